@@ -1,0 +1,193 @@
+#include "AtomicFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace perennia {
+namespace {
+
+std::string DisplayName(const std::filesystem::path &aPath)
+{
+    const std::filesystem::path name = aPath.filename();
+    return name.empty() ? aPath.string() : name.string();
+}
+
+std::error_code LastError()
+{
+    return {errno, std::generic_category()};
+}
+
+class PosixFileSystemOps final : public FileSystemOps
+{
+public:
+    std::error_code CreateNew(const std::filesystem::path &aPath, int &aHandle) override
+    {
+        do {
+            aHandle = ::open(aPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        } while (aHandle < 0 && errno == EINTR);
+        return aHandle < 0 ? LastError() : std::error_code();
+    }
+
+    std::error_code Write(int aHandle, const char *aData, std::size_t aSize, std::size_t &aWritten) override
+    {
+        ssize_t count = 0;
+        do {
+            count = ::write(aHandle, aData, aSize);
+        } while (count < 0 && errno == EINTR);
+        if (count < 0) {
+            aWritten = 0;
+            return LastError();
+        }
+        aWritten = static_cast<std::size_t>(count);
+        return {};
+    }
+
+    std::error_code Flush(int aHandle) override
+    {
+        return ::fsync(aHandle) == 0 ? std::error_code() : LastError();
+    }
+
+    std::error_code Close(int aHandle) override
+    {
+        // A failed close may still report a delayed write error (network file systems do), so it counts.
+        return ::close(aHandle) == 0 ? std::error_code() : LastError();
+    }
+
+    std::error_code Rename(const std::filesystem::path &aFrom, const std::filesystem::path &aTo) override
+    {
+        return ::rename(aFrom.c_str(), aTo.c_str()) == 0 ? std::error_code() : LastError();
+    }
+
+    std::error_code Remove(const std::filesystem::path &aPath) override
+    {
+        return ::unlink(aPath.c_str()) == 0 ? std::error_code() : LastError();
+    }
+
+    std::error_code FlushFolder(const std::filesystem::path &aFolder) override
+    {
+        const std::filesystem::path folder = aFolder.empty() ? std::filesystem::path(".") : aFolder;
+        const int handle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (handle < 0)
+            return LastError();
+        const std::error_code result = ::fsync(handle) == 0 ? std::error_code() : LastError();
+        ::close(handle);
+        return result;
+    }
+};
+
+// A name no other save uses at the same moment: the process id tells processes apart, the counter tells
+// saves within the process apart. The leading dot keeps it out of ordinary listings.
+std::filesystem::path TemporaryPathFor(const std::filesystem::path &aPath, unsigned aAttempt)
+{
+    static std::atomic<unsigned> counter{0};
+    const unsigned serial = counter.fetch_add(1);
+    std::string name = "." + aPath.filename().string() + ".tmp" + std::to_string(::getpid()) + "-"
+                       + std::to_string(serial) + "-" + std::to_string(aAttempt);
+    return aPath.parent_path() / name;
+}
+
+std::error_code WriteAll(FileSystemOps &aOps, int aHandle, std::string_view aBytes)
+{
+    while (!aBytes.empty()) {
+        std::size_t written = 0;
+        if (const std::error_code error = aOps.Write(aHandle, aBytes.data(), aBytes.size(), written))
+            return error;
+        if (written == 0 || written > aBytes.size())
+            return std::make_error_code(std::errc::io_error);
+        aBytes.remove_prefix(written);
+    }
+    return {};
+}
+
+} // namespace
+
+FileWriteError::FileWriteError(const std::filesystem::path &aPath, std::error_code aCode)
+    : std::runtime_error("Cannot save \"" + DisplayName(aPath) + "\": " + aCode.message())
+    , path_(aPath)
+    , code_(aCode)
+{}
+
+FileReadError::FileReadError(const std::filesystem::path &aPath, std::error_code aCode)
+    : std::runtime_error("Cannot read \"" + DisplayName(aPath) + "\": " + aCode.message())
+    , path_(aPath)
+    , code_(aCode)
+{}
+
+FileSystemOps &DefaultFileSystemOps()
+{
+    static PosixFileSystemOps ops;
+    return ops;
+}
+
+void WriteFileAtomically(const std::filesystem::path &aPath, std::string_view aBytes)
+{
+    WriteFileAtomically(aPath, aBytes, DefaultFileSystemOps());
+}
+
+void WriteFileAtomically(const std::filesystem::path &aPath, std::string_view aBytes, FileSystemOps &aOps)
+{
+    constexpr unsigned kAttempts = 20;
+    std::filesystem::path temporary;
+    int handle = -1;
+    std::error_code error;
+    for (unsigned attempt = 0; attempt < kAttempts; ++attempt) {
+        temporary = TemporaryPathFor(aPath, attempt);
+        error = aOps.CreateNew(temporary, handle);
+        if (error != std::errc::file_exists)
+            break;
+    }
+    if (error)
+        throw FileWriteError(aPath, error);
+
+    error = WriteAll(aOps, handle, aBytes);
+    if (!error)
+        error = aOps.Flush(handle);
+    const std::error_code closeError = aOps.Close(handle);
+    if (!error)
+        error = closeError;
+    if (!error)
+        error = aOps.Rename(temporary, aPath);
+    if (error) {
+        aOps.Remove(temporary);
+        throw FileWriteError(aPath, error);
+    }
+    // The content is already in place; a folder that cannot be flushed only weakens durability on a crash.
+    aOps.FlushFolder(aPath.parent_path());
+}
+
+std::string ReadWholeFile(const std::filesystem::path &aPath)
+{
+    int handle = -1;
+    do {
+        handle = ::open(aPath.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (handle < 0 && errno == EINTR);
+    if (handle < 0)
+        throw FileReadError(aPath, LastError());
+
+    std::string bytes;
+    struct stat info
+    {};
+    if (::fstat(handle, &info) == 0 && info.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(handle, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            const std::error_code error = LastError();
+            ::close(handle);
+            throw FileReadError(aPath, error);
+        }
+        if (count == 0)
+            break;
+        bytes.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(handle);
+    return bytes;
+}
+
+} // namespace perennia

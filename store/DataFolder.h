@@ -1,0 +1,67 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace perennia {
+
+// Names of the files and folders inside the data folder. On this case-sensitive file system every access
+// uses exactly these spellings.
+namespace FileNames {
+inline constexpr std::string_view kDataFolder = "PerenniaData";
+inline constexpr std::string_view kSettings = "Settings.ini";
+inline constexpr std::string_view kScreener = "Screener.bin";
+inline constexpr std::string_view kDividendHistory = "dividendshistory.bin";
+inline constexpr std::string_view kExchangeRates = "ERHistory.bin";
+inline constexpr std::string_view kConditionalFormatting = "conditionalformatting2.xml";
+inline constexpr std::string_view kGridLayouts = "structures.ini";
+inline constexpr std::string_view kPortfolio = "Portfolio.bin";
+inline constexpr std::string_view kPurchaseHistory = "purchasehistory.xml";
+inline constexpr std::string_view kBackups = "Portfolios";
+} // namespace FileNames
+
+// The name of the aggregate view and of the settings page's first tab: no portfolio may be called so.
+inline constexpr std::string_view AllPortfoliosCaption = "All Portfolios";
+
+// The folder that holds everything the program stores. A portfolio is a subfolder of it.
+class DataFolder
+{
+public:
+    explicit DataFolder(std::filesystem::path aRoot);
+
+    // Where the data folder is: the --data option when given, else the PERENNIA_DATA environment
+    // variable when set and not empty, else "PerenniaData" beside the program file.
+    static std::filesystem::path Locate(const std::optional<std::string> &aOption, const char *aEnvironmentValue,
+                                        const std::filesystem::path &aProgramFolder);
+    // The folder of the running program file.
+    static std::filesystem::path ProgramFolder();
+
+    const std::filesystem::path &Root() const { return root_; }
+    std::filesystem::path File(std::string_view aName) const { return root_ / std::string(aName); }
+
+    // Creates the folder when missing; throws std::filesystem::filesystem_error when that fails.
+    void Create() const;
+
+    // The portfolios: the subfolders, top level only, in the order the file system lists them.
+    std::vector<std::string> Portfolios() const;
+    bool PortfolioExists(std::string_view aName) const;
+
+    // The folder of one portfolio. Throws std::invalid_argument for a name that is not a plain folder
+    // name (empty, ".", "..", or holding a path separator), so that no name can reach outside the folder.
+    std::filesystem::path PortfolioFolder(std::string_view aName) const;
+
+private:
+    std::filesystem::path root_;
+};
+
+// A name can be a folder name inside the data folder: not empty, no separator or control character,
+// not "." or "..".
+bool IsPlainFolderName(std::string_view aName);
+
+// "All Portfolios" and "General" are taken, compared after trimming and without regard to case.
+bool IsReservedPortfolioName(std::string_view aName);
+
+} // namespace perennia

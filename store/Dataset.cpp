@@ -1,0 +1,909 @@
+#include "Dataset.h"
+
+#include "Calendar.h"
+#include "DataPacket.h"
+#include "Text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace perennia {
+
+struct Dataset::Row
+{
+    Record values;
+    uint64_t seq = 0;
+};
+
+namespace {
+
+int Sign(double aDifference)
+{
+    return aDifference < 0 ? -1 : (aDifference > 0 ? 1 : 0);
+}
+
+// Numbers of different kinds (an integer key against a float value) still compare by magnitude.
+std::optional<double> NumericOf(const Value &aValue)
+{
+    if (const auto *i = std::get_if<int64_t>(&aValue))
+        return static_cast<double>(*i);
+    if (const auto *d = std::get_if<double>(&aValue))
+        return *d;
+    if (const auto *b = std::get_if<bool>(&aValue))
+        return *b ? 1.0 : 0.0;
+    if (const auto *date = std::get_if<Date>(&aValue))
+        return ToSettingsDays(*date);
+    if (const auto *dateTime = std::get_if<DateTime>(&aValue))
+        return ToSettingsDays(*dateTime);
+    return std::nullopt;
+}
+
+std::string CutToCharacters(std::string aText, int aMaxCharacters)
+{
+    if (aMaxCharacters <= 0 || Utf8Length(aText) <= static_cast<size_t>(aMaxCharacters))
+        return aText;
+    size_t count = 0;
+    for (size_t i = 0; i < aText.size(); ++i) {
+        if ((static_cast<unsigned char>(aText[i]) & 0xC0) != 0x80 && count++ == static_cast<size_t>(aMaxCharacters)) {
+            aText.resize(i);
+            break;
+        }
+    }
+    return aText;
+}
+
+} // namespace
+
+int CompareValues(const Value &aLeft, const Value &aRight, bool aCaseInsensitive)
+{
+    const bool leftNull = IsNull(aLeft);
+    const bool rightNull = IsNull(aRight);
+    if (leftNull || rightNull)
+        return leftNull == rightNull ? 0 : (leftNull ? -1 : 1);
+    if (const auto *l = std::get_if<std::string>(&aLeft)) {
+        if (const auto *r = std::get_if<std::string>(&aRight)) {
+            if (aCaseInsensitive)
+                return CompareNoCase(*l, *r);
+            const int result = l->compare(*r);
+            return result < 0 ? -1 : (result > 0 ? 1 : 0);
+        }
+    }
+    if (const auto *l = std::get_if<Blob>(&aLeft)) {
+        if (const auto *r = std::get_if<Blob>(&aRight)) {
+            const int result = l->bytes.compare(r->bytes);
+            return result < 0 ? -1 : (result > 0 ? 1 : 0);
+        }
+    }
+    if (const auto *l = std::get_if<int64_t>(&aLeft)) {
+        if (const auto *r = std::get_if<int64_t>(&aRight))
+            return *l < *r ? -1 : (*l > *r ? 1 : 0);
+    }
+    if (const auto *l = std::get_if<DateTime>(&aLeft)) {
+        if (const auto *r = std::get_if<DateTime>(&aRight))
+            return *l < *r ? -1 : (*l > *r ? 1 : 0);
+    }
+    if (const auto *l = std::get_if<TimeOfDay>(&aLeft)) {
+        if (const auto *r = std::get_if<TimeOfDay>(&aRight))
+            return *l < *r ? -1 : (*l > *r ? 1 : 0);
+    }
+    const auto l = NumericOf(aLeft);
+    const auto r = NumericOf(aRight);
+    if (l && r)
+        return Sign(*l - *r);
+    // Values of unrelated kinds: order by kind so that sorting stays consistent.
+    return aLeft.index() < aRight.index() ? -1 : (aLeft.index() > aRight.index() ? 1 : 0);
+}
+
+Dataset::Dataset(std::string aName)
+    : name_(std::move(aName))
+{}
+
+Dataset::Dataset(std::string aName, std::vector<FieldDef> aFields, std::vector<IndexDef> aIndexes,
+                 std::string_view aActiveIndex)
+    : name_(std::move(aName))
+    , fields_(std::move(aFields))
+    , indexes_(std::move(aIndexes))
+{
+    ResolveIndexes();
+    if (!aActiveIndex.empty())
+        SetActiveIndex(aActiveIndex);
+}
+
+Dataset::~Dataset() = default;
+
+int Dataset::FieldIndex(std::string_view aField) const
+{
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        if (EqualsNoCase(fields_[i].name, aField))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int Dataset::RequireField(std::string_view aField) const
+{
+    const int index = FieldIndex(aField);
+    if (index < 0)
+        throw DatasetError(name_ + ": field '" + std::string(aField) + "' not found");
+    return index;
+}
+
+const FieldDef &Dataset::Field(std::string_view aField) const
+{
+    return fields_[static_cast<size_t>(RequireField(aField))];
+}
+
+void Dataset::ResolveIndexes()
+{
+    resolved_.clear();
+    std::vector<IndexDef> kept;
+    for (auto &index : indexes_) {
+        ResolvedIndex resolved{{}, index.descending, index.caseInsensitive, index.unique};
+        bool complete = !index.fields.empty();
+        for (const auto &field : index.fields) {
+            const int position = FieldIndex(field);
+            complete = complete && position >= 0;
+            resolved.fields.push_back(position);
+        }
+        if (complete) {
+            kept.push_back(std::move(index));
+            resolved_.push_back(std::move(resolved));
+        }
+    }
+    indexes_ = std::move(kept);
+}
+
+void Dataset::CreateDataset(std::vector<FieldDef> aFields)
+{
+    const std::string active = ActiveIndex();
+    fields_ = std::move(aFields);
+    ResolveIndexes();
+    active_ = -1;
+    if (!active.empty()) {
+        for (size_t i = 0; i < indexes_.size(); ++i) {
+            if (EqualsNoCase(indexes_[i].name, active))
+                active_ = static_cast<int>(i);
+        }
+    }
+    filter_.reset();
+    rows_.clear();
+    view_.clear();
+    state_ = DatasetState::Browse;
+    nextId_ = 1;
+    First();
+    Changed();
+}
+
+void Dataset::AddIndex(IndexDef aIndex)
+{
+    for (const auto &field : aIndex.fields)
+        RequireField(field);
+    indexes_.push_back(std::move(aIndex));
+    const std::string active = ActiveIndex();
+    ResolveIndexes();
+    if (!active.empty())
+        SetActiveIndex(active);
+}
+
+void Dataset::SetActiveIndex(std::string_view aIndexName)
+{
+    int found = -1;
+    for (size_t i = 0; i < indexes_.size(); ++i) {
+        if (EqualsNoCase(indexes_[i].name, aIndexName))
+            found = static_cast<int>(i);
+    }
+    if (!aIndexName.empty() && found < 0)
+        throw DatasetError(name_ + ": index '" + std::string(aIndexName) + "' not found");
+    const Bookmark current = GetBookmark();
+    active_ = found;
+    RebuildView();
+    if (!GotoBookmark(current))
+        First();
+    Changed();
+}
+
+std::string Dataset::ActiveIndex() const
+{
+    return active_ < 0 ? std::string() : indexes_[static_cast<size_t>(active_)].name;
+}
+
+size_t Dataset::RecordCount() const
+{
+    return view_.size();
+}
+
+void Dataset::First()
+{
+    pos_ = 0;
+    eof_ = view_.empty();
+    bof_ = true;
+}
+
+void Dataset::Last()
+{
+    pos_ = view_.empty() ? 0 : view_.size() - 1;
+    eof_ = true;
+    bof_ = view_.empty();
+}
+
+void Dataset::Next()
+{
+    if (pos_ + 1 < view_.size()) {
+        ++pos_;
+        bof_ = false;
+        eof_ = false;
+    } else {
+        eof_ = true;
+    }
+}
+
+void Dataset::Prior()
+{
+    if (pos_ > 0 && pos_ <= view_.size()) {
+        --pos_;
+        eof_ = false;
+        bof_ = false;
+    } else {
+        bof_ = true;
+    }
+}
+
+void Dataset::MoveTo(size_t aRecNo)
+{
+    if (aRecNo >= view_.size())
+        throw DatasetError(name_ + ": no record at place " + std::to_string(aRecNo));
+    pos_ = aRecNo;
+    eof_ = false;
+    bof_ = false;
+}
+
+const Dataset::Record &Dataset::RecordAt(size_t aRecNo) const
+{
+    if (aRecNo >= view_.size())
+        throw DatasetError(name_ + ": no record at place " + std::to_string(aRecNo));
+    return view_[aRecNo]->values;
+}
+
+Dataset::Bookmark Dataset::GetBookmark() const
+{
+    return pos_ < view_.size() ? static_cast<Bookmark>(view_[pos_]) : nullptr;
+}
+
+bool Dataset::GotoBookmark(Bookmark aBookmark)
+{
+    if (aBookmark == nullptr)
+        return false;
+    const size_t position = ViewPosition(static_cast<const Row *>(aBookmark));
+    if (position >= view_.size())
+        return false;
+    MoveTo(position);
+    return true;
+}
+
+void Dataset::RequireEditing(std::string_view aWhat) const
+{
+    if (state_ == DatasetState::Browse)
+        throw DatasetError(name_ + ": " + std::string(aWhat) + " needs the dataset in edit or insert mode");
+}
+
+void Dataset::RequireCurrent(std::string_view aWhat) const
+{
+    if (pos_ >= view_.size())
+        throw DatasetError(name_ + ": " + std::string(aWhat) + " needs a current record, and there is none");
+}
+
+const Dataset::Record &Dataset::CurrentValues() const
+{
+    if (state_ != DatasetState::Browse)
+        return buffer_;
+    RequireCurrent("reading a field");
+    return view_[pos_]->values;
+}
+
+void Dataset::Append()
+{
+    if (state_ != DatasetState::Browse)
+        Post();
+    buffer_.clear();
+    buffer_.reserve(fields_.size());
+    for (const auto &field : fields_)
+        buffer_.push_back(field.defaultValue);
+    state_ = DatasetState::Insert;
+}
+
+void Dataset::Edit()
+{
+    if (state_ != DatasetState::Browse)
+        return;
+    RequireCurrent("Edit");
+    buffer_ = view_[pos_]->values;
+    state_ = DatasetState::Edit;
+}
+
+void Dataset::Cancel()
+{
+    state_ = DatasetState::Browse;
+    buffer_.clear();
+}
+
+void Dataset::Post()
+{
+    if (state_ == DatasetState::Browse)
+        return;
+    if (OnCalcFields)
+        OnCalcFields(*this);
+    Row *row = nullptr;
+    if (state_ == DatasetState::Insert) {
+        for (size_t i = 0; i < fields_.size(); ++i) {
+            if (fields_[i].type == FieldType::Id && IsNull(buffer_[i]))
+                buffer_[i] = static_cast<int64_t>(nextId_);
+        }
+        CheckUnique(buffer_, nullptr);
+        for (size_t i = 0; i < fields_.size(); ++i) {
+            if (fields_[i].type == FieldType::Id)
+                nextId_ = std::max<int32_t>(nextId_, static_cast<int32_t>(std::get<int64_t>(buffer_[i]) + 1));
+        }
+        auto added = std::make_unique<Row>();
+        added->values = std::move(buffer_);
+        added->seq = nextSeq_++;
+        row = added.get();
+        rows_.push_back(std::move(added));
+    } else {
+        row = view_.at(pos_);
+        CheckUnique(buffer_, row);
+        RemoveFromView(row);
+        row->values = std::move(buffer_);
+    }
+    buffer_.clear();
+    state_ = DatasetState::Browse;
+    InsertIntoView(row);
+    const size_t position = ViewPosition(row);
+    if (position < view_.size())
+        MoveTo(position);
+    else if (pos_ >= view_.size())
+        Last();
+    Changed();
+    if (AfterPost && suspended_ == 0)
+        AfterPost(*this);
+}
+
+void Dataset::Delete()
+{
+    if (state_ == DatasetState::Insert) {
+        Cancel();
+        return;
+    }
+    Cancel();
+    RequireCurrent("Delete");
+    Row *row = view_[pos_];
+    view_.erase(view_.begin() + static_cast<std::ptrdiff_t>(pos_));
+    rows_.erase(std::find_if(rows_.begin(), rows_.end(), [row](const auto &r) { return r.get() == row; }));
+    if (pos_ >= view_.size()) {
+        pos_ = view_.empty() ? 0 : view_.size() - 1;
+        eof_ = view_.empty();
+    }
+    Changed();
+    if (AfterDelete && suspended_ == 0)
+        AfterDelete(*this);
+}
+
+void Dataset::AppendRecord(Record aValues)
+{
+    if (aValues.size() != fields_.size())
+        throw DatasetError(name_ + ": a record of " + std::to_string(aValues.size()) + " values was given for "
+                           + std::to_string(fields_.size()) + " fields");
+    Append();
+    for (size_t i = 0; i < fields_.size(); ++i)
+        buffer_[i] = Convert(static_cast<int>(i), std::move(aValues[i]));
+    try {
+        Post();
+    } catch (...) {
+        Cancel();
+        throw;
+    }
+}
+
+void Dataset::EmptyDataset()
+{
+    Cancel();
+    rows_.clear();
+    view_.clear();
+    First();
+    Changed();
+}
+
+const Value &Dataset::Get(std::string_view aField) const
+{
+    const int index = RequireField(aField);
+    return CurrentValues()[static_cast<size_t>(index)];
+}
+
+std::string Dataset::GetText(std::string_view aField) const
+{
+    return FormatValue(Get(aField));
+}
+
+std::string Dataset::AsString(std::string_view aField) const
+{
+    const Value &value = Get(aField);
+    if (const auto *text = std::get_if<std::string>(&value))
+        return *text;
+    return FormatValue(value);
+}
+
+double Dataset::AsFloat(std::string_view aField) const
+{
+    const Value &value = Get(aField);
+    if (IsNull(value))
+        return 0.0;
+    if (const auto number = NumericOf(value))
+        return *number;
+    throw DatasetError(name_ + ": field '" + std::string(aField) + "' does not hold a number");
+}
+
+int64_t Dataset::AsInteger(std::string_view aField) const
+{
+    const Value &value = Get(aField);
+    if (const auto *number = std::get_if<int64_t>(&value))
+        return *number;
+    return static_cast<int64_t>(std::llround(AsFloat(aField)));
+}
+
+bool Dataset::AsBoolean(std::string_view aField) const
+{
+    const Value &value = Get(aField);
+    if (const auto *flag = std::get_if<bool>(&value))
+        return *flag;
+    return IsNull(value) ? false : AsFloat(aField) != 0.0;
+}
+
+Date Dataset::AsDate(std::string_view aField) const
+{
+    const Value &value = Get(aField);
+    if (const auto *date = std::get_if<Date>(&value))
+        return *date;
+    if (const auto *dateTime = std::get_if<DateTime>(&value))
+        return DateOf(*dateTime);
+    return Date{kDelphiEpochDay};
+}
+
+DateTime Dataset::AsDateTime(std::string_view aField) const
+{
+    const Value &value = Get(aField);
+    if (const auto *dateTime = std::get_if<DateTime>(&value))
+        return *dateTime;
+    if (const auto *date = std::get_if<Date>(&value))
+        return MakeDateTime(*date);
+    return MakeDateTime(Date{kDelphiEpochDay});
+}
+
+Value Dataset::Convert(int aField, Value aValue) const
+{
+    const FieldDef &field = fields_[static_cast<size_t>(aField)];
+    if (IsNull(aValue))
+        return aValue;
+    const auto mismatch = [&]() -> DatasetError {
+        return DatasetError(name_ + ": field '" + field.name + "' is a " + std::string(FieldTypeName(field.type))
+                            + " field and cannot take the value \"" + FormatValue(aValue) + "\"");
+    };
+    switch (field.type) {
+    case FieldType::Id:
+    case FieldType::Integer:
+        if (std::holds_alternative<int64_t>(aValue))
+            return aValue;
+        if (const auto *d = std::get_if<double>(&aValue); d && std::isfinite(*d) && std::trunc(*d) == *d)
+            return static_cast<int64_t>(*d);
+        throw mismatch();
+    case FieldType::Float:
+        if (const auto *i = std::get_if<int64_t>(&aValue))
+            return static_cast<double>(*i);
+        if (std::holds_alternative<double>(aValue))
+            return aValue;
+        throw mismatch();
+    case FieldType::String:
+        if (auto *text = std::get_if<std::string>(&aValue))
+            return CutToCharacters(std::move(*text), field.size);
+        throw mismatch();
+    case FieldType::Boolean:
+        if (std::holds_alternative<bool>(aValue))
+            return aValue;
+        throw mismatch();
+    case FieldType::Date:
+        if (std::holds_alternative<Date>(aValue))
+            return aValue;
+        if (const auto *dateTime = std::get_if<DateTime>(&aValue))
+            return DateOf(*dateTime);
+        throw mismatch();
+    case FieldType::DateTime:
+        if (std::holds_alternative<DateTime>(aValue))
+            return aValue;
+        if (const auto *date = std::get_if<Date>(&aValue))
+            return MakeDateTime(*date);
+        throw mismatch();
+    case FieldType::Time:
+        if (std::holds_alternative<TimeOfDay>(aValue))
+            return aValue;
+        throw mismatch();
+    case FieldType::Blob:
+        if (std::holds_alternative<Blob>(aValue))
+            return aValue;
+        if (auto *text = std::get_if<std::string>(&aValue))
+            return Blob{std::move(*text)};
+        throw mismatch();
+    case FieldType::Composite:
+        throw mismatch();
+    }
+    throw mismatch();
+}
+
+void Dataset::Set(std::string_view aField, Value aValue)
+{
+    RequireEditing("writing a field");
+    const int index = RequireField(aField);
+    if (fields_[static_cast<size_t>(index)].type == FieldType::Id)
+        throw DatasetError(name_ + ": field '" + fields_[static_cast<size_t>(index)].name + "' is read-only");
+    buffer_[static_cast<size_t>(index)] = Convert(index, std::move(aValue));
+}
+
+void Dataset::SetText(std::string_view aField, std::string_view aText)
+{
+    const int index = RequireField(aField);
+    Value value;
+    try {
+        value = ParseValue(aText, fields_[static_cast<size_t>(index)].type);
+    } catch (const std::invalid_argument &error) {
+        throw DatasetError(name_ + ": field '" + fields_[static_cast<size_t>(index)].name + "': " + error.what());
+    }
+    Set(aField, std::move(value));
+}
+
+int Dataset::CompareKey(const Record &aLeft, const Record &aRight) const
+{
+    const ResolvedIndex &index = resolved_[static_cast<size_t>(active_)];
+    for (int field : index.fields) {
+        const int result = CompareValues(aLeft[static_cast<size_t>(field)], aRight[static_cast<size_t>(field)],
+                                         index.caseInsensitive);
+        if (result != 0)
+            return index.descending ? -result : result;
+    }
+    return 0;
+}
+
+bool Dataset::LessInOrder(const Row *aLeft, const Row *aRight) const
+{
+    if (active_ >= 0) {
+        const int result = CompareKey(aLeft->values, aRight->values);
+        if (result != 0)
+            return result < 0;
+    }
+    return aLeft->seq < aRight->seq;
+}
+
+bool Dataset::Selects(const Record &aValues) const
+{
+    return !filter_ || filter_->Matches(aValues);
+}
+
+void Dataset::RebuildView()
+{
+    view_.clear();
+    view_.reserve(rows_.size());
+    for (const auto &row : rows_) {
+        if (Selects(row->values))
+            view_.push_back(row.get());
+    }
+    std::stable_sort(view_.begin(), view_.end(), [this](const Row *l, const Row *r) { return LessInOrder(l, r); });
+}
+
+void Dataset::InsertIntoView(Row *aRow)
+{
+    if (!Selects(aRow->values))
+        return;
+    const auto place = std::upper_bound(view_.begin(), view_.end(), aRow,
+                                        [this](const Row *l, const Row *r) { return LessInOrder(l, r); });
+    view_.insert(place, aRow);
+}
+
+size_t Dataset::ViewPosition(const Row *aRow) const
+{
+    const auto place = std::lower_bound(view_.begin(), view_.end(), aRow,
+                                        [this](const Row *l, const Row *r) { return LessInOrder(l, r); });
+    return place != view_.end() && *place == aRow ? static_cast<size_t>(place - view_.begin()) : view_.size();
+}
+
+void Dataset::RemoveFromView(const Row *aRow)
+{
+    const size_t position = ViewPosition(aRow);
+    if (position < view_.size())
+        view_.erase(view_.begin() + static_cast<std::ptrdiff_t>(position));
+}
+
+void Dataset::CheckUnique(const Record &aValues, const Row *aSelf) const
+{
+    for (size_t i = 0; i < resolved_.size(); ++i) {
+        const ResolvedIndex &index = resolved_[i];
+        if (!index.unique)
+            continue;
+        const auto sameKey = [&](const Record &aOther) {
+            for (int field : index.fields) {
+                if (CompareValues(aValues[static_cast<size_t>(field)], aOther[static_cast<size_t>(field)],
+                                  index.caseInsensitive)
+                    != 0)
+                    return false;
+            }
+            return true;
+        };
+        const auto clash = [&](const Row *aRow) { return aRow != aSelf && sameKey(aRow->values); };
+        const Row *found = nullptr;
+        if (static_cast<int>(i) == active_ && !filter_) {
+            // The active index orders every record: the clashing ones sit where the key would go.
+            auto place = std::partition_point(view_.begin(), view_.end(), [&](const Row *r) {
+                return CompareKey(r->values, aValues) < 0;
+            });
+            for (; place != view_.end() && CompareKey((*place)->values, aValues) == 0; ++place) {
+                if (clash(*place))
+                    found = *place;
+            }
+        } else {
+            for (const auto &row : rows_) {
+                if (clash(row.get()))
+                    found = row.get();
+            }
+        }
+        if (found != nullptr) {
+            std::string key;
+            for (int field : index.fields)
+                key += (key.empty() ? "" : ", ") + FormatValue(aValues[static_cast<size_t>(field)]);
+            throw DatasetError(name_ + ": key violation: a record with " + indexes_[i].name + " \"" + key
+                               + "\" already exists");
+        }
+    }
+}
+
+bool Dataset::FindKey(const std::vector<Value> &aKey)
+{
+    if (active_ < 0)
+        throw DatasetError(name_ + ": FindKey needs an active index");
+    const ResolvedIndex &index = resolved_[static_cast<size_t>(active_)];
+    if (aKey.empty() || aKey.size() > index.fields.size())
+        throw DatasetError(name_ + ": FindKey was given " + std::to_string(aKey.size()) + " key values for an index of "
+                           + std::to_string(index.fields.size()) + " fields");
+    const auto compare = [&](const Row *aRow) {
+        for (size_t k = 0; k < aKey.size(); ++k) {
+            const int result = CompareValues(aRow->values[static_cast<size_t>(index.fields[k])], aKey[k],
+                                             index.caseInsensitive);
+            if (result != 0)
+                return index.descending ? -result : result;
+        }
+        return 0;
+    };
+    const auto place = std::partition_point(view_.begin(), view_.end(), [&](const Row *r) { return compare(r) < 0; });
+    if (place == view_.end() || compare(*place) != 0)
+        return false;
+    MoveTo(static_cast<size_t>(place - view_.begin()));
+    return true;
+}
+
+bool Dataset::Locate(const std::vector<std::string> &aFields, const std::vector<Value> &aValues,
+                     LocateOptions aOptions)
+{
+    if (aFields.size() != aValues.size())
+        throw DatasetError(name_ + ": Locate was given " + std::to_string(aFields.size()) + " fields and "
+                           + std::to_string(aValues.size()) + " values");
+    std::vector<size_t> indexes;
+    for (const auto &field : aFields)
+        indexes.push_back(static_cast<size_t>(RequireField(field)));
+    const auto matches = [&](const Record &aRecord) {
+        for (size_t k = 0; k < indexes.size(); ++k) {
+            const Value &have = aRecord[indexes[k]];
+            const auto *haveText = std::get_if<std::string>(&have);
+            const auto *wantText = std::get_if<std::string>(&aValues[k]);
+            if (aOptions.partialKey && haveText && wantText) {
+                const std::string_view prefix = std::string_view(*haveText).substr(0, wantText->size());
+                if ((aOptions.caseInsensitive ? CompareNoCase(prefix, *wantText) : prefix.compare(*wantText)) != 0)
+                    return false;
+            } else if (CompareValues(have, aValues[k], aOptions.caseInsensitive) != 0) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (size_t i = 0; i < view_.size(); ++i) {
+        if (matches(view_[i]->values)) {
+            MoveTo(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Dataset::Locate(std::string_view aField, const Value &aValue, LocateOptions aOptions)
+{
+    return Locate(std::vector<std::string>{std::string(aField)}, std::vector<Value>{aValue}, aOptions);
+}
+
+void Dataset::SetFilter(std::string_view aExpression)
+{
+    if (Trim(aExpression).empty()) {
+        ClearFilter();
+        return;
+    }
+    filter_ = std::make_unique<FilterExpression>(FilterExpression::Parse(aExpression, fields_));
+    Cancel();
+    RebuildView();
+    First();
+    Changed();
+}
+
+void Dataset::ClearFilter()
+{
+    if (!filter_)
+        return;
+    const Bookmark current = GetBookmark();
+    filter_.reset();
+    RebuildView();
+    if (!GotoBookmark(current))
+        First();
+    Changed();
+}
+
+std::string Dataset::FilterText() const
+{
+    return filter_ ? filter_->Text() : std::string();
+}
+
+Dataset::EventSuspension::EventSuspension(Dataset &aDataset)
+    : dataset_(aDataset)
+{
+    ++dataset_.suspended_;
+}
+
+Dataset::EventSuspension::~EventSuspension()
+{
+    --dataset_.suspended_;
+}
+
+void Dataset::RecalculateAll()
+{
+    if (!OnCalcFields)
+        return;
+    DisableControls();
+    const Bookmark current = GetBookmark();
+    {
+        auto suspension = SuspendEvents();
+        for (size_t i = 0; i < view_.size(); ++i) {
+            MoveTo(i);
+            Edit();
+            Post();
+        }
+    }
+    if (!GotoBookmark(current))
+        First();
+    EnableControls();
+}
+
+int Dataset::AddObserver(std::function<void()> aObserver)
+{
+    observers_.push_back({nextObserverId_, std::move(aObserver)});
+    return nextObserverId_++;
+}
+
+void Dataset::RemoveObserver(int aObserverId)
+{
+    std::erase_if(observers_, [aObserverId](const Observer &o) { return o.id == aObserverId; });
+}
+
+void Dataset::DisableControls()
+{
+    ++controlsDisabled_;
+}
+
+void Dataset::EnableControls()
+{
+    if (controlsDisabled_ > 0 && --controlsDisabled_ == 0 && changedWhileDisabled_) {
+        changedWhileDisabled_ = false;
+        Changed();
+    }
+}
+
+void Dataset::Changed()
+{
+    if (controlsDisabled_ > 0) {
+        changedWhileDisabled_ = true;
+        return;
+    }
+    for (const auto &observer : std::vector<Observer>(observers_))
+        observer.notify();
+}
+
+void Dataset::AddRow(Record aValues)
+{
+    auto row = std::make_unique<Row>();
+    row->values = std::move(aValues);
+    row->seq = nextSeq_++;
+    rows_.push_back(std::move(row));
+}
+
+void Dataset::CopyDataFrom(const Dataset &aSource)
+{
+    Cancel();
+    rows_.clear();
+    std::vector<int> map;
+    for (const auto &field : fields_)
+        map.push_back(aSource.FieldIndex(field.name));
+    for (const auto &source : aSource.rows_) {
+        Record values(fields_.size());
+        for (size_t i = 0; i < fields_.size(); ++i) {
+            if (map[i] >= 0)
+                values[i] = Convert(static_cast<int>(i), source->values[static_cast<size_t>(map[i])]);
+        }
+        AddRow(std::move(values));
+    }
+    nextId_ = aSource.nextId_;
+    RebuildView();
+    First();
+    Changed();
+}
+
+void Dataset::AppendDataFrom(const Dataset &aSource)
+{
+    Cancel();
+    DisableControls();
+    std::vector<int> map;
+    for (const auto &field : fields_)
+        map.push_back(field.type == FieldType::Id ? -1 : aSource.FieldIndex(field.name));
+    for (const auto &source : aSource.rows_) {
+        Append();
+        for (size_t i = 0; i < fields_.size(); ++i) {
+            if (map[i] >= 0)
+                buffer_[i] = Convert(static_cast<int>(i), source->values[static_cast<size_t>(map[i])]);
+        }
+        Post();
+    }
+    EnableControls();
+}
+
+Packet Dataset::ToPacket() const
+{
+    Packet packet;
+    packet.fields = fields_;
+    packet.rows.reserve(rows_.size());
+    for (const auto &row : rows_)
+        packet.rows.push_back(row->values);
+    packet.autoIncValue = nextId_;
+    return packet;
+}
+
+void Dataset::TakePacketData(const Packet &aPacket)
+{
+    Cancel();
+    std::vector<int> map;
+    for (const auto &field : fields_) {
+        int found = -1;
+        for (size_t i = 0; i < aPacket.fields.size(); ++i) {
+            if (EqualsNoCase(aPacket.fields[i].name, field.name))
+                found = static_cast<int>(i);
+        }
+        map.push_back(found);
+    }
+    rows_.clear();
+    rows_.reserve(aPacket.rows.size());
+    int32_t maxId = 0;
+    for (const auto &source : aPacket.rows) {
+        Record values(fields_.size());
+        for (size_t i = 0; i < fields_.size(); ++i) {
+            if (map[i] >= 0 && static_cast<size_t>(map[i]) < source.size())
+                values[i] = Convert(static_cast<int>(i), source[static_cast<size_t>(map[i])]);
+            if (fields_[i].type == FieldType::Id)
+                if (const auto *id = std::get_if<int64_t>(&values[i]))
+                    maxId = std::max(maxId, static_cast<int32_t>(*id));
+        }
+        AddRow(std::move(values));
+    }
+    nextId_ = std::max(aPacket.autoIncValue.value_or(1), maxId + 1);
+    RebuildView();
+    First();
+    Changed();
+}
+
+} // namespace perennia

@@ -1,0 +1,107 @@
+#include "DatasetCsv.h"
+
+#include "Csv.h"
+#include "DataPacket.h"
+#include "Dataset.h"
+
+#include <stdexcept>
+#include <unordered_set>
+
+namespace perennia {
+
+std::string DatasetToCsv(Dataset &aDataset)
+{
+    std::string out;
+    CsvRow header;
+    for (const auto &field : aDataset.Fields())
+        header.push_back(field.name);
+    out += FormatCsvRow(header) + "\n";
+    for (size_t i = 0; i < aDataset.RecordCount(); ++i) {
+        CsvRow row;
+        for (const auto &value : aDataset.RecordAt(i))
+            row.push_back(FormatValue(value));
+        out += FormatCsvRow(row) + "\n";
+    }
+    return out;
+}
+
+void AppendCsvToDataset(Dataset &aDataset, std::string_view aCsv)
+{
+    std::vector<CsvRow> rows = ParseCsv(aCsv);
+    if (rows.empty())
+        throw std::invalid_argument("The CSV text is empty: it needs a header line of field names");
+    const auto &fields = aDataset.Fields();
+    std::vector<int> columns;
+    for (const auto &name : rows.front()) {
+        const int index = aDataset.FieldIndex(name);
+        if (index < 0)
+            throw std::invalid_argument("Line 1: \"" + name + "\" is not a field of " + aDataset.Name());
+        for (int taken : columns) {
+            if (taken == index)
+                throw std::invalid_argument("Line 1: the field \"" + name + "\" is named twice");
+        }
+        columns.push_back(index);
+    }
+
+    // Everything is parsed and checked before the dataset changes, so bad text leaves it as it was.
+    Packet packet = aDataset.ToPacket();
+    std::unordered_set<int64_t> identities;
+    int idColumn = -1;
+    for (size_t f = 0; f < fields.size(); ++f) {
+        if (fields[f].type == FieldType::Id)
+            idColumn = static_cast<int>(f);
+    }
+    if (idColumn >= 0) {
+        for (const auto &row : packet.rows) {
+            if (const auto *id = std::get_if<int64_t>(&row[static_cast<size_t>(idColumn)]))
+                identities.insert(*id);
+        }
+    }
+    int64_t nextId = packet.autoIncValue.value_or(1);
+    for (size_t line = 1; line < rows.size(); ++line) {
+        const CsvRow &row = rows[line];
+        if (row.size() == 1 && row.front().empty())
+            continue;   // a blank line
+        const std::string where = "Line " + std::to_string(line + 1) + ": ";
+        if (row.size() != columns.size())
+            throw std::invalid_argument(where + "expected " + std::to_string(columns.size()) + " fields, found "
+                                        + std::to_string(row.size()));
+        std::vector<Value> values;
+        for (const auto &field : fields)
+            values.push_back(field.defaultValue);
+        for (size_t c = 0; c < columns.size(); ++c) {
+            const FieldDef &field = fields[static_cast<size_t>(columns[c])];
+            try {
+                values[static_cast<size_t>(columns[c])] = ParseValue(row[c], field.type);
+            } catch (const std::invalid_argument &error) {
+                throw std::invalid_argument(where + "field \"" + field.name + "\": " + error.what());
+            }
+        }
+        if (idColumn >= 0) {
+            Value &id = values[static_cast<size_t>(idColumn)];
+            if (IsNull(id))
+                id = nextId;
+            const int64_t identity = std::get<int64_t>(id);
+            if (identity < 1 || identity > INT32_MAX)
+                throw std::invalid_argument(where + "identity " + std::to_string(identity) + " is out of range");
+            if (!identities.insert(identity).second)
+                throw std::invalid_argument(where + "identity " + std::to_string(identity) + " is used twice");
+            nextId = std::max(nextId, identity + 1);
+        }
+        packet.rows.push_back(std::move(values));
+    }
+    packet.autoIncValue = static_cast<int32_t>(nextId);
+
+    // Key rules (unique indexes) are checked by posting into a scratch copy first.
+    Dataset scratch(aDataset.Name(), fields, aDataset.Indexes(), aDataset.ActiveIndex());
+    for (auto &row : packet.rows) {
+        try {
+            scratch.AppendRecord(row);
+        } catch (const DatasetError &error) {
+            throw std::invalid_argument(error.what());
+        }
+    }
+    aDataset.TakePacketData(packet);
+}
+
+} // namespace perennia

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace perennia {
+
+class Dataset;
+
+// The plain CSV form of a dataset: a header line of the field names in field order, then one line per
+// record the dataset shows, values in the form FormatValue gives (empty for an empty field).
+std::string DatasetToCsv(Dataset &aDataset);
+
+// Appends the records of CSV text in that form. The header names fields of the dataset in any order
+// (unknown names are an error); fields it leaves out are empty or take their defaults. Identities come
+// from an `ID` column when there is one, else are assigned. Throws std::invalid_argument with the line
+// number for text that does not fit; the dataset is then left as it was.
+void AppendCsvToDataset(Dataset &aDataset, std::string_view aCsv);
+
+} // namespace perennia

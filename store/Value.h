@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace perennia {
+
+// Day numbers count 0001-01-01 as day 1 (the dataset file form); 1899-12-30 is day 693594.
+struct Date
+{
+    int32_t day = 0;
+    friend bool operator==(Date, Date) = default;
+    friend auto operator<=>(Date, Date) = default;
+};
+
+// Milliseconds on the same day scale: day × 86,400,000 + milliseconds of the day.
+struct DateTime
+{
+    int64_t msecs = 0;
+    friend bool operator==(DateTime, DateTime) = default;
+    friend auto operator<=>(DateTime, DateTime) = default;
+};
+
+// Milliseconds since midnight.
+struct TimeOfDay
+{
+    int32_t msecs = 0;
+    friend bool operator==(TimeOfDay, TimeOfDay) = default;
+    friend auto operator<=>(TimeOfDay, TimeOfDay) = default;
+};
+
+struct Blob
+{
+    std::string bytes;
+    friend bool operator==(const Blob &, const Blob &) = default;
+};
+
+enum class FieldType {
+    Id,        // 32-bit auto-increment integer
+    String,    // text, kept as UTF-8 in memory
+    Integer,   // signed integer (32-bit in our own datasets)
+    Float,     // IEEE double
+    Date,
+    Time,
+    DateTime,
+    Boolean,
+    Blob,
+    Composite, // a grouping column of foreign files; it never carries a value
+};
+
+std::string_view FieldTypeName(FieldType aType);
+
+// One field value; monostate is the empty (null) value.
+using Value = std::variant<std::monostate, int64_t, double, bool, std::string, Date, TimeOfDay, DateTime, Blob>;
+
+inline bool IsNull(const Value &aValue)
+{
+    return std::holds_alternative<std::monostate>(aValue);
+}
+
+} // namespace perennia
+
+namespace perennia {
+
+// The plain text form of a value used by the command-line tool and by text access to fields: empty for
+// null, yyyy-mm-dd dates, yyyy-mm-ddThh:mm:ss date-times, true/false, floats in the shortest form that
+// reads back as the same number. Blobs are written as their bytes.
+std::string FormatValue(const Value &aValue);
+
+// Reads the plain text form for a field of the given type; empty text is null. Throws
+// std::invalid_argument with a message naming the text when it does not fit the type.
+Value ParseValue(std::string_view aText, FieldType aType);
+
+std::string FormatShortest(double aNumber);
+
+} // namespace perennia

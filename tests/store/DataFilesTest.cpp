@@ -1,0 +1,251 @@
+#include <AtomicFile.h>
+#include <DataFiles.h>
+#include <DataFolder.h>
+#include <Dataset.h>
+#include <Schema.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace perennia {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DataFilesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder_ = fs::temp_directory_path()
+                  / ("perennia-datafiles-" + std::to_string(::getpid()) + "-"
+                     + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    // A holdings file as an older version wrote it: the current fields without the given ones.
+    fs::path WriteOldHoldings(const std::string &aPortfolio, const std::vector<std::string> &aDropped,
+                              const std::vector<FieldDef> &aExtra = {})
+    {
+        std::vector<FieldDef> fields;
+        for (const auto &field : SchemaOf("cds").fields) {
+            if (std::find(aDropped.begin(), aDropped.end(), field.name) == aDropped.end())
+                fields.push_back(field);
+        }
+        fields.insert(fields.end(), aExtra.begin(), aExtra.end());
+        Dataset old("cds", fields);
+        for (const char *ticker : {"KO", "PG", "USD"}) {
+            old.Append();
+            old.Set("ticker", ticker);
+            old.Set("stocks", 10.0);
+            for (const auto &extra : aExtra)
+                old.Set(extra.name, 1.5);
+            old.Post();
+        }
+        const fs::path file = folder_ / aPortfolio / "Portfolio.bin";
+        fs::create_directories(file.parent_path());
+        SaveDataSet(old, file);
+        return file;
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(DataFilesTest, OlderHoldingsFileLoadsByConversion)
+{
+    const fs::path file = WriteOldHoldings("Main", {"income", "Notes"});
+    auto cds = MakeDataset("cds");
+    int afterPost = 0;
+    cds->AfterPost = [&](Dataset &) { ++afterPost; };
+
+    EXPECT_TRUE(LoadDataSetFile(file, *cds));
+    EXPECT_EQ(afterPost, 0) << "the after-post handler is suspended while converting";
+    ASSERT_EQ(cds->RecordCount(), 3u);
+    for (cds->First(); !cds->Eof(); cds->Next()) {
+        EXPECT_TRUE(cds->IsNullField("income"));
+        EXPECT_TRUE(cds->IsNullField("Notes"));
+        EXPECT_EQ(cds->AsFloat("stocks"), 10.0);
+    }
+}
+
+TEST_F(DataFilesTest, FieldsTheLayoutNoLongerHasAreDropped)
+{
+    const fs::path file = WriteOldHoldings("Main", {}, {FloatField("old_ratio")});
+    auto cds = MakeDataset("cds");
+    EXPECT_TRUE(LoadDataSetFile(file, *cds));
+    EXPECT_EQ(cds->RecordCount(), 3u);
+    EXPECT_EQ(cds->FieldIndex("old_ratio"), -1);
+}
+
+TEST_F(DataFilesTest, UpgradeRewritesOnlyOutdatedPortfolios)
+{
+    const fs::path old = WriteOldHoldings("Old", {"income", "Notes"});
+    auto current = MakeDataset("cds");
+    current->Append();
+    current->Set("ticker", "T");
+    current->Post();
+    fs::create_directories(folder_ / "Current");
+    const fs::path kept = folder_ / "Current" / "Portfolio.bin";
+    SaveDataSet(*current, kept);
+    const auto keptTime = fs::last_write_time(kept);
+    fs::create_directories(folder_ / "Empty");
+    std::ofstream(folder_ / "Empty" / "Portfolio.bin").close();
+
+    std::vector<std::string> statuses;
+    auto cds = MakeDataset("cds");
+    UpgradePortfolioFiles(DataFolder(folder_), *cds, [&](const std::string &s) { statuses.push_back(s); });
+
+    std::sort(statuses.begin(), statuses.end());
+    EXPECT_EQ(statuses, (std::vector<std::string>{"Upgrading portfolio: Current", "Upgrading portfolio: Old"}));
+    EXPECT_TRUE(cds->IsEmpty());
+    EXPECT_EQ(fs::last_write_time(kept), keptTime) << "a current file is not rewritten";
+    EXPECT_EQ(fs::file_size(folder_ / "Empty" / "Portfolio.bin"), 0u);
+
+    auto reloaded = MakeDataset("cds");
+    EXPECT_FALSE(LoadDataSetFile(old, *reloaded)) << "the rewritten file has the current layout";
+    EXPECT_EQ(reloaded->RecordCount(), 3u);
+}
+
+TEST_F(DataFilesTest, SavedDatasetReloadsWithTheSameData)
+{
+    auto screener = MakeDataset("cdsScreener");
+    const std::vector<std::pair<std::string, double>> rows = {{"KO", 3.1}, {"TLV:SODA", 0.0}, {"MO", 4.75}};
+    for (const auto &[ticker, yield] : rows) {
+        screener->Append();
+        screener->Set("ticker", ticker);
+        screener->Set("dividend_yield", yield);
+        screener->Set("removed", true);
+        screener->Set("next_div_date", Date{736152});
+        screener->Set("notes", std::string("סודהסטרים, \"quoted\""));
+        screener->Post();
+    }
+    screener->First();
+    screener->Delete();
+    const fs::path file = folder_ / "Screener.bin";
+    SaveDataSet(*screener, file);
+
+    auto loaded = MakeDataset("cdsScreener");
+    EXPECT_FALSE(LoadDataSetFile(file, *loaded));
+    ASSERT_EQ(loaded->RecordCount(), 2u);
+    EXPECT_EQ(loaded->NextId(), 4) << "the next identity survives the file";
+    ASSERT_TRUE(loaded->FindKey({std::string("tlv:soda")}));
+    EXPECT_EQ(loaded->AsFloat("dividend_yield"), 0.0);
+    EXPECT_FALSE(loaded->IsNullField("dividend_yield"));
+    EXPECT_EQ(loaded->AsString("notes"), "סודהסטרים, \"quoted\"");
+    EXPECT_EQ(loaded->AsDate("next_div_date").day, 736152);
+    EXPECT_TRUE(loaded->AsBoolean("removed"));
+    EXPECT_TRUE(loaded->IsNullField("growth1y"));
+    EXPECT_EQ(loaded->AsInteger("coloring"), -1);
+}
+
+TEST_F(DataFilesTest, MissingOrEmptyFilesLeaveTheDatasetEmpty)
+{
+    const fs::path empty = folder_ / "Screener.bin";
+    std::ofstream(empty).close();
+    EXPECT_FALSE(validBinFile(empty));
+    EXPECT_FALSE(validBinFile(folder_ / "missing.bin"));
+    EXPECT_FALSE(validBinFile(folder_)) << "a folder is not a dataset file";
+
+    auto screener = MakeDataset("cdsScreener");
+    screener->Append();
+    screener->Set("ticker", "KO");
+    screener->Post();
+    EXPECT_FALSE(LoadPersistentDataset(empty, *screener, FileTest::ValidBinFile));
+    EXPECT_TRUE(screener->IsEmpty());
+    EXPECT_FALSE(LoadPersistentDataset(folder_ / "missing.bin", *screener, FileTest::Exists));
+    EXPECT_TRUE(screener->IsEmpty());
+    // A zero-byte file that is only tested for existence is read, and refused as damaged.
+    EXPECT_THROW(LoadPersistentDataset(empty, *screener, FileTest::Exists), DataPacketError);
+}
+
+TEST_F(DataFilesTest, DamagedFileIsRefusedAndNothingIsLost)
+{
+    auto history = MakeDataset("cdsDividendHistory");
+    for (int i = 0; i < 50; ++i) {
+        history->Append();
+        history->Set("ticker", "KO");
+        history->Set("ex_day", Date{736000 + i});
+        history->Set("amount", 0.33);
+        history->Post();
+    }
+    const fs::path file = folder_ / "dividendshistory.bin";
+    SaveDataSet(*history, file);
+    std::string bytes = ReadWholeFile(file);
+
+    struct Damage
+    {
+        const char *what;
+        std::string bytes;
+    };
+    std::string badMagic = bytes;
+    badMagic[0] = 'X';
+    std::string hugeCount = bytes;
+    hugeCount[14] = '\xFF';
+    hugeCount[15] = '\xFF';
+    hugeCount[16] = '\xFF';
+    const Damage damages[] = {{"truncated", bytes.substr(0, bytes.size() - 7)},
+                              {"wrong magic", badMagic},
+                              {"impossible record count", hugeCount},
+                              {"text", "ticker,amount\nKO,1\n"}};
+    for (const auto &damage : damages) {
+        const fs::path damaged = folder_ / "damaged.bin";
+        WriteFileAtomically(damaged, damage.bytes);
+        auto target = MakeDataset("cdsDividendHistory");
+        target->CopyDataFrom(*history);
+        try {
+            LoadDataSetFile(damaged, *target);
+            ADD_FAILURE() << damage.what << " was accepted";
+        } catch (const DataPacketError &error) {
+            EXPECT_EQ(std::string(error.what()).rfind("Cannot read \"damaged.bin\": ", 0), 0u) << error.what();
+        }
+        EXPECT_EQ(target->RecordCount(), 50u) << damage.what << ": the loaded data stays";
+        EXPECT_EQ(ReadWholeFile(damaged), damage.bytes) << damage.what << ": the file is not touched";
+    }
+}
+
+TEST_F(DataFilesTest, FileInUseIsGivenOneSecond)
+{
+    auto rates = MakeDataset("cdsERHistory");
+    const fs::path file = folder_ / "ERHistory.bin";
+    SaveDataSet(*rates, file);
+    EXPECT_FALSE(IsFileInUse(file));
+    EXPECT_FALSE(IsFileInUse(folder_ / "missing.bin"));
+
+    const int holder = ::open(file.c_str(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    EXPECT_TRUE(IsFileInUse(file));
+    std::vector<std::chrono::milliseconds> waits;
+    EXPECT_FALSE(LoadDataSetFile(file, *rates, [&](std::chrono::milliseconds ms) { waits.push_back(ms); }));
+    EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{std::chrono::seconds(1)}));
+    ::close(holder);
+}
+
+TEST(DataFolder, LocationAndPortfolioNames)
+{
+    const fs::path program = "/opt/perennia";
+    EXPECT_EQ(DataFolder::Locate(std::nullopt, nullptr, program), program / "PerenniaData");
+    EXPECT_EQ(DataFolder::Locate(std::nullopt, "", program), program / "PerenniaData");
+    EXPECT_EQ(DataFolder::Locate(std::nullopt, "/srv/env", program), fs::path("/srv/env"));
+    EXPECT_EQ(DataFolder::Locate(std::string("/srv/opt"), "/srv/env", program), fs::path("/srv/opt"));
+
+    const DataFolder folder("/data");
+    EXPECT_EQ(folder.PortfolioFolder("My Income"), fs::path("/data/My Income"));
+    for (const char *bad : {"", ".", "..", "../x", "a/b", "a\\b"})
+        EXPECT_THROW(folder.PortfolioFolder(bad), std::invalid_argument) << bad;
+    for (const char *reserved : {"All Portfolios", " all portfolios ", "GENERAL"})
+        EXPECT_TRUE(IsReservedPortfolioName(reserved)) << reserved;
+    EXPECT_FALSE(IsReservedPortfolioName("General Electric"));
+}
+
+} // namespace
+} // namespace perennia

@@ -1,0 +1,324 @@
+#include <Dataset.h>
+#include <Schema.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace perennia {
+namespace {
+
+void AddHolding(Dataset &aDataset, const std::string &aTicker, const std::string &aName, double aStocks = 1)
+{
+    aDataset.Append();
+    aDataset.Set("ticker", aTicker);
+    aDataset.Set("company_name", aName);
+    aDataset.Set("stocks", aStocks);
+    aDataset.Post();
+}
+
+std::vector<std::string> Walk(Dataset &aDataset, const std::string &aField)
+{
+    std::vector<std::string> seen;
+    for (aDataset.First(); !aDataset.Eof(); aDataset.Next())
+        seen.push_back(aDataset.GetText(aField));
+    return seen;
+}
+
+TEST(Dataset, CashBalancesInOneCurrencyLiveSideBySide)
+{
+    auto cds = MakeDataset("cds");
+    AddHolding(*cds, "USD", "Savings");
+    AddHolding(*cds, "KO", "Coca-Cola", 10);
+    AddHolding(*cds, "USD", "US Dollar");
+
+    ASSERT_TRUE(cds->FindKey({std::string("usd")}));
+    EXPECT_EQ(cds->AsString("ticker"), "USD");
+
+    ASSERT_TRUE(cds->Locate({"ticker", "company_name"}, {std::string("usd"), std::string("us dollar")}));
+    EXPECT_EQ(cds->AsString("company_name"), "US Dollar");
+    ASSERT_TRUE(cds->Locate({"ticker", "company_name"}, {std::string("USD"), std::string("Savings")}));
+    EXPECT_EQ(cds->AsString("company_name"), "Savings");
+    EXPECT_FALSE(cds->Locate({"ticker", "company_name"}, {std::string("USD"), std::string("Euro")}));
+    EXPECT_EQ(cds->AsString("company_name"), "Savings") << "a failed search leaves the cursor";
+}
+
+TEST(Dataset, UniqueIndexRefusesASymbolThatDiffersOnlyInCase)
+{
+    auto screener = MakeDataset("cdsScreener");
+    AddHolding(*screener, "KO", "Coca-Cola");
+    screener->Append();
+    screener->Set("ticker", "ko");
+    EXPECT_THROW(screener->Post(), DatasetError);
+    EXPECT_EQ(screener->State(), DatasetState::Insert) << "the failed record stays open for correction";
+    screener->Cancel();
+    EXPECT_EQ(screener->RecordCount(), 1u);
+
+    // Editing a record into a clash is refused too, and editing a record onto its own key is fine.
+    AddHolding(*screener, "PG", "Procter & Gamble");
+    ASSERT_TRUE(screener->FindKey({std::string("PG")}));
+    screener->Edit();
+    screener->Set("ticker", "Ko");
+    EXPECT_THROW(screener->Post(), DatasetError);
+    screener->Cancel();
+    screener->Edit();
+    screener->Set("ticker", "pg");
+    EXPECT_NO_THROW(screener->Post());
+}
+
+TEST(Dataset, NewRecordsTakeTheFieldDefaults)
+{
+    struct Case
+    {
+        const char *dataset;
+        const char *field;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"cds", "coloring", "-1"},          {"cds", "stock_type", "-1"},
+        {"cdsScreener", "coloring", "-1"},  {"cdsScreener", "stock_type", "-1"},
+        {"cdsScreener", "total_pl", "0"},   {"cdsConditionalFormatting", "target", "P"},
+        {"cdsMatrixColoring", "event_type", "0"}, {"cdsMatrixColoring", "all_day", "1"},
+        {"cds", "portion", ""},
+    };
+    for (const auto &c : cases) {
+        auto dataset = MakeDataset(c.dataset);
+        dataset->Append();
+        dataset->Post();
+        EXPECT_EQ(dataset->GetText(c.field), c.expected) << c.dataset << "." << c.field;
+    }
+}
+
+TEST(Dataset, IdentitiesAreAssignedInOrderAndReadOnly)
+{
+    auto history = MakeDataset("cdsPurchaseHistory");
+    for (int i = 0; i < 3; ++i) {
+        history->Append();
+        history->Set("symbol", "KO");
+        history->Post();
+    }
+    EXPECT_EQ(history->NextId(), 4);
+    history->Edit();
+    EXPECT_THROW(history->Set("ID", int64_t{9}), DatasetError);
+    history->Cancel();
+    history->Last();
+    history->Delete();
+    history->Append();
+    history->Post();
+    EXPECT_EQ(history->AsInteger("ID"), 4) << "identities are never reused";
+}
+
+TEST(Dataset, ActiveIndexOrdersRecordsAndTheCursorFollowsAPostedRecord)
+{
+    auto dividends = MakeDataset("cdsDividendHistory");
+    for (int day : {738000, 738200, 738100}) {
+        dividends->Append();
+        dividends->Set("ex_day", Date{day});
+        dividends->Set("ticker", "KO");
+        dividends->Post();
+        EXPECT_EQ(dividends->AsDate("ex_day").day, day) << "the posted record stays current";
+    }
+    EXPECT_EQ(Walk(*dividends, "ex_day"),
+              (std::vector<std::string>{FormatValue(Date{738200}), FormatValue(Date{738100}),
+                                        FormatValue(Date{738000})}))
+        << "newest ex-day first";
+
+    dividends->Last();
+    dividends->Edit();
+    dividends->Set("ex_day", Date{738300});
+    dividends->Post();
+    EXPECT_EQ(dividends->RecNo(), 0u);
+    EXPECT_EQ(dividends->AsDate("ex_day").day, 738300);
+
+    dividends->SetActiveIndex("");
+    EXPECT_EQ(Walk(*dividends, "ex_day").front(), FormatValue(Date{738300})) << "insertion order";
+}
+
+TEST(Dataset, EofAndBofFollowTheWalk)
+{
+    auto cds = MakeDataset("cds");
+    cds->First();
+    EXPECT_TRUE(cds->Eof());
+    EXPECT_TRUE(cds->IsEmpty());
+    EXPECT_THROW(cds->Edit(), DatasetError);
+    EXPECT_THROW((void)cds->Get("ticker"), DatasetError);
+
+    AddHolding(*cds, "B", "b");
+    AddHolding(*cds, "A", "a");
+    cds->First();
+    EXPECT_FALSE(cds->Eof());
+    EXPECT_EQ(cds->AsString("ticker"), "A");
+    cds->Next();
+    EXPECT_FALSE(cds->Eof());
+    cds->Next();
+    EXPECT_TRUE(cds->Eof());
+    EXPECT_EQ(cds->AsString("ticker"), "B") << "Eof keeps the last record current";
+    cds->Prior();
+    EXPECT_EQ(cds->AsString("ticker"), "A");
+    cds->Prior();
+    EXPECT_TRUE(cds->Bof());
+}
+
+TEST(Dataset, DeleteKeepsTheCursorOnTheNextRecord)
+{
+    auto cds = MakeDataset("cds");
+    for (const char *ticker : {"A", "B", "C"})
+        AddHolding(*cds, ticker, ticker);
+    ASSERT_TRUE(cds->FindKey({std::string("B")}));
+    cds->Delete();
+    EXPECT_EQ(cds->AsString("ticker"), "C");
+    cds->Delete();
+    EXPECT_EQ(cds->AsString("ticker"), "A") << "deleting the last record moves to the one before";
+    cds->Delete();
+    EXPECT_TRUE(cds->IsEmpty());
+    EXPECT_TRUE(cds->Eof());
+}
+
+TEST(Dataset, FilterSelectsRecordsAndABadExpressionChangesNothing)
+{
+    auto cds = MakeDataset("cds");
+    AddHolding(*cds, "KO", "Coca-Cola", 10);
+    AddHolding(*cds, "USD", "US Dollar", 1);
+    AddHolding(*cds, "PG", "Procter", 0);
+    cds->First();
+    cds->Edit();
+    cds->Set("industry", "Cash");
+    cds->Post();
+
+    cds->SetFilter("stocks <> 0");
+    EXPECT_EQ(Walk(*cds, "ticker"), (std::vector<std::string>{"KO", "USD"}));
+    EXPECT_EQ(cds->TotalRecordCount(), 3u);
+
+    EXPECT_THROW(cds->SetFilter("stocks <> "), FilterError);
+    EXPECT_EQ(cds->FilterText(), "stocks <> 0");
+    EXPECT_EQ(cds->RecordCount(), 2u);
+
+    // A record edited out of the filter leaves the walk; one appended into it joins.
+    ASSERT_TRUE(cds->FindKey({std::string("KO")}));
+    cds->Edit();
+    cds->Set("stocks", 0.0);
+    cds->Post();
+    AddHolding(*cds, "MO", "Altria", 5);
+    EXPECT_EQ(Walk(*cds, "ticker"), (std::vector<std::string>{"MO", "USD"}));
+
+    cds->ClearFilter();
+    EXPECT_EQ(cds->RecordCount(), 4u);
+}
+
+TEST(Dataset, FieldsConvertOnlyWhatLosesNothing)
+{
+    auto cds = MakeDataset("cds");
+    cds->Append();
+    cds->Set("stocks", int64_t{3});
+    EXPECT_EQ(cds->Get("stocks"), Value(3.0));
+    cds->Set("recorded_years", 12.0);
+    EXPECT_EQ(cds->Get("recorded_years"), Value(int64_t{12}));
+    EXPECT_THROW(cds->Set("recorded_years", 12.5), DatasetError);
+    EXPECT_THROW(cds->Set("ticker", 1.0), DatasetError);
+    EXPECT_THROW(cds->Set("no_such_field", 1.0), DatasetError);
+    cds->SetText("next_div_date", "2016-03-31");
+    EXPECT_EQ(cds->GetText("next_div_date"), "2016-03-31");
+    EXPECT_THROW(cds->SetText("next_div_date", "31/03/2016"), DatasetError);
+
+    cds->Set("tag", std::string(40, 'x'));
+    EXPECT_EQ(cds->AsString("tag").size(), 25u) << "text is cut to the field's size";
+    cds->Set("tag", std::string("אבגדהוזחטיכלמנסעפצקרשתאבגדה"));
+    EXPECT_EQ(cds->AsString("tag"), "אבגדהוזחטיכלמנסעפצקרשתאבג") << "cut by characters, not bytes";
+
+    EXPECT_EQ(cds->AsFloat("price_bought"), 0.0) << "an empty field reads as 0";
+    EXPECT_EQ(cds->AsString("industry"), "");
+}
+
+TEST(Dataset, EventsRunOnPostAndDeleteUnlessSuspended)
+{
+    auto cds = MakeDataset("cds");
+    int afterPost = 0;
+    int afterDelete = 0;
+    cds->OnCalcFields = [](Dataset &d) { d.Set("total_invested", d.AsFloat("stocks") * d.AsFloat("price_bought")); };
+    cds->AfterPost = [&](Dataset &) { ++afterPost; };
+    cds->AfterDelete = [&](Dataset &) { ++afterDelete; };
+
+    cds->Append();
+    cds->Set("ticker", "KO");
+    cds->Set("stocks", 10.0);
+    cds->Set("price_bought", 40.0);
+    cds->Post();
+    EXPECT_EQ(cds->AsFloat("total_invested"), 400.0);
+    EXPECT_EQ(afterPost, 1);
+
+    {
+        auto suspended = cds->SuspendEvents();
+        cds->Edit();
+        cds->Set("stocks", 20.0);
+        cds->Post();
+        EXPECT_EQ(cds->AsFloat("total_invested"), 800.0) << "calculation still runs while suspended";
+        AddHolding(*cds, "PG", "Procter");
+        cds->Delete();
+    }
+    EXPECT_EQ(afterPost, 1);
+    EXPECT_EQ(afterDelete, 0);
+    cds->Delete();
+    EXPECT_EQ(afterDelete, 1);
+}
+
+TEST(Dataset, ObserversHearOfChangesOnceWhileControlsAreDisabled)
+{
+    auto cds = MakeDataset("cds");
+    int notified = 0;
+    const int id = cds->AddObserver([&] { ++notified; });
+    AddHolding(*cds, "KO", "Coca-Cola");
+    EXPECT_EQ(notified, 1);
+
+    cds->DisableControls();
+    AddHolding(*cds, "PG", "Procter");
+    AddHolding(*cds, "MO", "Altria");
+    cds->SetFilter("ticker <> 'PG'");
+    EXPECT_EQ(notified, 1);
+    cds->EnableControls();
+    EXPECT_EQ(notified, 2);
+
+    cds->RemoveObserver(id);
+    AddHolding(*cds, "T", "AT&T");
+    EXPECT_EQ(notified, 2);
+}
+
+TEST(Dataset, WholeDataMovesBetweenDatasetsByFieldName)
+{
+    auto screener = MakeDataset("cdsScreener");
+    AddHolding(*screener, "KO", "Coca-Cola", 5);
+    AddHolding(*screener, "PG", "Procter", 0);
+    screener->First();
+    screener->Edit();
+    screener->Set("payout_ratio", int64_t{60});
+    screener->Post();
+
+    auto work = MakeDataset("cds4Process");
+    work->CopyDataFrom(*screener);
+    EXPECT_EQ(work->RecordCount(), 2u);
+    ASSERT_TRUE(work->FindKey({std::string("KO")}));
+    EXPECT_EQ(work->AsInteger("payout_ratio"), 60);
+    EXPECT_EQ(work->AsInteger("ID"), 1) << "a copy keeps the identities";
+    EXPECT_TRUE(work->IsNullField("price_bought")) << "a field the source lacks stays empty";
+
+    auto cds = MakeDataset("cds");
+    AddHolding(*cds, "T", "AT&T");
+    cds->AppendDataFrom(*work);
+    EXPECT_EQ(Walk(*cds, "ID"), (std::vector<std::string>{"2", "3", "1"})) << "appended records get new identities";
+}
+
+TEST(Dataset, RecalculateAllRefreshesEveryRecord)
+{
+    auto cds = MakeDataset("cds");
+    AddHolding(*cds, "A", "a", 1);
+    AddHolding(*cds, "B", "b", 2);
+    cds->OnCalcFields = [](Dataset &d) { d.Set("pl", d.AsFloat("stocks") * 100); };
+    cds->RecalculateAll();
+    cds->First();
+    EXPECT_EQ(cds->AsFloat("pl"), 100.0);
+    cds->Next();
+    EXPECT_EQ(cds->AsFloat("pl"), 200.0);
+}
+
+} // namespace
+} // namespace perennia
