@@ -28,7 +28,7 @@ std::unique_ptr<Dataset> MakeHistory()
                                0.25 + (i % 97) / 100.0, "S" + std::to_string(i % kSymbols), i % 50 == 0,
                                (i % 13) - 6.0, Value()});
     }
-    history->TakePacketData(packet);
+    history->TakePacketData(std::move(packet));
     return history;
 }
 

@@ -94,11 +94,11 @@ bool LoadDataSetFile(const fs::path &aFile, Dataset &aDataset, const Sleeper &aS
     Packet packet = ReadDatasetFile(aFile);
     if (!aDataset.HasFields()) {
         aDataset.CreateDataset(packet.fields);
-        aDataset.TakePacketData(packet);
+        aDataset.TakePacketData(std::move(packet));
         return false;
     }
     if (LayoutsMatch(packet.fields, aDataset.Fields())) {
-        aDataset.TakePacketData(packet);
+        aDataset.TakePacketData(std::move(packet));
         return false;
     }
 

@@ -640,10 +640,23 @@ struct RawRow
     std::vector<bool> notChanged;
 };
 
+size_t TextBytes(const Value &aValue)
+{
+    if (const auto *text = std::get_if<std::string>(&aValue))
+        return text->size();
+    if (const auto *blob = std::get_if<Blob>(&aValue))
+        return blob->bytes.size();
+    return 0;
+}
+
 // Applies the change log: a modified row's "not changed" cells take the previous version's value, and the
 // current version of a row keeps the place of the row it replaced. Entries come in the order the changes
 // were made, so a chain of edits resolves in one pass.
-std::vector<size_t> ApplyChangeLog(const PacketProperty &aLog, std::vector<RawRow> &aRows)
+//
+// A superseded version is never shown, so its values move on to the next version. Only a damaged log points
+// at a row that is still current (or at one row many times); copies made for it are limited to the size of
+// the file, so that a few bytes of log cannot multiply a large blob without end.
+std::vector<size_t> ApplyChangeLog(const PacketProperty &aLog, std::vector<RawRow> &aRows, size_t aCopyBudget)
 {
     std::vector<size_t> place(aRows.size());
     std::iota(place.begin(), place.end(), size_t{0});
@@ -663,12 +676,21 @@ std::vector<size_t> ApplyChangeLog(const PacketProperty &aLog, std::vector<RawRo
         if ((action & kActionModified) == 0 || previous == 0 || previous == row)
             continue;
         RawRow &current = aRows[row - 1];
-        const RawRow &before = aRows[previous - 1];
+        RawRow &before = aRows[previous - 1];
+        const bool beforeHidden = (before.status & kHiddenStatus) != 0;
         for (size_t c = 0; c < current.values.size(); ++c) {
-            if (current.notChanged[c]) {
+            if (!current.notChanged[c])
+                continue;
+            if (beforeHidden) {
+                current.values[c] = std::move(before.values[c]);
+            } else {
+                const size_t bytes = TextBytes(before.values[c]);
+                if (bytes > aCopyBudget)
+                    ThrowDamaged("its change log repeats records");
+                aCopyBudget -= bytes;
                 current.values[c] = before.values[c];
-                current.notChanged[c] = before.notChanged[c];
             }
+            current.notChanged[c] = before.notChanged[c];
         }
         place[row - 1] = place[previous - 1];
     }
@@ -774,7 +796,7 @@ Packet DecodePacket(std::string_view aBytes)
     std::vector<size_t> place(rows.size());
     std::iota(place.begin(), place.end(), size_t{0});
     if (changeLog != nullptr)
-        place = ApplyChangeLog(*changeLog, rows);
+        place = ApplyChangeLog(*changeLog, rows, aBytes.size());
 
     std::vector<size_t> current;
     for (size_t r = 0; r < rows.size(); ++r) {

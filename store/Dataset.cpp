@@ -54,44 +54,54 @@ std::string CutToCharacters(std::string aText, int aMaxCharacters)
 
 } // namespace
 
+// The switch in CompareValues relies on the order of Value's alternatives.
+static_assert(std::is_same_v<std::variant_alternative_t<1, Value>, int64_t>
+              && std::is_same_v<std::variant_alternative_t<4, Value>, std::string>
+              && std::is_same_v<std::variant_alternative_t<5, Value>, Date>
+              && std::is_same_v<std::variant_alternative_t<8, Value>, Blob>);
+
+template<typename T>
+int ThreeWay(const T &aLeft, const T &aRight)
+{
+    return aLeft < aRight ? -1 : (aRight < aLeft ? 1 : 0);
+}
+
 int CompareValues(const Value &aLeft, const Value &aRight, bool aCaseInsensitive)
 {
     const bool leftNull = IsNull(aLeft);
     const bool rightNull = IsNull(aRight);
     if (leftNull || rightNull)
         return leftNull == rightNull ? 0 : (leftNull ? -1 : 1);
-    if (const auto *l = std::get_if<std::string>(&aLeft)) {
-        if (const auto *r = std::get_if<std::string>(&aRight)) {
+    if (aLeft.index() == aRight.index()) {
+        // The common case of one field's values: compare them as what they are.
+        switch (aLeft.index()) {
+        case 1: return ThreeWay(std::get<int64_t>(aLeft), std::get<int64_t>(aRight));
+        case 2: return Sign(std::get<double>(aLeft) - std::get<double>(aRight));
+        case 3: return ThreeWay(std::get<bool>(aLeft), std::get<bool>(aRight));
+        case 4: {
+            const auto &l = std::get<std::string>(aLeft);
+            const auto &r = std::get<std::string>(aRight);
             if (aCaseInsensitive)
-                return CompareNoCase(*l, *r);
-            const int result = l->compare(*r);
+                return CompareNoCase(l, r);
+            const int result = l.compare(r);
             return result < 0 ? -1 : (result > 0 ? 1 : 0);
         }
-    }
-    if (const auto *l = std::get_if<Blob>(&aLeft)) {
-        if (const auto *r = std::get_if<Blob>(&aRight)) {
-            const int result = l->bytes.compare(r->bytes);
+        case 5: return ThreeWay(std::get<Date>(aLeft).day, std::get<Date>(aRight).day);
+        case 6: return ThreeWay(std::get<TimeOfDay>(aLeft).msecs, std::get<TimeOfDay>(aRight).msecs);
+        case 7: return ThreeWay(std::get<DateTime>(aLeft).msecs, std::get<DateTime>(aRight).msecs);
+        case 8: {
+            const int result = std::get<Blob>(aLeft).bytes.compare(std::get<Blob>(aRight).bytes);
             return result < 0 ? -1 : (result > 0 ? 1 : 0);
         }
-    }
-    if (const auto *l = std::get_if<int64_t>(&aLeft)) {
-        if (const auto *r = std::get_if<int64_t>(&aRight))
-            return *l < *r ? -1 : (*l > *r ? 1 : 0);
-    }
-    if (const auto *l = std::get_if<DateTime>(&aLeft)) {
-        if (const auto *r = std::get_if<DateTime>(&aRight))
-            return *l < *r ? -1 : (*l > *r ? 1 : 0);
-    }
-    if (const auto *l = std::get_if<TimeOfDay>(&aLeft)) {
-        if (const auto *r = std::get_if<TimeOfDay>(&aRight))
-            return *l < *r ? -1 : (*l > *r ? 1 : 0);
+        default: return 0;
+        }
     }
     const auto l = NumericOf(aLeft);
     const auto r = NumericOf(aRight);
     if (l && r)
         return Sign(*l - *r);
     // Values of unrelated kinds: order by kind so that sorting stays consistent.
-    return aLeft.index() < aRight.index() ? -1 : (aLeft.index() > aRight.index() ? 1 : 0);
+    return ThreeWay(aLeft.index(), aRight.index());
 }
 
 Dataset::Dataset(std::string aName)
@@ -167,6 +177,7 @@ void Dataset::CreateDataset(std::vector<FieldDef> aFields)
     }
     filter_.reset();
     rows_.clear();
+    order_.clear();
     view_.clear();
     state_ = DatasetState::Browse;
     nextId_ = 1;
@@ -196,7 +207,7 @@ void Dataset::SetActiveIndex(std::string_view aIndexName)
         throw DatasetError(name_ + ": index '" + std::string(aIndexName) + "' not found");
     const Bookmark current = GetBookmark();
     active_ = found;
-    RebuildView();
+    RebuildOrder();
     if (!GotoBookmark(current))
         First();
     Changed();
@@ -377,6 +388,9 @@ void Dataset::Delete()
     RequireCurrent("Delete");
     Row *row = view_[pos_];
     view_.erase(view_.begin() + static_cast<std::ptrdiff_t>(pos_));
+    const auto inOrder = std::lower_bound(order_.begin(), order_.end(), row,
+                                          [this](const Row *l, const Row *r) { return LessInOrder(l, r); });
+    order_.erase(inOrder);
     rows_.erase(std::find_if(rows_.begin(), rows_.end(), [row](const auto &r) { return r.get() == row; }));
     if (pos_ >= view_.size()) {
         pos_ = view_.empty() ? 0 : view_.size() - 1;
@@ -407,6 +421,7 @@ void Dataset::EmptyDataset()
 {
     Cancel();
     rows_.clear();
+    order_.clear();
     view_.clear();
     First();
     Changed();
@@ -584,24 +599,85 @@ bool Dataset::Selects(const Record &aValues) const
     return !filter_ || filter_->Matches(aValues);
 }
 
+void Dataset::RebuildOrder()
+{
+    order_.clear();
+    order_.reserve(rows_.size());
+    for (const auto &row : rows_)
+        order_.push_back(row.get());
+    const auto less = [this](const Row *l, const Row *r) { return LessInOrder(l, r); };
+    // Files are mostly written in index order already; then there is nothing to sort.
+    if (!std::is_sorted(order_.begin(), order_.end(), less) && !SortByWholeNumberKey())
+        std::sort(order_.begin(), order_.end(), less);
+    RebuildView();
+}
+
+bool Dataset::SortByWholeNumberKey()
+{
+    // The date indexes of the large tables order by one whole-number key; sorting the plain keys is several
+    // times faster than comparing field values. Empty values sort first, as CompareValues orders them.
+    if (active_ < 0 || resolved_[static_cast<size_t>(active_)].fields.size() != 1)
+        return false;
+    const ResolvedIndex &index = resolved_[static_cast<size_t>(active_)];
+    const auto field = static_cast<size_t>(index.fields.front());
+    const FieldType type = fields_[field].type;
+    if (type != FieldType::Date && type != FieldType::Integer && type != FieldType::Id
+        && type != FieldType::DateTime)
+        return false;
+    struct Keyed
+    {
+        int64_t key;
+        Row *row;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(order_.size());
+    for (Row *row : order_) {
+        const Value &value = row->values[field];
+        // Empty values come first in ascending order and, the comparison being turned around, last in
+        // descending order.
+        int64_t key = index.descending ? INT64_MAX : INT64_MIN;
+        if (!IsNull(value)) {
+            if (const auto *date = std::get_if<Date>(&value))
+                key = date->day;
+            else if (const auto *number = std::get_if<int64_t>(&value))
+                key = *number;
+            else if (const auto *dateTime = std::get_if<DateTime>(&value))
+                key = dateTime->msecs;
+            else
+                return false;
+            if (key <= INT64_MIN / 2 || key >= INT64_MAX / 2)
+                return false;   // keep clear of the places of the empty values
+            key = index.descending ? -key : key;
+        }
+        keyed.push_back({key, row});
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed &l, const Keyed &r) {
+        return l.key != r.key ? l.key < r.key : l.row->seq < r.row->seq;
+    });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        order_[i] = keyed[i].row;
+    return true;
+}
+
 void Dataset::RebuildView()
 {
-    view_.clear();
-    view_.reserve(rows_.size());
-    for (const auto &row : rows_) {
-        if (Selects(row->values))
-            view_.push_back(row.get());
+    if (!filter_) {
+        view_ = order_;
+        return;
     }
-    std::stable_sort(view_.begin(), view_.end(), [this](const Row *l, const Row *r) { return LessInOrder(l, r); });
+    view_.clear();
+    for (Row *row : order_) {
+        if (Selects(row->values))
+            view_.push_back(row);
+    }
 }
 
 void Dataset::InsertIntoView(Row *aRow)
 {
-    if (!Selects(aRow->values))
-        return;
-    const auto place = std::upper_bound(view_.begin(), view_.end(), aRow,
-                                        [this](const Row *l, const Row *r) { return LessInOrder(l, r); });
-    view_.insert(place, aRow);
+    const auto less = [this](const Row *l, const Row *r) { return LessInOrder(l, r); };
+    order_.insert(std::upper_bound(order_.begin(), order_.end(), aRow, less), aRow);
+    if (Selects(aRow->values))
+        view_.insert(std::upper_bound(view_.begin(), view_.end(), aRow, less), aRow);
 }
 
 size_t Dataset::ViewPosition(const Row *aRow) const
@@ -613,6 +689,10 @@ size_t Dataset::ViewPosition(const Row *aRow) const
 
 void Dataset::RemoveFromView(const Row *aRow)
 {
+    const auto less = [this](const Row *l, const Row *r) { return LessInOrder(l, r); };
+    const auto inOrder = std::lower_bound(order_.begin(), order_.end(), aRow, less);
+    if (inOrder != order_.end() && *inOrder == aRow)
+        order_.erase(inOrder);
     const size_t position = ViewPosition(aRow);
     if (position < view_.size())
         view_.erase(view_.begin() + static_cast<std::ptrdiff_t>(position));
@@ -635,12 +715,12 @@ void Dataset::CheckUnique(const Record &aValues, const Row *aSelf) const
         };
         const auto clash = [&](const Row *aRow) { return aRow != aSelf && sameKey(aRow->values); };
         const Row *found = nullptr;
-        if (static_cast<int>(i) == active_ && !filter_) {
+        if (static_cast<int>(i) == active_) {
             // The active index orders every record: the clashing ones sit where the key would go.
-            auto place = std::partition_point(view_.begin(), view_.end(), [&](const Row *r) {
+            auto place = std::partition_point(order_.begin(), order_.end(), [&](const Row *r) {
                 return CompareKey(r->values, aValues) < 0;
             });
-            for (; place != view_.end() && CompareKey((*place)->values, aValues) == 0; ++place) {
+            for (; place != order_.end() && CompareKey((*place)->values, aValues) == 0; ++place) {
                 if (clash(*place))
                     found = *place;
             }
@@ -840,7 +920,7 @@ void Dataset::CopyDataFrom(const Dataset &aSource)
         AddRow(std::move(values));
     }
     nextId_ = aSource.nextId_;
-    RebuildView();
+    RebuildOrder();
     First();
     Changed();
 }
@@ -874,10 +954,11 @@ Packet Dataset::ToPacket() const
     return packet;
 }
 
-void Dataset::TakePacketData(const Packet &aPacket)
+void Dataset::TakePacketData(Packet aPacket)
 {
     Cancel();
     std::vector<int> map;
+    std::vector<bool> sameType;
     for (const auto &field : fields_) {
         int found = -1;
         for (size_t i = 0; i < aPacket.fields.size(); ++i) {
@@ -885,15 +966,31 @@ void Dataset::TakePacketData(const Packet &aPacket)
                 found = static_cast<int>(i);
         }
         map.push_back(found);
+        sameType.push_back(found >= 0 && aPacket.fields[static_cast<size_t>(found)].type == field.type
+                           && aPacket.fields[static_cast<size_t>(found)].size <= field.size);
     }
+    bool identical = aPacket.fields.size() == fields_.size();
+    for (size_t i = 0; i < fields_.size(); ++i)
+        identical = identical && map[i] == static_cast<int>(i) && sameType[i];
     rows_.clear();
     rows_.reserve(aPacket.rows.size());
     int32_t maxId = 0;
-    for (const auto &source : aPacket.rows) {
+    for (auto &source : aPacket.rows) {
+        if (identical && source.size() == fields_.size()) {
+            for (size_t i = 0; i < fields_.size(); ++i) {
+                if (const auto *id = std::get_if<int64_t>(&source[i]); id && fields_[i].type == FieldType::Id)
+                    maxId = std::max(maxId, static_cast<int32_t>(*id));
+            }
+            AddRow(std::move(source));
+            continue;
+        }
         Record values(fields_.size());
         for (size_t i = 0; i < fields_.size(); ++i) {
-            if (map[i] >= 0 && static_cast<size_t>(map[i]) < source.size())
-                values[i] = Convert(static_cast<int>(i), source[static_cast<size_t>(map[i])]);
+            const auto column = static_cast<size_t>(map[i]);
+            if (map[i] < 0 || column >= source.size())
+                continue;
+            // Values of a column of the same type and width need no checking: move them.
+            values[i] = sameType[i] ? std::move(source[column]) : Convert(static_cast<int>(i), source[column]);
             if (fields_[i].type == FieldType::Id)
                 if (const auto *id = std::get_if<int64_t>(&values[i]))
                     maxId = std::max(maxId, static_cast<int32_t>(*id));
@@ -901,7 +998,7 @@ void Dataset::TakePacketData(const Packet &aPacket)
         AddRow(std::move(values));
     }
     nextId_ = std::max(aPacket.autoIncValue.value_or(1), maxId + 1);
-    RebuildView();
+    RebuildOrder();
     First();
     Changed();
 }

@@ -176,7 +176,7 @@ public:
     Packet ToPacket() const;
     // Replaces the data with the records of aPacket, whose fields must have this dataset's names (in any
     // order); fields the packet lacks are empty. Identities are kept; AUTOINCVALUE is taken when given.
-    void TakePacketData(const Packet &aPacket);
+    void TakePacketData(Packet aPacket);
 
 private:
     struct Row;
@@ -194,6 +194,8 @@ private:
     bool LessInOrder(const Row *aLeft, const Row *aRight) const;
     int CompareKey(const Record &aLeft, const Record &aRight) const;
     bool Selects(const Record &aValues) const;
+    void RebuildOrder();
+    bool SortByWholeNumberKey();
     void RebuildView();
     void InsertIntoView(Row *aRow);
     void RemoveFromView(const Row *aRow);
@@ -217,7 +219,8 @@ private:
     int active_ = -1;
 
     std::vector<std::unique_ptr<Row>> rows_;   // insertion order
-    std::vector<Row *> view_;                  // selected rows in index order
+    std::vector<Row *> order_;                 // every row in index order
+    std::vector<Row *> view_;                  // the rows the filter selects, in index order
     uint64_t nextSeq_ = 1;
     int32_t nextId_ = 1;
     std::unique_ptr<FilterExpression> filter_;

@@ -101,7 +101,7 @@ void AppendCsvToDataset(Dataset &aDataset, std::string_view aCsv)
             throw std::invalid_argument(error.what());
         }
     }
-    aDataset.TakePacketData(packet);
+    aDataset.TakePacketData(std::move(packet));
 }
 
 } // namespace perennia

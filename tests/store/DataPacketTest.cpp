@@ -468,22 +468,31 @@ TEST(OwnLayout, BytesFollowTheLayout)
     EXPECT_EQ(encoded.substr(0, 22),
               Bytes({0x96, 0x19, 0xE0, 0xBD, 1, 0, 0, 0, 24, 0, 0, 0, 10, 0, 2, 0, 0, 0, 3, 0, 0, 0}));
 
+    // Each column: name, size word, type word, attributes, property count, properties; then the dataset
+    // properties.
     const std::string sub = Bytes({7}) + "SUBTYPE" + Bytes({2, 0, 0x49, 0});
-    const std::string columns
-        = Bytes({2}) + "ID" + Bytes({4, 0, 1, 0, 0x12, 0, 1, 0}) + sub + Bytes({8, 0})
-          + std::string("Autoinc\0", 8) + Bytes({4}) + "Name" + Bytes({1, 0, 0x4A, 0, 0x10, 0, 1, 0, 5})
-          + "WIDTH" + Bytes({2, 0, 1, 0, 200, 0}) + Bytes({5}) + "Count" + Bytes({4, 0, 1, 0, 0x10, 0, 0, 0})
-          + Bytes({5}) + "Price" + Bytes({8, 0, 4, 0, 0x10, 0, 0, 0}) + Bytes({3}) + "Day"
-          + Bytes({4, 0, 6, 0, 0x10, 0, 0, 0}) + Bytes({5}) + "Stamp" + Bytes({8, 0, 8, 0, 0x10, 0, 0, 0})
-          + Bytes({2}) + "At" + Bytes({4, 0, 7, 0, 0x10, 0, 0, 0}) + Bytes({6}) + "Active"
-          + Bytes({2, 0, 3, 0, 0x10, 0, 0, 0}) + Bytes({4}) + "Data" + Bytes({4, 0, 0x4B, 0, 0x10, 0, 1, 0})
-          + sub + Bytes({7, 0}) + std::string("Binary\0", 7) + Bytes({5}) + "Notes"
-          + Bytes({2, 0, 0x4A, 0, 0x10, 0, 1, 0, 5}) + "WIDTH" + Bytes({2, 0, 1, 0, 0x90, 1});
-    const std::string datasetProperties
-        = Bytes({1, 0, 12}) + "AUTOINCVALUE" + Bytes({4, 0, 1, 0, 3, 0, 0, 0});
-    EXPECT_EQ(encoded.substr(24, columns.size()), columns);
-    EXPECT_EQ(encoded.substr(24 + columns.size(), datasetProperties.size()), datasetProperties);
-    ASSERT_EQ(firstRecord, 24 + columns.size() + datasetProperties.size());
+    const std::string width = Bytes({5}) + "WIDTH" + Bytes({2, 0, 1, 0});
+    const std::string kMetadata[] = {
+        Bytes({2}) + "ID" + Bytes({4, 0, 1, 0, 0x12, 0, 1, 0}) + sub + Bytes({8, 0})
+            + std::string("Autoinc\0", 8),
+        Bytes({4}) + "Name" + Bytes({1, 0, 0x4A, 0, 0x10, 0, 1, 0}) + width + Bytes({200, 0}),
+        Bytes({5}) + "Count" + Bytes({4, 0, 1, 0, 0x10, 0, 0, 0}),
+        Bytes({5}) + "Price" + Bytes({8, 0, 4, 0, 0x10, 0, 0, 0}),
+        Bytes({3}) + "Day" + Bytes({4, 0, 6, 0, 0x10, 0, 0, 0}),
+        Bytes({5}) + "Stamp" + Bytes({8, 0, 8, 0, 0x10, 0, 0, 0}),
+        Bytes({2}) + "At" + Bytes({4, 0, 7, 0, 0x10, 0, 0, 0}),
+        Bytes({6}) + "Active" + Bytes({2, 0, 3, 0, 0x10, 0, 0, 0}),
+        Bytes({4}) + "Data" + Bytes({4, 0, 0x4B, 0, 0x10, 0, 1, 0}) + sub + Bytes({7, 0})
+            + std::string("Binary\0", 7),
+        Bytes({5}) + "Notes" + Bytes({2, 0, 0x4A, 0, 0x10, 0, 1, 0}) + width + Bytes({0x90, 1}),
+        Bytes({1, 0, 12}) + "AUTOINCVALUE" + Bytes({4, 0, 1, 0, 3, 0, 0, 0}), // the dataset properties
+    };
+    size_t at = 24;
+    for (const std::string &expected : kMetadata) {
+        EXPECT_EQ(encoded.substr(at, expected.size()), expected) << "at offset " << at;
+        at += expected.size();
+    }
+    ASSERT_EQ(firstRecord, at);
 
     // First record: status 0; Name (column 1), Price (3) and Notes (9) null; then the present values.
     const std::string stamp = [] {
@@ -492,13 +501,22 @@ TEST(OwnLayout, BytesFollowTheLayout)
         std::memcpy(bytes.data(), &msecs, 8);
         return bytes;
     }();
-    const std::string record = Bytes({0, 0x44, 0x00, 0x04}) + Bytes({1, 0, 0, 0})
-                               + Bytes({0xF9, 0xFF, 0xFF, 0xFF}) + Bytes({0xA1, 0x1F, 0x0B, 0x00}) + stamp
-                               + Bytes({0x95, 0x2C, 0xB3, 0x02}) + Bytes({0, 0}) + Bytes({6, 0, 0, 0})
-                               + std::string("\x00\x01\xFFraw", 6);
-    EXPECT_EQ(encoded.substr(firstRecord, record.size()), record);
+    const std::string kRecord[] = {
+        Bytes({0, 0x44, 0x00, 0x04}),    // status, null map
+        Bytes({1, 0, 0, 0}),             // ID
+        Bytes({0xF9, 0xFF, 0xFF, 0xFF}), // Count -7
+        Bytes({0xA1, 0x1F, 0x0B, 0x00}), // Day 728993
+        stamp,
+        Bytes({0x95, 0x2C, 0xB3, 0x02}), // At 12:34:56.789
+        Bytes({0, 0}),                   // Active false
+        Bytes({6, 0, 0, 0}) + std::string("\x00\x01\xFFraw", 6),
+    };
+    for (const std::string &expected : kRecord) {
+        EXPECT_EQ(encoded.substr(at, expected.size()), expected) << "at offset " << at;
+        at += expected.size();
+    }
     // Second record: nothing null but the computed field, which has no column at all.
-    EXPECT_EQ(encoded.substr(firstRecord + record.size(), 4), Bytes({0, 0, 0, 0}));
+    EXPECT_EQ(encoded.substr(at, 4), Bytes({0, 0, 0, 0}));
 }
 
 TEST(OwnLayout, UnicodeTextRoundTripsAsUtf16)
@@ -697,6 +715,45 @@ TEST(DamagedFile, IsRejectedWithAClearMessage)
         testCase.damage(bytes);
         const std::string message = DataPacketErrorOf(bytes);
         EXPECT_NE(message.find(testCase.fragment), std::string::npos) << message;
+    }
+}
+
+// A change log naming one current row as the earlier version of thousands of others would turn each of them
+// into a copy of its blob: a small file could ask for gigabytes. Such a log is refused; a single reference
+// still resolves.
+TEST(DamagedFile, ChangeLogCannotMultiplyABlob)
+{
+    const std::string blob(1000, 'b');
+    for (const uint32_t copies : {1u, 3000u}) {
+        SCOPED_TRACE(copies);
+        Packet packet;
+        packet.fields = {BlobField("Data")};
+        packet.rows.push_back({Blob{blob}});
+        std::string log(4, '\0');
+        PutU32(log, 0, 3 * copies);
+        for (uint32_t i = 0; i < copies; ++i) {
+            packet.rows.push_back({Value{}});
+            log += std::string(12, '\0');
+            PutU32(log, log.size() - 12, i + 2);
+            PutU32(log, log.size() - 8, 1);
+            PutU32(log, log.size() - 4, 8);
+        }
+        // Written under another name, as the writer never writes a change log, then renamed.
+        packet.properties = {{"CHANGE_LOX", 4, 0x82, log}};
+        std::string bytes = EncodePacket(packet);
+        bytes[Find(bytes, "CHANGE_LOX") + 9] = 'G';
+        // Every record after the first is two bytes, status and null map: mark its blob "not changed".
+        const size_t copiesStart = bytes.size() - 2 * copies;
+        for (uint32_t i = 0; i < copies; ++i)
+            bytes[copiesStart + 2 * i + 1] = 2;
+
+        if (copies == 1) {
+            const Packet decoded = DecodePacket(bytes);
+            ASSERT_EQ(decoded.rows.size(), 2u);
+            EXPECT_EQ(decoded.rows[1][0], Value{Blob{blob}});
+        } else {
+            EXPECT_NE(DataPacketErrorOf(bytes).find("repeats records"), std::string::npos);
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+#include <DataPacket.h>
 #include <Dataset.h>
 #include <Schema.h>
 
@@ -318,6 +319,49 @@ TEST(Dataset, RecalculateAllRefreshesEveryRecord)
     EXPECT_EQ(cds->AsFloat("pl"), 100.0);
     cds->Next();
     EXPECT_EQ(cds->AsFloat("pl"), 200.0);
+}
+
+} // namespace
+} // namespace perennia
+
+namespace perennia {
+namespace {
+
+// Loading sorts whole-number keys on a fast path; its order must be the one posting keeps, or later
+// searches and insertions would land in the wrong place.
+TEST(Dataset, LoadedOrderAgreesWithTheOrderPostingKeeps)
+{
+    for (const char *name : {"cdsDividendHistory", "cdsERHistory"}) {
+        auto dataset = MakeDataset(name);
+        const bool descending = dataset->Indexes().front().descending;
+        const std::string field = dataset->Indexes().front().fields.front();
+        Packet packet = dataset->ToPacket();
+        const int column = dataset->FieldIndex(field);
+        // 0 stands for an empty day, which the history may hold and the unique rate index may not.
+        const std::vector<int> days = descending ? std::vector<int>{738005, 0, 738001, 738009, 0, 738003}
+                                                 : std::vector<int>{738005, 738001, 738009, 738003};
+        for (size_t i = 0; i < days.size(); ++i) {
+            packet.rows.emplace_back(dataset->Fields().size());
+            packet.rows.back()[0] = static_cast<int64_t>(i + 1);
+            if (days[i] != 0)
+                packet.rows.back()[static_cast<size_t>(column)] = Date{days[i]};
+        }
+        dataset->TakePacketData(std::move(packet));
+
+        dataset->Append();
+        dataset->Set(field, Date{738004});
+        dataset->Post();
+        std::vector<Value> walked;
+        for (dataset->First(); !dataset->Eof(); dataset->Next())
+            walked.push_back(dataset->Get(field));
+        const bool ordered = std::is_sorted(walked.begin(), walked.end(), [&](const Value &l, const Value &r) {
+            const int result = CompareValues(l, r, false);
+            return descending ? result > 0 : result < 0;
+        });
+        EXPECT_TRUE(ordered) << name;
+        EXPECT_TRUE(dataset->FindKey({Date{738003}})) << name;
+        EXPECT_TRUE(dataset->FindKey({Date{738004}})) << name;
+    }
 }
 
 } // namespace
