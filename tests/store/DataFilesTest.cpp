@@ -249,3 +249,40 @@ TEST(DataFolder, LocationAndPortfolioNames)
 
 } // namespace
 } // namespace perennia
+
+#include <TestSupport.h>
+#include <Workspace.h>
+
+namespace perennia {
+namespace {
+
+TEST(Workspace, SavesEachPersistentDatasetWhereItLives)
+{
+    test::TempFolder folder;
+    Workspace workspace(folder.Path(), folder.Path());
+    fs::create_directories(folder.Path() / "Income");
+    workspace.OpenPortfolio("Income");
+
+    struct Case
+    {
+        Dataset &dataset;
+        fs::path file;
+    };
+    const Case cases[] = {
+        {workspace.cds, folder.Path() / "Income" / "Portfolio.bin"},
+        {workspace.cdsPurchaseHistory, folder.Path() / "Income" / "purchasehistory.xml"},
+        {workspace.cdsScreener, folder.Path() / "Screener.bin"},
+        {workspace.cdsDividendHistory, folder.Path() / "dividendshistory.bin"},
+        {workspace.cdsERHistory, folder.Path() / "ERHistory.bin"},
+        {workspace.cdsConditionalFormatting, folder.Path() / "conditionalformatting2.xml"},
+    };
+    for (const auto &c : cases) {
+        workspace.Save(c.dataset);
+        EXPECT_TRUE(validBinFile(c.file)) << c.file;
+    }
+    EXPECT_THROW(workspace.Save(workspace.cdsMatrix), DatasetError);
+    EXPECT_EQ(&workspace.Get("CDSSCREENER"), &workspace.cdsScreener);
+}
+
+} // namespace
+} // namespace perennia

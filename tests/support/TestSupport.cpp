@@ -1,0 +1,75 @@
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <unistd.h>
+
+namespace perennia::test {
+
+void ScriptedInteraction::ShowMessage(std::string_view aText)
+{
+    messages.emplace_back(aText);
+}
+
+bool ScriptedInteraction::AskYesNo(std::string_view aQuestion)
+{
+    questions.emplace_back(aQuestion);
+    if (answers.empty()) {
+        ADD_FAILURE() << "unexpected question: " << aQuestion;
+        return false;
+    }
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+std::optional<std::string> ScriptedInteraction::Prompt(std::string_view aCaption, std::string_view, std::string_view)
+{
+    if (promptAnswers.empty()) {
+        ADD_FAILURE() << "unexpected prompt: " << aCaption;
+        return std::nullopt;
+    }
+    auto answer = promptAnswers.front();
+    promptAnswers.pop_front();
+    return answer;
+}
+
+std::optional<std::string> ScriptedInteraction::ChooseOpenFile(std::string_view aFilter)
+{
+    if (fileChoices.empty()) {
+        ADD_FAILURE() << "unexpected file choice: " << aFilter;
+        return std::nullopt;
+    }
+    auto choice = fileChoices.front();
+    fileChoices.pop_front();
+    return choice;
+}
+
+std::optional<std::string> ScriptedInteraction::ChooseSaveFile(std::string_view aFilter, std::string_view)
+{
+    return ChooseOpenFile(aFilter);
+}
+
+void ScriptedInteraction::ShowProgress(std::string_view aText, bool)
+{
+    progressVisible = true;
+    progressTexts.emplace_back(aText);
+}
+
+TempFolder::TempFolder()
+{
+    static std::atomic<int> counter{0};
+    path_ = std::filesystem::temp_directory_path()
+            / ("perennia-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+} // namespace perennia::test
