@@ -97,7 +97,7 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
     const auto expect = [&](size_t aCount) {
         if (words.size() != aCount + 1)
             throw UsageError(command + " takes " + std::to_string(aCount) + " argument"
-                                        + (aCount == 1 ? "" : "s"));
+                             + (aCount == 1 ? "" : "s"));
     };
     try {
         if (command == "dump") {

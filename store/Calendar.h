@@ -8,7 +8,7 @@
 
 namespace perennia {
 
-constexpr int32_t kDelphiEpochDay = 693594;  // 1899-12-30 as a day number
+constexpr int32_t kDelphiEpochDay = 693594; // 1899-12-30 as a day number
 constexpr int64_t kMsecsPerDay = 86'400'000;
 
 struct CivilDate

@@ -54,7 +54,8 @@ bool DataFolder::PortfolioExists(std::string_view aName) const
 fs::path DataFolder::PortfolioFolder(std::string_view aName) const
 {
     if (!IsPlainFolderName(aName))
-        throw std::invalid_argument("\"" + std::string(aName) + "\" cannot be the name of a portfolio folder");
+        throw std::invalid_argument("\"" + std::string(aName)
+                                    + "\" cannot be the name of a portfolio folder");
     return root_ / std::string(aName);
 }
 

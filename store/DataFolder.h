@@ -34,7 +34,8 @@ public:
 
     // Where the data folder is: the --data option when given, else the PERENNIA_DATA environment
     // variable when set and not empty, else "PerenniaData" beside the program file.
-    static std::filesystem::path Locate(const std::optional<std::string> &aOption, const char *aEnvironmentValue,
+    static std::filesystem::path Locate(const std::optional<std::string> &aOption,
+                                        const char *aEnvironmentValue,
                                         const std::filesystem::path &aProgramFolder);
     // The folder of the running program file.
     static std::filesystem::path ProgramFolder();

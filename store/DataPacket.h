@@ -20,10 +20,10 @@ public:
 // already been applied), plus the dataset-level properties other than the change log.
 struct Packet
 {
-    std::vector<FieldDef> fields;                   // type, size and storage filled from the file
-    std::vector<std::vector<Value>> rows;           // one value per field; Composite fields hold null
-    std::optional<int32_t> autoIncValue;            // AUTOINCVALUE: the next identity to assign
-    std::vector<PacketProperty> properties;         // other dataset properties, kept for writing back
+    std::vector<FieldDef> fields;           // type, size and storage filled from the file
+    std::vector<std::vector<Value>> rows;   // one value per field; Composite fields hold null
+    std::optional<int32_t> autoIncValue;    // AUTOINCVALUE: the next identity to assign
+    std::vector<PacketProperty> properties; // other dataset properties, kept for writing back
 };
 
 // Reads the binary data-packet form. Throws DataPacketError with a clear message on a damaged or

@@ -44,7 +44,8 @@ std::string CutToCharacters(std::string aText, int aMaxCharacters)
         return aText;
     size_t count = 0;
     for (size_t i = 0; i < aText.size(); ++i) {
-        if ((static_cast<unsigned char>(aText[i]) & 0xC0) != 0x80 && count++ == static_cast<size_t>(aMaxCharacters)) {
+        if ((static_cast<unsigned char>(aText[i]) & 0xC0) != 0x80
+            && count++ == static_cast<size_t>(aMaxCharacters)) {
             aText.resize(i);
             break;
         }
@@ -55,10 +56,10 @@ std::string CutToCharacters(std::string aText, int aMaxCharacters)
 } // namespace
 
 // The switch in CompareValues relies on the order of Value's alternatives.
-static_assert(std::is_same_v<std::variant_alternative_t<1, Value>, int64_t>
-              && std::is_same_v<std::variant_alternative_t<4, Value>, std::string>
-              && std::is_same_v<std::variant_alternative_t<5, Value>, Date>
-              && std::is_same_v<std::variant_alternative_t<8, Value>, Blob>);
+static_assert(
+    std::is_same_v<
+        std::variant_alternative_t<1, Value>,
+        int64_t> && std::is_same_v<std::variant_alternative_t<4, Value>, std::string> && std::is_same_v<std::variant_alternative_t<5, Value>, Date> && std::is_same_v<std::variant_alternative_t<8, Value>, Blob>);
 
 template<typename T>
 int ThreeWay(const T &aLeft, const T &aRight)
@@ -75,9 +76,12 @@ int CompareValues(const Value &aLeft, const Value &aRight, bool aCaseInsensitive
     if (aLeft.index() == aRight.index()) {
         // The common case of one field's values: compare them as what they are.
         switch (aLeft.index()) {
-        case 1: return ThreeWay(std::get<int64_t>(aLeft), std::get<int64_t>(aRight));
-        case 2: return Sign(std::get<double>(aLeft) - std::get<double>(aRight));
-        case 3: return ThreeWay(std::get<bool>(aLeft), std::get<bool>(aRight));
+        case 1:
+            return ThreeWay(std::get<int64_t>(aLeft), std::get<int64_t>(aRight));
+        case 2:
+            return Sign(std::get<double>(aLeft) - std::get<double>(aRight));
+        case 3:
+            return ThreeWay(std::get<bool>(aLeft), std::get<bool>(aRight));
         case 4: {
             const auto &l = std::get<std::string>(aLeft);
             const auto &r = std::get<std::string>(aRight);
@@ -86,14 +90,18 @@ int CompareValues(const Value &aLeft, const Value &aRight, bool aCaseInsensitive
             const int result = l.compare(r);
             return result < 0 ? -1 : (result > 0 ? 1 : 0);
         }
-        case 5: return ThreeWay(std::get<Date>(aLeft).day, std::get<Date>(aRight).day);
-        case 6: return ThreeWay(std::get<TimeOfDay>(aLeft).msecs, std::get<TimeOfDay>(aRight).msecs);
-        case 7: return ThreeWay(std::get<DateTime>(aLeft).msecs, std::get<DateTime>(aRight).msecs);
+        case 5:
+            return ThreeWay(std::get<Date>(aLeft).day, std::get<Date>(aRight).day);
+        case 6:
+            return ThreeWay(std::get<TimeOfDay>(aLeft).msecs, std::get<TimeOfDay>(aRight).msecs);
+        case 7:
+            return ThreeWay(std::get<DateTime>(aLeft).msecs, std::get<DateTime>(aRight).msecs);
         case 8: {
             const int result = std::get<Blob>(aLeft).bytes.compare(std::get<Blob>(aRight).bytes);
             return result < 0 ? -1 : (result > 0 ? 1 : 0);
         }
-        default: return 0;
+        default:
+            return 0;
         }
     }
     const auto l = NumericOf(aLeft);
@@ -404,8 +412,8 @@ void Dataset::Delete()
 void Dataset::AppendRecord(Record aValues)
 {
     if (aValues.size() != fields_.size())
-        throw DatasetError(name_ + ": a record of " + std::to_string(aValues.size()) + " values was given for "
-                           + std::to_string(fields_.size()) + " fields");
+        throw DatasetError(name_ + ": a record of " + std::to_string(aValues.size())
+                           + " values was given for " + std::to_string(fields_.size()) + " fields");
     Append();
     for (size_t i = 0; i < fields_.size(); ++i)
         buffer_[i] = Convert(static_cast<int>(i), std::move(aValues[i]));
@@ -498,8 +506,9 @@ Value Dataset::Convert(int aField, Value aValue) const
     if (IsNull(aValue))
         return aValue;
     const auto mismatch = [&]() -> DatasetError {
-        return DatasetError(name_ + ": field '" + field.name + "' is a " + std::string(FieldTypeName(field.type))
-                            + " field and cannot take the value \"" + FormatValue(aValue) + "\"");
+        return DatasetError(name_ + ": field '" + field.name + "' is a "
+                            + std::string(FieldTypeName(field.type)) + " field and cannot take the value \""
+                            + FormatValue(aValue) + "\"");
     };
     switch (field.type) {
     case FieldType::Id:
@@ -567,7 +576,8 @@ void Dataset::SetText(std::string_view aField, std::string_view aText)
     try {
         value = ParseValue(aText, fields_[static_cast<size_t>(index)].type);
     } catch (const std::invalid_argument &error) {
-        throw DatasetError(name_ + ": field '" + fields_[static_cast<size_t>(index)].name + "': " + error.what());
+        throw DatasetError(name_ + ": field '" + fields_[static_cast<size_t>(index)].name
+                           + "': " + error.what());
     }
     Set(aField, std::move(value));
 }
@@ -576,8 +586,8 @@ int Dataset::CompareKey(const Record &aLeft, const Record &aRight) const
 {
     const ResolvedIndex &index = resolved_[static_cast<size_t>(active_)];
     for (int field : index.fields) {
-        const int result = CompareValues(aLeft[static_cast<size_t>(field)], aRight[static_cast<size_t>(field)],
-                                         index.caseInsensitive);
+        const int result = CompareValues(aLeft[static_cast<size_t>(field)],
+                                         aRight[static_cast<size_t>(field)], index.caseInsensitive);
         if (result != 0)
             return index.descending ? -result : result;
     }
@@ -605,7 +615,9 @@ void Dataset::RebuildOrder()
     order_.reserve(rows_.size());
     for (const auto &row : rows_)
         order_.push_back(row.get());
-    const auto less = [this](const Row *l, const Row *r) { return LessInOrder(l, r); };
+    const auto less = [this](const Row *l, const Row *r) {
+        return LessInOrder(l, r);
+    };
     // Files are mostly written in index order already; then there is nothing to sort.
     if (!std::is_sorted(order_.begin(), order_.end(), less) && !SortByWholeNumberKey())
         std::sort(order_.begin(), order_.end(), less);
@@ -646,7 +658,7 @@ bool Dataset::SortByWholeNumberKey()
             else
                 return false;
             if (key <= INT64_MIN / 2 || key >= INT64_MAX / 2)
-                return false;   // keep clear of the places of the empty values
+                return false; // keep clear of the places of the empty values
             key = index.descending ? -key : key;
         }
         keyed.push_back({key, row});
@@ -674,7 +686,9 @@ void Dataset::RebuildView()
 
 void Dataset::InsertIntoView(Row *aRow)
 {
-    const auto less = [this](const Row *l, const Row *r) { return LessInOrder(l, r); };
+    const auto less = [this](const Row *l, const Row *r) {
+        return LessInOrder(l, r);
+    };
     order_.insert(std::upper_bound(order_.begin(), order_.end(), aRow, less), aRow);
     if (Selects(aRow->values))
         view_.insert(std::upper_bound(view_.begin(), view_.end(), aRow, less), aRow);
@@ -689,7 +703,9 @@ size_t Dataset::ViewPosition(const Row *aRow) const
 
 void Dataset::RemoveFromView(const Row *aRow)
 {
-    const auto less = [this](const Row *l, const Row *r) { return LessInOrder(l, r); };
+    const auto less = [this](const Row *l, const Row *r) {
+        return LessInOrder(l, r);
+    };
     const auto inOrder = std::lower_bound(order_.begin(), order_.end(), aRow, less);
     if (inOrder != order_.end() && *inOrder == aRow)
         order_.erase(inOrder);
@@ -713,7 +729,9 @@ void Dataset::CheckUnique(const Record &aValues, const Row *aSelf) const
             }
             return true;
         };
-        const auto clash = [&](const Row *aRow) { return aRow != aSelf && sameKey(aRow->values); };
+        const auto clash = [&](const Row *aRow) {
+            return aRow != aSelf && sameKey(aRow->values);
+        };
         const Row *found = nullptr;
         if (static_cast<int>(i) == active_) {
             // The active index orders every record: the clashing ones sit where the key would go.
@@ -746,8 +764,9 @@ bool Dataset::FindKey(const std::vector<Value> &aKey)
         throw DatasetError(name_ + ": FindKey needs an active index");
     const ResolvedIndex &index = resolved_[static_cast<size_t>(active_)];
     if (aKey.empty() || aKey.size() > index.fields.size())
-        throw DatasetError(name_ + ": FindKey was given " + std::to_string(aKey.size()) + " key values for an index of "
-                           + std::to_string(index.fields.size()) + " fields");
+        throw DatasetError(name_ + ": FindKey was given " + std::to_string(aKey.size())
+                           + " key values for an index of " + std::to_string(index.fields.size())
+                           + " fields");
     const auto compare = [&](const Row *aRow) {
         for (size_t k = 0; k < aKey.size(); ++k) {
             const int result = CompareValues(aRow->values[static_cast<size_t>(index.fields[k])], aKey[k],
@@ -757,7 +776,8 @@ bool Dataset::FindKey(const std::vector<Value> &aKey)
         }
         return 0;
     };
-    const auto place = std::partition_point(view_.begin(), view_.end(), [&](const Row *r) { return compare(r) < 0; });
+    const auto place
+        = std::partition_point(view_.begin(), view_.end(), [&](const Row *r) { return compare(r) < 0; });
     if (place == view_.end() || compare(*place) != 0)
         return false;
     MoveTo(static_cast<size_t>(place - view_.begin()));
@@ -780,7 +800,8 @@ bool Dataset::Locate(const std::vector<std::string> &aFields, const std::vector<
             const auto *wantText = std::get_if<std::string>(&aValues[k]);
             if (aOptions.partialKey && haveText && wantText) {
                 const std::string_view prefix = std::string_view(*haveText).substr(0, wantText->size());
-                if ((aOptions.caseInsensitive ? CompareNoCase(prefix, *wantText) : prefix.compare(*wantText)) != 0)
+                if ((aOptions.caseInsensitive ? CompareNoCase(prefix, *wantText) : prefix.compare(*wantText))
+                    != 0)
                     return false;
             } else if (CompareValues(have, aValues[k], aOptions.caseInsensitive) != 0) {
                 return false;
@@ -990,7 +1011,8 @@ void Dataset::TakePacketData(Packet aPacket)
             if (map[i] < 0 || column >= source.size())
                 continue;
             // Values of a column of the same type and width need no checking: move them.
-            values[i] = sameType[i] ? std::move(source[column]) : Convert(static_cast<int>(i), source[column]);
+            values[i]
+                = sameType[i] ? std::move(source[column]) : Convert(static_cast<int>(i), source[column]);
             if (fields_[i].type == FieldType::Id)
                 if (const auto *id = std::get_if<int64_t>(&values[i]))
                     maxId = std::max(maxId, static_cast<int32_t>(*id));

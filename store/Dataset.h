@@ -36,7 +36,7 @@ enum class DatasetState { Browse, Edit, Insert };
 struct LocateOptions
 {
     bool caseInsensitive = true;
-    bool partialKey = false;   // a string value matches a field that begins with it
+    bool partialKey = false; // a string value matches a field that begins with it
 };
 
 // Orders two values of one field: empty values first, then by value. Strings compare by their UTF-8
@@ -63,14 +63,14 @@ public:
     // Structure
     const std::string &Name() const { return name_; }
     const std::vector<FieldDef> &Fields() const { return fields_; }
-    int FieldIndex(std::string_view aField) const;          // -1 when there is no such field
-    const FieldDef &Field(std::string_view aField) const;   // throws DatasetError when missing
+    int FieldIndex(std::string_view aField) const;        // -1 when there is no such field
+    const FieldDef &Field(std::string_view aField) const; // throws DatasetError when missing
     bool HasFields() const { return !fields_.empty(); }
     // Replaces the structure; the dataset is left empty. Indexes whose fields are gone are dropped.
     void CreateDataset(std::vector<FieldDef> aFields);
     const std::vector<IndexDef> &Indexes() const { return indexes_; }
     void AddIndex(IndexDef aIndex);
-    void SetActiveIndex(std::string_view aIndexName);        // empty: natural (insertion) order
+    void SetActiveIndex(std::string_view aIndexName); // empty: natural (insertion) order
     std::string ActiveIndex() const;
 
     // Records: counts and the cursor. Only the records the filter selects are walked and counted.
@@ -83,22 +83,22 @@ public:
     void Prior();
     bool Eof() const { return eof_; }
     bool Bof() const { return bof_; }
-    size_t RecNo() const { return pos_; }                    // 0-based place of the current record
+    size_t RecNo() const { return pos_; } // 0-based place of the current record
     void MoveTo(size_t aRecNo);
-    const Record &RecordAt(size_t aRecNo) const;             // a record the filter selects, by place
+    const Record &RecordAt(size_t aRecNo) const; // a record the filter selects, by place
 
     // A handle on the current record that survives reordering; null when there is none.
     using Bookmark = const void *;
     Bookmark GetBookmark() const;
-    bool GotoBookmark(Bookmark aBookmark);                    // false when that record is gone or hidden
+    bool GotoBookmark(Bookmark aBookmark); // false when that record is gone or hidden
 
     // Editing
     DatasetState State() const { return state_; }
-    void Append();                  // starts a new record filled with the fields' defaults
-    void Edit();                    // starts editing the current record
-    void Post();                    // checks, runs OnCalcFields, stores, reorders, runs AfterPost
+    void Append(); // starts a new record filled with the fields' defaults
+    void Edit();   // starts editing the current record
+    void Post();   // checks, runs OnCalcFields, stores, reorders, runs AfterPost
     void Cancel();
-    void Delete();                  // deletes the current record, runs AfterDelete
+    void Delete(); // deletes the current record, runs AfterDelete
     void EmptyDataset();
     // Adds a whole record, identity included (an empty identity takes the next one), with the checks
     // and events of Post; for loading data that carries its own identities.
@@ -199,7 +199,7 @@ private:
     void RebuildView();
     void InsertIntoView(Row *aRow);
     void RemoveFromView(const Row *aRow);
-    size_t ViewPosition(const Row *aRow) const;               // view_.size() when not in the view
+    size_t ViewPosition(const Row *aRow) const; // view_.size() when not in the view
     void AddRow(Record aValues);
     Value Convert(int aField, Value aValue) const;
     void Changed();
@@ -218,9 +218,9 @@ private:
     std::vector<ResolvedIndex> resolved_;
     int active_ = -1;
 
-    std::vector<std::unique_ptr<Row>> rows_;   // insertion order
-    std::vector<Row *> order_;                 // every row in index order
-    std::vector<Row *> view_;                  // the rows the filter selects, in index order
+    std::vector<std::unique_ptr<Row>> rows_; // insertion order
+    std::vector<Row *> order_;               // every row in index order
+    std::vector<Row *> view_;                // the rows the filter selects, in index order
     uint64_t nextSeq_ = 1;
     int32_t nextId_ = 1;
     std::unique_ptr<FilterExpression> filter_;

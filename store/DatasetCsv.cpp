@@ -61,11 +61,11 @@ void AppendCsvToDataset(Dataset &aDataset, std::string_view aCsv)
     for (size_t line = 1; line < rows.size(); ++line) {
         const CsvRow &row = rows[line];
         if (row.size() == 1 && row.front().empty())
-            continue;   // a blank line
+            continue; // a blank line
         const std::string where = "Line " + std::to_string(line + 1) + ": ";
         if (row.size() != columns.size())
-            throw std::invalid_argument(where + "expected " + std::to_string(columns.size()) + " fields, found "
-                                        + std::to_string(row.size()));
+            throw std::invalid_argument(where + "expected " + std::to_string(columns.size())
+                                        + " fields, found " + std::to_string(row.size()));
         std::vector<Value> values;
         for (const auto &field : fields)
             values.push_back(field.defaultValue);
@@ -83,9 +83,11 @@ void AppendCsvToDataset(Dataset &aDataset, std::string_view aCsv)
                 id = nextId;
             const int64_t identity = std::get<int64_t>(id);
             if (identity < 1 || identity > INT32_MAX)
-                throw std::invalid_argument(where + "identity " + std::to_string(identity) + " is out of range");
+                throw std::invalid_argument(where + "identity " + std::to_string(identity)
+                                            + " is out of range");
             if (!identities.insert(identity).second)
-                throw std::invalid_argument(where + "identity " + std::to_string(identity) + " is used twice");
+                throw std::invalid_argument(where + "identity " + std::to_string(identity)
+                                            + " is used twice");
             nextId = std::max(nextId, identity + 1);
         }
         packet.rows.push_back(std::move(values));

@@ -9,9 +9,9 @@
 namespace perennia {
 
 enum class FieldKind {
-    Stored,       // kept in the record and in the file
-    CalcKept,     // filled by the dataset's calculation handler on post, then kept like a stored field
-    Computed,     // computed when shown, never kept
+    Stored,   // kept in the record and in the file
+    CalcKept, // filled by the dataset's calculation handler on post, then kept like a stored field
+    Computed, // computed when shown, never kept
 };
 
 // A property of a column or of a whole packet as the file carries it: name, size word, type word and
@@ -29,7 +29,7 @@ struct PacketProperty
 // from the field type; fields read from a file keep the file's own layout so that writing back keeps it.
 struct ColumnStorage
 {
-    uint16_t typeWord = 0;    // 0: derive from the field type
+    uint16_t typeWord = 0; // 0: derive from the field type
     uint16_t sizeWord = 0;
     uint16_t attributes = 0;
     std::vector<PacketProperty> properties;
@@ -40,9 +40,9 @@ struct FieldDef
 {
     std::string name;
     FieldType type = FieldType::String;
-    int size = 0;                 // maximum characters of a string field; 0 otherwise
+    int size = 0; // maximum characters of a string field; 0 otherwise
     FieldKind kind = FieldKind::Stored;
-    Value defaultValue;           // given to new records
+    Value defaultValue; // given to new records
     ColumnStorage storage;
 };
 

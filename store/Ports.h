@@ -20,10 +20,12 @@ public:
     virtual bool AskYesNo(std::string_view aQuestion) = 0;
     // The one-line prompt: nullopt when cancelled.
     virtual std::optional<std::string> Prompt(std::string_view aCaption, std::string_view aLabel,
-                                              std::string_view aInitial) = 0;
+                                              std::string_view aInitial)
+        = 0;
     // aFilter is "Name|*.ext|Name|*.ext". nullopt when cancelled.
     virtual std::optional<std::string> ChooseOpenFile(std::string_view aFilter) = 0;
-    virtual std::optional<std::string> ChooseSaveFile(std::string_view aFilter, std::string_view aFileName) = 0;
+    virtual std::optional<std::string> ChooseSaveFile(std::string_view aFilter, std::string_view aFileName)
+        = 0;
     virtual std::string ClipboardText() = 0;
     virtual void SetClipboardText(std::string_view aText) = 0;
     virtual void SetBusy(bool aBusy) = 0;

@@ -95,39 +95,40 @@ std::vector<DatasetSchema> BuildSchemas()
                        FileLocation::DataFolder,
                        "Screener.bin"});
 
-    schemas.push_back({"cdsDividendHistory",
-                       {IdField(), DateField("ex_day"), DateField("pay_day"), Floats("amount"),
-                        StringField("ticker", 20), BooleanField("special"), Floats("increase"),
-                        DateField("calc_date")},
-                       {{"exday", {"ex_day"}, true, false, false}},
-                       "exday",
-                       FileLocation::DataFolder,
-                       "dividendshistory.bin"});
+    schemas.push_back(
+        {"cdsDividendHistory",
+         {IdField(), DateField("ex_day"), DateField("pay_day"), Floats("amount"), StringField("ticker", 20),
+          BooleanField("special"), Floats("increase"), DateField("calc_date")},
+         {{"exday", {"ex_day"}, true, false, false}},
+         "exday",
+         FileLocation::DataFolder,
+         "dividendshistory.bin"});
 
-    schemas.push_back({"cdsPurchaseHistory",
-                       {IdField(), StringField("symbol", 20), Floats("share_price"), Floats("total_price"),
-                        Floats("commissions"), Floats("shares"), DateTimeField("buy_date"),
-                        StringField("portfolio", 100)},
-                       {{"buydate", {"buy_date"}, true, false, false}},
-                       "buydate",
-                       FileLocation::PortfolioFolder,
-                       "purchasehistory.xml"});
+    schemas.push_back(
+        {"cdsPurchaseHistory",
+         {IdField(), StringField("symbol", 20), Floats("share_price"), Floats("total_price"),
+          Floats("commissions"), Floats("shares"), DateTimeField("buy_date"), StringField("portfolio", 100)},
+         {{"buydate", {"buy_date"}, true, false, false}},
+         "buydate",
+         FileLocation::PortfolioFolder,
+         "purchasehistory.xml"});
 
     schemas.push_back({"cdsERHistory",
-                       {IdField(), DateField("er_date"), Floats("EUR"), Floats("GBP"), Floats("ILS"), Floats("JPY"),
-                        Floats("CHF"), Floats("AUD"), Floats("CAD")},
+                       {IdField(), DateField("er_date"), Floats("EUR"), Floats("GBP"), Floats("ILS"),
+                        Floats("JPY"), Floats("CHF"), Floats("AUD"), Floats("CAD")},
                        {{"erdate", {"er_date"}, false, false, true}},
                        "erdate",
                        FileLocation::DataFolder,
                        "ERHistory.bin"});
 
-    schemas.push_back({"cdsConditionalFormatting",
-                       {IdField(), StringField("FilterText", 255), BlobField("FilterCode"), IntegerField("color"),
-                        StringField("FilterCaption", 255), StringField("target", 1, std::string("P"))},
-                       {},
-                       "",
-                       FileLocation::DataFolder,
-                       "conditionalformatting2.xml"});
+    schemas.push_back(
+        {"cdsConditionalFormatting",
+         {IdField(), StringField("FilterText", 255), BlobField("FilterCode"), IntegerField("color"),
+          StringField("FilterCaption", 255), StringField("target", 1, std::string("P"))},
+         {},
+         "",
+         FileLocation::DataFolder,
+         "conditionalformatting2.xml"});
 
     schemas.push_back({"cdsIsraelisMapTable",
                        {IdField(), StringField("stock_name", 100), StringField("stock_code", 10),
@@ -209,17 +210,18 @@ std::vector<DatasetSchema> BuildSchemas()
                        FileLocation::None,
                        ""});
 
-    schemas.push_back({"cdsTotalReturns",
-                       {IdField(), StringField("symbol", 20), StringField("company_name", 100), Floats("invested"),
-                        Floats("income"), DateField("earliest_dividend"), IntegerField("frequency")},
-                       {},
-                       "",
-                       FileLocation::None,
-                       ""});
+    schemas.push_back(
+        {"cdsTotalReturns",
+         {IdField(), StringField("symbol", 20), StringField("company_name", 100), Floats("invested"),
+          Floats("income"), DateField("earliest_dividend"), IntegerField("frequency")},
+         {},
+         "",
+         FileLocation::None,
+         ""});
 
     schemas.push_back({"cdsPortfolioGrowth",
-                       {IdField(), DateField("div_date"), Floats("this_year_received"), Floats("this_year_remain"),
-                        Floats("projected"), Floats("projected_increase")},
+                       {IdField(), DateField("div_date"), Floats("this_year_received"),
+                        Floats("this_year_remain"), Floats("projected"), Floats("projected_increase")},
                        {},
                        "",
                        FileLocation::None,
@@ -232,13 +234,14 @@ std::vector<DatasetSchema> BuildSchemas()
                        FileLocation::None,
                        ""});
 
-    schemas.push_back({"cdsActivityReport",
-                       {IdField(), StringField("Symbol", 8), StringField("Activity", 100),
-                        DateTimeField("ActivityDate"), Floats("Amount"), Floats("tax"), Floats("commissions")},
-                       {},
-                       "",
-                       FileLocation::None,
-                       ""});
+    schemas.push_back(
+        {"cdsActivityReport",
+         {IdField(), StringField("Symbol", 8), StringField("Activity", 100), DateTimeField("ActivityDate"),
+          Floats("Amount"), Floats("tax"), Floats("commissions")},
+         {},
+         "",
+         FileLocation::None,
+         ""});
 
     schemas.push_back({"cdsIncreases",
                        {IdField(), Floats("yminus1"), Floats("yminus2"), StringField("symbol", 10)},

@@ -45,7 +45,9 @@ int CompareNoCase(std::string_view aLeft, std::string_view aRight)
 
 std::string_view Trim(std::string_view aText)
 {
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    const auto isSpace = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    };
     while (!aText.empty() && isSpace(aText.front()))
         aText.remove_prefix(1);
     while (!aText.empty() && isSpace(aText.back()))
@@ -55,9 +57,8 @@ std::string_view Trim(std::string_view aText)
 
 size_t Utf8Length(std::string_view aText)
 {
-    return static_cast<size_t>(std::count_if(aText.begin(), aText.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<size_t>(std::count_if(
+        aText.begin(), aText.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 } // namespace perennia

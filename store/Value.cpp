@@ -11,16 +11,26 @@ namespace perennia {
 std::string_view FieldTypeName(FieldType aType)
 {
     switch (aType) {
-    case FieldType::Id: return "id";
-    case FieldType::String: return "string";
-    case FieldType::Integer: return "integer";
-    case FieldType::Float: return "float";
-    case FieldType::Date: return "date";
-    case FieldType::Time: return "time";
-    case FieldType::DateTime: return "date-time";
-    case FieldType::Boolean: return "boolean";
-    case FieldType::Blob: return "blob";
-    case FieldType::Composite: return "composite";
+    case FieldType::Id:
+        return "id";
+    case FieldType::String:
+        return "string";
+    case FieldType::Integer:
+        return "integer";
+    case FieldType::Float:
+        return "float";
+    case FieldType::Date:
+        return "date";
+    case FieldType::Time:
+        return "time";
+    case FieldType::DateTime:
+        return "date-time";
+    case FieldType::Boolean:
+        return "boolean";
+    case FieldType::Blob:
+        return "blob";
+    case FieldType::Composite:
+        return "composite";
     }
     return "unknown";
 }
@@ -53,8 +63,8 @@ namespace {
 
 [[noreturn]] void ThrowBadText(std::string_view aText, FieldType aType)
 {
-    throw std::invalid_argument("\"" + std::string(aText) + "\" is not a valid " + std::string(FieldTypeName(aType))
-                                + " value");
+    throw std::invalid_argument("\"" + std::string(aText) + "\" is not a valid "
+                                + std::string(FieldTypeName(aType)) + " value");
 }
 
 } // namespace
@@ -99,9 +109,12 @@ Value ParseValue(std::string_view aText, FieldType aType)
         if (auto dateTime = ParseIsoDateTime(aText))
             return *dateTime;
         ThrowBadText(aText, aType);
-    case FieldType::String: return std::string(aText);
-    case FieldType::Blob: return Blob{std::string(aText)};
-    case FieldType::Composite: return {};
+    case FieldType::String:
+        return std::string(aText);
+    case FieldType::Blob:
+        return Blob{std::string(aText)};
+    case FieldType::Composite:
+        return {};
     }
     return {};
 }

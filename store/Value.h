@@ -38,10 +38,10 @@ struct Blob
 };
 
 enum class FieldType {
-    Id,        // 32-bit auto-increment integer
-    String,    // text, kept as UTF-8 in memory
-    Integer,   // signed integer (32-bit in our own datasets)
-    Float,     // IEEE double
+    Id,      // 32-bit auto-increment integer
+    String,  // text, kept as UTF-8 in memory
+    Integer, // signed integer (32-bit in our own datasets)
+    Float,   // IEEE double
     Date,
     Time,
     DateTime,
@@ -53,7 +53,8 @@ enum class FieldType {
 std::string_view FieldTypeName(FieldType aType);
 
 // One field value; monostate is the empty (null) value.
-using Value = std::variant<std::monostate, int64_t, double, bool, std::string, Date, TimeOfDay, DateTime, Blob>;
+using Value
+    = std::variant<std::monostate, int64_t, double, bool, std::string, Date, TimeOfDay, DateTime, Blob>;
 
 inline bool IsNull(const Value &aValue)
 {

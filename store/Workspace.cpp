@@ -79,12 +79,14 @@ std::filesystem::path Workspace::FileOf(const Dataset &aDataset) const
 {
     const DatasetSchema &schema = SchemaOf(aDataset.Name());
     switch (schema.location) {
-    case FileLocation::DataFolder: return folder_.File(schema.fileName);
+    case FileLocation::DataFolder:
+        return folder_.File(schema.fileName);
     case FileLocation::PortfolioFolder:
         if (portfolioFolder_.empty())
             throw DatasetError(aDataset.Name() + " is saved before a portfolio was opened");
         return portfolioFolder_ / schema.fileName;
-    case FileLocation::None: break;
+    case FileLocation::None:
+        break;
     }
     throw DatasetError(aDataset.Name() + " is not kept in a file");
 }

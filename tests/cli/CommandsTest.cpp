@@ -59,7 +59,8 @@ TEST_F(CliTest, LoadThenDumpGivesTheSameCsv)
 
 TEST_F(CliTest, LoadAssignsIdentitiesWhenTheCsvHasNone)
 {
-    WriteFileAtomically(Path("in.csv"), "symbol,shares,buy_date\nKO,10,2016-01-04T10:30:00\nPG,-2,2016-02-01\n");
+    WriteFileAtomically(Path("in.csv"),
+                        "symbol,shares,buy_date\nKO,10,2016-01-04T10:30:00\nPG,-2,2016-02-01\n");
     ASSERT_EQ(RunCli({"load", "cdsPurchaseHistory", Path("in.csv"), Path("out.xml")}).code, 0);
     const Outcome dump = RunCli({"dump", Path("out.xml")});
     EXPECT_EQ(dump.out, "ID,symbol,share_price,total_price,commissions,shares,buy_date,portfolio\n"
@@ -94,9 +95,11 @@ TEST_F(CliTest, FailuresGiveAMessageAndAnExitCode)
     const Case cases[] = {
         {{"dump", Path("damaged.bin")}, 1, "perennia-cli: Cannot read \"damaged.bin\": "},
         {{"dump", Path("missing.bin")}, 1, "perennia-cli: Cannot read "},
-        {{"load", "cdsDividendHistory", Path("bad.csv"), Path("x.bin")}, 1,
+        {{"load", "cdsDividendHistory", Path("bad.csv"), Path("x.bin")},
+         1,
          "perennia-cli: Line 2: field \"amount\": \"abc\" is not a valid float value\n"},
-        {{"load", "cdsNothing", Path("bad.csv"), Path("x.bin")}, 1,
+        {{"load", "cdsNothing", Path("bad.csv"), Path("x.bin")},
+         1,
          "perennia-cli: There is no dataset named \"cdsNothing\"\n"},
         {{"dump"}, 2, "perennia-cli: dump takes 1 argument\n"},
         {{"frobnicate"}, 2, "perennia-cli: unknown command \"frobnicate\"\n"},

@@ -13,11 +13,12 @@ TEST(Calendar, DayNumbersOfTheFileForm)
         int32_t number;
     };
     const Case cases[] = {
-        {1, 1, 1, 1},           {1899, 12, 30, 693594}, {1996, 11, 30, 728993},
-        {2000, 2, 29, 730179},  {2003, 12, 1, 731550},  {9999, 12, 31, 3652059},
+        {1, 1, 1, 1},          {1899, 12, 30, 693594}, {1996, 11, 30, 728993},
+        {2000, 2, 29, 730179}, {2003, 12, 1, 731550},  {9999, 12, 31, 3652059},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(DateFromCivil(c.year, c.month, c.day).day, c.number) << c.year << "-" << c.month << "-" << c.day;
+        EXPECT_EQ(DateFromCivil(c.year, c.month, c.day).day, c.number)
+            << c.year << "-" << c.month << "-" << c.day;
         EXPECT_EQ(CivilFromDate(Date{c.number}), (CivilDate{c.year, c.month, c.day})) << c.number;
     }
 }

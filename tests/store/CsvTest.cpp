@@ -21,7 +21,10 @@ TEST(Csv, QuotedFieldsRoundTrip)
 TEST(Csv, EdgesOfTheText)
 {
     EXPECT_TRUE(ParseCsv("").empty());
-    EXPECT_EQ(ParseCsv("\xEF\xBB\xBF" "a,b").front(), (CsvRow{"a", "b"}));
+    EXPECT_EQ(ParseCsv("\xEF\xBB\xBF"
+                       "a,b")
+                  .front(),
+              (CsvRow{"a", "b"}));
     EXPECT_EQ(ParseCsv("a,\n").front(), (CsvRow{"a", ""}));
     try {
         ParseCsv("a,b\nc,\"open");

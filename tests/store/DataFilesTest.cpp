@@ -65,7 +65,9 @@ TEST_F(DataFilesTest, OlderHoldingsFileLoadsByConversion)
     const fs::path file = WriteOldHoldings("Main", {"income", "Notes"});
     auto cds = MakeDataset("cds");
     int afterPost = 0;
-    cds->AfterPost = [&](Dataset &) { ++afterPost; };
+    cds->AfterPost = [&](Dataset &) {
+        ++afterPost;
+    };
 
     EXPECT_TRUE(LoadDataSetFile(file, *cds));
     EXPECT_EQ(afterPost, 0) << "the after-post handler is suspended while converting";
@@ -105,7 +107,8 @@ TEST_F(DataFilesTest, UpgradeRewritesOnlyOutdatedPortfolios)
     UpgradePortfolioFiles(DataFolder(folder_), *cds, [&](const std::string &s) { statuses.push_back(s); });
 
     std::sort(statuses.begin(), statuses.end());
-    EXPECT_EQ(statuses, (std::vector<std::string>{"Upgrading portfolio: Current", "Upgrading portfolio: Old"}));
+    EXPECT_EQ(statuses,
+              (std::vector<std::string>{"Upgrading portfolio: Current", "Upgrading portfolio: Old"}));
     EXPECT_TRUE(cds->IsEmpty());
     EXPECT_EQ(fs::last_write_time(kept), keptTime) << "a current file is not rewritten";
     EXPECT_EQ(fs::file_size(folder_ / "Empty" / "Portfolio.bin"), 0u);
@@ -205,7 +208,8 @@ TEST_F(DataFilesTest, DamagedFileIsRefusedAndNothingIsLost)
             LoadDataSetFile(damaged, *target);
             ADD_FAILURE() << damage.what << " was accepted";
         } catch (const DataPacketError &error) {
-            EXPECT_EQ(std::string(error.what()).rfind("Cannot read \"damaged.bin\": ", 0), 0u) << error.what();
+            EXPECT_EQ(std::string(error.what()).rfind("Cannot read \"damaged.bin\": ", 0), 0u)
+                << error.what();
         }
         EXPECT_EQ(target->RecordCount(), 50u) << damage.what << ": the loaded data stays";
         EXPECT_EQ(ReadWholeFile(damaged), damage.bytes) << damage.what << ": the file is not touched";

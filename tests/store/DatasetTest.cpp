@@ -77,10 +77,14 @@ TEST(Dataset, NewRecordsTakeTheFieldDefaults)
         std::string expected;
     };
     const Case cases[] = {
-        {"cds", "coloring", "-1"},          {"cds", "stock_type", "-1"},
-        {"cdsScreener", "coloring", "-1"},  {"cdsScreener", "stock_type", "-1"},
-        {"cdsScreener", "total_pl", "0"},   {"cdsConditionalFormatting", "target", "P"},
-        {"cdsMatrixColoring", "event_type", "0"}, {"cdsMatrixColoring", "all_day", "1"},
+        {"cds", "coloring", "-1"},
+        {"cds", "stock_type", "-1"},
+        {"cdsScreener", "coloring", "-1"},
+        {"cdsScreener", "stock_type", "-1"},
+        {"cdsScreener", "total_pl", "0"},
+        {"cdsConditionalFormatting", "target", "P"},
+        {"cdsMatrixColoring", "event_type", "0"},
+        {"cdsMatrixColoring", "all_day", "1"},
         {"cds", "portion", ""},
     };
     for (const auto &c : cases) {
@@ -236,9 +240,15 @@ TEST(Dataset, EventsRunOnPostAndDeleteUnlessSuspended)
     auto cds = MakeDataset("cds");
     int afterPost = 0;
     int afterDelete = 0;
-    cds->OnCalcFields = [](Dataset &d) { d.Set("total_invested", d.AsFloat("stocks") * d.AsFloat("price_bought")); };
-    cds->AfterPost = [&](Dataset &) { ++afterPost; };
-    cds->AfterDelete = [&](Dataset &) { ++afterDelete; };
+    cds->OnCalcFields = [](Dataset &d) {
+        d.Set("total_invested", d.AsFloat("stocks") * d.AsFloat("price_bought"));
+    };
+    cds->AfterPost = [&](Dataset &) {
+        ++afterPost;
+    };
+    cds->AfterDelete = [&](Dataset &) {
+        ++afterDelete;
+    };
 
     cds->Append();
     cds->Set("ticker", "KO");
@@ -305,7 +315,8 @@ TEST(Dataset, WholeDataMovesBetweenDatasetsByFieldName)
     auto cds = MakeDataset("cds");
     AddHolding(*cds, "T", "AT&T");
     cds->AppendDataFrom(*work);
-    EXPECT_EQ(Walk(*cds, "ID"), (std::vector<std::string>{"2", "3", "1"})) << "appended records get new identities";
+    EXPECT_EQ(Walk(*cds, "ID"), (std::vector<std::string>{"2", "3", "1"}))
+        << "appended records get new identities";
 }
 
 TEST(Dataset, RecalculateAllRefreshesEveryRecord)
@@ -313,7 +324,9 @@ TEST(Dataset, RecalculateAllRefreshesEveryRecord)
     auto cds = MakeDataset("cds");
     AddHolding(*cds, "A", "a", 1);
     AddHolding(*cds, "B", "b", 2);
-    cds->OnCalcFields = [](Dataset &d) { d.Set("pl", d.AsFloat("stocks") * 100); };
+    cds->OnCalcFields = [](Dataset &d) {
+        d.Set("pl", d.AsFloat("stocks") * 100);
+    };
     cds->RecalculateAll();
     cds->First();
     EXPECT_EQ(cds->AsFloat("pl"), 100.0);
@@ -354,10 +367,11 @@ TEST(Dataset, LoadedOrderAgreesWithTheOrderPostingKeeps)
         std::vector<Value> walked;
         for (dataset->First(); !dataset->Eof(); dataset->Next())
             walked.push_back(dataset->Get(field));
-        const bool ordered = std::is_sorted(walked.begin(), walked.end(), [&](const Value &l, const Value &r) {
-            const int result = CompareValues(l, r, false);
-            return descending ? result > 0 : result < 0;
-        });
+        const bool ordered
+            = std::is_sorted(walked.begin(), walked.end(), [&](const Value &l, const Value &r) {
+                  const int result = CompareValues(l, r, false);
+                  return descending ? result > 0 : result < 0;
+              });
         EXPECT_TRUE(ordered) << name;
         EXPECT_TRUE(dataset->FindKey({Date{738003}})) << name;
         EXPECT_TRUE(dataset->FindKey({Date{738004}})) << name;

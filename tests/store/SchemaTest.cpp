@@ -64,19 +64,43 @@ TEST(Schema, DeclaresTheSeventeenDatasetsWithTheirFiles)
 TEST(Schema, HoldingsKeepTheirFieldOrderAndKinds)
 {
     const DatasetSchema &cds = SchemaOf("cds");
-    EXPECT_EQ(Names(cds), (std::vector<std::string>{
-                              "ID", "company_name", "ticker", "industry", "recorded_years", "dividend_yield",
-                              "dividend_frequency", "YOC", "price_bought", "total_invested", "total_dividend",
-                              "percent_change", "last_price", "commissions", "next_div_date", "next_dividend",
-                              "coloring", "pl", "total_current_value", "Rating_percent", "Securities", "portion",
-                              "stocks", "alternative_yield", "tax", "tag", "stock_type", "income", "Notes"}));
+    EXPECT_EQ(Names(cds), (std::vector<std::string>{"ID",
+                                                    "company_name",
+                                                    "ticker",
+                                                    "industry",
+                                                    "recorded_years",
+                                                    "dividend_yield",
+                                                    "dividend_frequency",
+                                                    "YOC",
+                                                    "price_bought",
+                                                    "total_invested",
+                                                    "total_dividend",
+                                                    "percent_change",
+                                                    "last_price",
+                                                    "commissions",
+                                                    "next_div_date",
+                                                    "next_dividend",
+                                                    "coloring",
+                                                    "pl",
+                                                    "total_current_value",
+                                                    "Rating_percent",
+                                                    "Securities",
+                                                    "portion",
+                                                    "stocks",
+                                                    "alternative_yield",
+                                                    "tax",
+                                                    "tag",
+                                                    "stock_type",
+                                                    "income",
+                                                    "Notes"}));
     std::vector<std::string> kept;
     for (const auto &field : cds.fields) {
         if (field.kind == FieldKind::CalcKept)
             kept.push_back(field.name);
     }
-    EXPECT_EQ(kept, (std::vector<std::string>{"YOC", "total_invested", "total_dividend", "percent_change", "pl",
-                                              "total_current_value", "Securities", "alternative_yield"}));
+    EXPECT_EQ(kept,
+              (std::vector<std::string>{"YOC", "total_invested", "total_dividend", "percent_change", "pl",
+                                        "total_current_value", "Securities", "alternative_yield"}));
     EXPECT_EQ(SchemaOf("cdsMatrix").fields[15].name, "total_div");
     EXPECT_EQ(SchemaOf("cdsMatrix").fields[15].kind, FieldKind::Computed);
 }
@@ -91,8 +115,8 @@ TEST(BuiltinTables, ExchangeRatesCoverEveryDayWithTheFixedEnds)
     rates->First();
     EXPECT_EQ(rates->AsInteger("ID"), 1);
     EXPECT_EQ(rates->GetText("er_date"), "2003-12-01");
-    const std::vector<std::pair<const char *, double>> first = {
-        {"EUR", 0.83577}, {"GBP", 0.58187}, {"ILS", 4.4182}, {"JPY", 109.17}, {"CHF", 1.2981}};
+    const std::vector<std::pair<const char *, double>> first
+        = {{"EUR", 0.83577}, {"GBP", 0.58187}, {"ILS", 4.4182}, {"JPY", 109.17}, {"CHF", 1.2981}};
     for (const auto &[currency, rate] : first)
         EXPECT_EQ(rates->AsFloat(currency), rate) << currency;
 
@@ -111,8 +135,8 @@ TEST(BuiltinTables, ExchangeRatesCoverEveryDayWithTheFixedEnds)
     rates->Last();
     EXPECT_EQ(rates->AsInteger("ID"), 4603);
     EXPECT_EQ(rates->GetText("er_date"), "2016-07-07");
-    const std::vector<std::pair<const char *, double>> last = {
-        {"EUR", 0.90098}, {"GBP", 0.77364}, {"ILS", 3.87586}, {"JPY", 101.15}, {"CHF", 0.9748}};
+    const std::vector<std::pair<const char *, double>> last
+        = {{"EUR", 0.90098}, {"GBP", 0.77364}, {"ILS", 3.87586}, {"JPY", 101.15}, {"CHF", 0.9748}};
     for (const auto &[currency, rate] : last)
         EXPECT_EQ(rates->AsFloat(currency), rate) << currency;
 

@@ -24,7 +24,8 @@ bool ScriptedInteraction::AskYesNo(std::string_view aQuestion)
     return answer;
 }
 
-std::optional<std::string> ScriptedInteraction::Prompt(std::string_view aCaption, std::string_view, std::string_view)
+std::optional<std::string> ScriptedInteraction::Prompt(std::string_view aCaption, std::string_view,
+                                                       std::string_view)
 {
     if (promptAnswers.empty()) {
         ADD_FAILURE() << "unexpected prompt: " << aCaption;

@@ -14,7 +14,9 @@ namespace perennia::test {
 class FixedClock final : public Clock
 {
 public:
-    explicit FixedClock(DateTime aNow) : now_(aNow) {}
+    explicit FixedClock(DateTime aNow)
+        : now_(aNow)
+    {}
     DateTime NowLocal() const override { return now_; }
     DateTime NowUtc() const override { return now_; }
     void Set(DateTime aNow) { now_ = aNow; }
