@@ -1,14 +1,21 @@
 # The two commands of the README: `make run` and `make test`. Both install what is missing first.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 JOBS       ?= $(shell nproc)
 
-.PHONY: run test deps build test-main test-sanitizers bench format clean
+.PHONY: run test deps build test-main test-sanitizers test-tsan bench screenshots format clean
 
+# DATA=DIR uses that data folder. Without a display the program runs on a virtual one (xvfb-run).
 run: build
-	$(BUILD)/cli/perennia-cli --help
+	@if [ -n "$$DISPLAY" ] || [ -n "$$WAYLAND_DISPLAY" ]; then \
+	  $(BUILD)/app/Perennia $(if $(DATA),--data "$(DATA)"); \
+	else \
+	  echo "No display found: running Perennia under xvfb-run (a virtual display nobody sees)."; \
+	  xvfb-run -a $(BUILD)/app/Perennia $(if $(DATA),--data "$(DATA)"); \
+	fi
 
-test: build test-main test-sanitizers
+test: build test-main test-sanitizers test-tsan
 
 deps:
 	@./scripts/install-deps.sh
@@ -22,16 +29,34 @@ test-main: build
 
 # The core again under AddressSanitizer and UndefinedBehaviorSanitizer; any report fails the run.
 test-sanitizers: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPERENNIA_SANITIZE=ON -DPERENNIA_BUILD_BENCH=OFF
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPERENNIA_SANITIZE=ON -DPERENNIA_BUILD_BENCH=OFF \
+	  -DPERENNIA_BUILD_APP=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# The market layer's tests again under ThreadSanitizer (its concurrency tests convert from many threads while
+# days are fetched); any report fails the run.
+test-tsan: deps
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPERENNIA_TSAN=ON -DPERENNIA_BUILD_BENCH=OFF \
+	  -DPERENNIA_BUILD_APP=OFF
+	cmake --build $(TSAN_BUILD) --target perennia_market_tests -j $(JOBS)
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(TSAN_BUILD)/tests/market/perennia_market_tests
+
 bench: build
 	@for b in $(BUILD)/bench/perennia_bench_*; do echo "== $$b"; $$b; done
+
+# The main window and each of its panels and pages as PNG files in $(BUILD)/screenshots, drawn on a virtual
+# display from a fresh temporary data folder.
+screenshots: build
+	@rm -rf $(BUILD)/screenshots && mkdir -p $(BUILD)/screenshots
+	@data=$$(mktemp -d) && trap 'rm -rf "$$data"' EXIT && \
+	  xvfb-run -a -s "-screen 0 1600x1000x24" $(BUILD)/app/Perennia --data "$$data/PerenniaData" \
+	    --screenshot $(BUILD)/screenshots
+	@ls $(BUILD)/screenshots
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)

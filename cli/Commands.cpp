@@ -1,12 +1,23 @@
 #include "Commands.h"
 
 #include <AtomicFile.h>
+#include <Calendar.h>
+#include <CurlHttpClient.h>
+#include <Currencies.h>
 #include <DataFiles.h>
 #include <DataFolder.h>
 #include <Dataset.h>
 #include <DatasetCsv.h>
+#include <ExchangeRateCommands.h>
+#include <Ports.h>
+#include <PriceReader.h>
 #include <Schema.h>
+#include <Settings.h>
+#include <Text.h>
+#include <WebText.h>
+#include <Workspace.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -24,6 +35,13 @@ Commands:
   load DATASET CSV OUT       Write the dataset file OUT for DATASET (for example cdsDividendHistory)
                              from CSV in the form dump prints. Identities come from an ID column when
                              there is one.
+  convert AMOUNT CURRENCY DATE [--to-usd]
+                             Convert AMOUNT US dollars into CURRENCY (USD, EUR, GBP, ILS, CHF, JPY,
+                             AUD or CAD) at the rate of DATE (yyyy-mm-dd; today and later use
+                             yesterday's rate), or with --to-usd AMOUNT of CURRENCY into US dollars.
+                             Uses the data folder's rate history and fetches a missing day.
+  price SYMBOL               Print the last price of SYMBOL in US dollars (for example KO or
+                             LON:VOD), fetched from the web and converted at yesterday's rate.
   help                       Show this text.
 
 Options:
@@ -40,6 +58,7 @@ public:
 struct CommandLine
 {
     std::optional<std::string> dataFolder;
+    bool toUsd = false;
     std::vector<std::string> words;
 };
 
@@ -54,6 +73,8 @@ CommandLine Parse(const std::vector<std::string> &aArguments)
             line.dataFolder = aArguments[++i];
         } else if (argument.rfind("--data=", 0) == 0) {
             line.dataFolder = argument.substr(7);
+        } else if (argument == "--to-usd") {
+            line.toUsd = true;
         } else {
             line.words.push_back(argument);
         }
@@ -77,6 +98,82 @@ int Load(const std::string &aDatasetName, const std::string &aCsvFile, const std
     return 0;
 }
 
+// The program's rate history and web access, as the main window wires them, without a window.
+class MarketSession
+{
+public:
+    explicit MarketSession(const std::optional<std::string> &aDataFolder)
+        : workspace_(FindDataFolder(aDataFolder), DataFolder::ProgramFolder())
+    {
+        workspace_.OpenGlobalSettings();
+        LoadExchangeRateHistory(workspace_);
+        rates_ = MakeExchangeRates(workspace_, clients_, clock_, nullptr, {});
+    }
+
+    Workspace &Space() { return workspace_; }
+    ExchangeRates &Rates() { return *rates_; }
+    const HttpClientFactory &Clients() const { return clients_; }
+
+private:
+    static std::filesystem::path FindDataFolder(const std::optional<std::string> &aOption)
+    {
+        const auto folder
+            = DataFolder::Locate(aOption, std::getenv("PERENNIA_DATA"), DataFolder::ProgramFolder());
+        if (!std::filesystem::is_directory(folder))
+            throw std::runtime_error("There is no data folder at \"" + folder.string() + "\"");
+        return folder;
+    }
+
+    Workspace workspace_;
+    SystemClock clock_;
+    CurlHttpClientFactory clients_;
+    std::unique_ptr<ExchangeRates> rates_;
+};
+
+int Convert(const CommandLine &aLine, std::ostream &aOut)
+{
+    const auto &words = aLine.words;
+    const auto amount = TryParseWebNumber(words[1]);
+    if (!amount)
+        throw std::runtime_error("\"" + words[1] + "\" is not an amount");
+    const std::string &currency = words[2];
+    if (CurrencyIndex(currency) < 0)
+        throw std::runtime_error("\"" + currency
+                                 + "\" is not one of the currencies USD, EUR, GBP, ILS, CHF, JPY, "
+                                   "AUD, CAD");
+    const auto date = ParseIsoDate(words[3]);
+    if (!date || words[3].size() != 10)
+        throw std::runtime_error("\"" + words[3] + "\" is not a date of the form yyyy-mm-dd");
+
+    MarketSession session(aLine.dataFolder);
+    const DateTime when = MakeDateTime(*date);
+    const double result = session.Rates().GetAmountAfterER(*amount, when, currency, aLine.toUsd, false);
+    if (CurrencyIndex(currency) != 0) {
+        const Date day = session.Rates().EffectiveDay(when);
+        const auto stored = session.Rates().StoredRates(day);
+        if (!stored || stored->RateOf(currency) == 0)
+            throw std::runtime_error("The rate of " + ToUpperAscii(currency) + " for " + FormatIsoDate(day)
+                                     + " is not known and could not be fetched");
+    }
+    aOut << FormatShortest(result) << "\n";
+    return 0;
+}
+
+int Price(const CommandLine &aLine, std::ostream &aOut)
+{
+    MarketSession session(aLine.dataFolder);
+    PriceReader reader(session.Clients(), SourceAddresses::FromSettings(session.Space().Settings()),
+                       session.Rates());
+    const std::string &symbol = aLine.words[1];
+    const double price = reader.GetPrice(symbol, false);
+    if (price == 0)
+        throw std::runtime_error("No price was found for \"" + symbol + "\"");
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", price);
+    aOut << text << "\n";
+    return 0;
+}
+
 } // namespace
 
 int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ostream &aErr)
@@ -94,6 +191,10 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
         return words.empty() ? 2 : 0;
     }
     const std::string &command = words[0];
+    if (line.toUsd && command != "convert") {
+        aErr << "perennia-cli: --to-usd belongs to convert\n" << kUsage;
+        return 2;
+    }
     const auto expect = [&](size_t aCount) {
         if (words.size() != aCount + 1)
             throw UsageError(command + " takes " + std::to_string(aCount) + " argument"
@@ -107,6 +208,14 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
         if (command == "load") {
             expect(3);
             return Load(words[1], words[2], words[3]);
+        }
+        if (command == "convert") {
+            expect(3);
+            return Convert(line, aOut);
+        }
+        if (command == "price") {
+            expect(1);
+            return Price(line, aOut);
         }
         aErr << "perennia-cli: unknown command \"" << command << "\"\n" << kUsage;
         return 2;

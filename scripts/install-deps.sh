@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(
   g++ make cmake
   libgtest-dev libgmock-dev libbenchmark-dev
+  libcurl4-openssl-dev libcpp-httplib-dev ca-certificates
+  qt6-base-dev qt6-qpa-plugins libssl-dev fonts-dejavu-core adwaita-icon-theme xvfb xauth
 )
 
 missing=()

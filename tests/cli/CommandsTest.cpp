@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include <AtomicFile.h>
+#include <Settings.h>
 
 #include <gtest/gtest.h>
 
@@ -114,11 +115,74 @@ TEST_F(CliTest, FailuresGiveAMessageAndAnExitCode)
     EXPECT_FALSE(fs::exists(Path("x.bin"))) << "a failed load writes nothing";
 }
 
+TEST_F(CliTest, ConvertUsesTheRateHistoryOfTheDataFolder)
+{
+    const std::string data = "--data=" + folder_.string();
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{data, "convert", "100", "EUR", "2016-07-07"}, "90.098\n"},
+        {{"convert", "90.098", "eur", "2016-07-07", "--to-usd", data}, "100\n"},
+        {{data, "convert", "100", "GBP", "1999-12-31"}, "58.187\n"}, // before the history: its first day
+        {{data, "convert", "-7.5", "USD", "2030-01-01"}, "-7.5\n"},
+    };
+    for (const auto &c : cases) {
+        const Outcome outcome = RunCli(c.arguments);
+        EXPECT_EQ(outcome.code, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, c.out);
+    }
+    EXPECT_TRUE(fs::exists(folder_ / "ERHistory.bin")) << "the built-in history was written on first use";
+}
+
+TEST_F(CliTest, MarketCommandsFailWithAMessage)
+{
+    // Nothing listens on port 1: every source is unreachable.
+    GlobalSettings settings(folder_, folder_);
+    settings.SetSourceAddress("Fixer", "http://127.0.0.1:1");
+    settings.SetSourceAddress("GoogleFinance", "http://127.0.0.1:1");
+    const std::string data = "--data=" + folder_.string();
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        int code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{data, "convert", "100", "AUD", "2016-07-07"},
+         1,
+         "perennia-cli: The rate of AUD for 2016-07-07 is not known and could not be fetched\n"},
+        {{data, "convert", "100", "XYZ", "2016-07-07"},
+         1,
+         "perennia-cli: \"XYZ\" is not one of the currencies USD, EUR, GBP, ILS, CHF, JPY, AUD, CAD\n"},
+        {{data, "convert", "1,000", "EUR", "2016-07-07"}, 1, "perennia-cli: \"1,000\" is not an amount\n"},
+        {{data, "convert", "100", "EUR", "07/07/2016"},
+         1,
+         "perennia-cli: \"07/07/2016\" is not a date of the form yyyy-mm-dd\n"},
+        {{"--data=" + Path("none"), "convert", "1", "EUR", "2016-07-07"},
+         1,
+         "perennia-cli: There is no data folder at"},
+        {{data, "price", "KO"}, 1, "perennia-cli: No price was found for \"KO\"\n"},
+        {{data, "price"}, 2, "perennia-cli: price takes 1 argument\n"},
+        {{data, "dump", "x", "--to-usd"}, 2, "perennia-cli: --to-usd belongs to convert\n"},
+    };
+    for (const auto &c : cases) {
+        const Outcome outcome = RunCli(c.arguments);
+        EXPECT_EQ(outcome.code, c.code) << outcome.err;
+        EXPECT_EQ(outcome.err.rfind(c.message, 0), 0u) << outcome.err;
+        EXPECT_TRUE(outcome.out.empty()) << outcome.out;
+    }
+}
+
 TEST_F(CliTest, HelpGoesToStandardOutput)
 {
     const Outcome help = RunCli({"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("dump FILE"), std::string::npos);
+    EXPECT_NE(help.out.find("convert AMOUNT CURRENCY DATE [--to-usd]"), std::string::npos);
+    EXPECT_NE(help.out.find("price SYMBOL"), std::string::npos);
 }
 
 } // namespace

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <GridLayout.h>
+
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+class QHeaderView;
+class QTableView;
+
+namespace perennia {
+
+class Dataset;
+class DatasetTableModel;
+class GridView;
+class GridViewProxyModel;
+struct ListDescription;
+
+// A banded list: a strip with the band captions above the column headers, the rows of the list's grid view
+// with the preview field as a line of its own under each row, and a footer with the list's totals. It
+// keeps its columns inside their bands and reports every change a person makes to its layout.
+class DataGrid : public QWidget
+{
+    Q_OBJECT
+
+public:
+    DataGrid(Dataset &aDataset, const ListDescription &aList, GridView &aView, QWidget *aParent = nullptr);
+    ~DataGrid() override;
+
+    QTableView *Table() const;
+    DatasetTableModel &Model() const { return *model_; }
+    GridViewProxyModel &Proxy() const { return *proxy_; }
+    const ListDescription &List() const;
+
+    // The layout a person sees: columns in display order with width, visibility and sorting, band widths.
+    GridLayout Layout() const;
+    // Shows the columns in the layout's order with its widths, visibility and sorting.
+    void ApplyLayout(const GridLayout &aLayout);
+    void FitColumnsToContents();
+
+    // The header captions of the shown columns, in display order.
+    std::vector<std::string> ShownCaptions() const;
+    // Per band, the captions of its shown columns in display order.
+    std::vector<std::pair<std::string, std::vector<std::string>>> ShownBands() const;
+    // The footer's texts, in the order of the list's footer.
+    std::vector<std::string> FooterTexts() const;
+    // The band whose captions lie over a column's section (an index into the list's bands).
+    size_t BandOfSection(int aLogical) const;
+
+    void FocusFirstRow();
+
+signals:
+    // A column was moved or resized or the sorting changed by the person using the list.
+    void LayoutChangedByUser();
+
+private:
+    class BandStrip;
+    class FooterStrip;
+    class PreviewTable;
+
+    void SectionMoved(int aLogical, int aOldVisual, int aNewVisual);
+    void UpdateFooter();
+    void UpdatePreviewHeights();
+    void UpdateSortIndicator();
+    bool BandsInOrder() const;
+
+    DatasetTableModel *model_;
+    GridViewProxyModel *proxy_;
+    PreviewTable *table_;
+    BandStrip *bands_;
+    FooterStrip *footer_;
+    std::vector<std::string> footerTexts_;
+    bool applying_ = false;
+};
+
+} // namespace perennia

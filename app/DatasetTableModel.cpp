@@ -1,0 +1,132 @@
+#include "DatasetTableModel.h"
+
+#include "QtText.h"
+
+#include <Dataset.h>
+
+namespace perennia {
+
+DatasetTableModel::DatasetTableModel(Dataset &aDataset, ListDescription aList, QObject *aParent)
+    : QAbstractTableModel(aParent)
+    , dataset_(aDataset)
+{
+    TakeList(std::move(aList));
+    observer_ = dataset_.AddObserver([this] {
+        beginResetModel();
+        endResetModel();
+    });
+}
+
+DatasetTableModel::~DatasetTableModel()
+{
+    dataset_.RemoveObserver(observer_);
+}
+
+void DatasetTableModel::TakeList(ListDescription aList)
+{
+    list_ = std::move(aList);
+    columns_.clear();
+    fieldIndexes_.clear();
+    for (const ListColumn &column : list_.columns) {
+        if (column.preview)
+            continue;
+        columns_.push_back(column);
+        fieldIndexes_.push_back(dataset_.FieldIndex(column.field));
+    }
+    previewIndex_ = list_.previewField.empty() ? -1 : dataset_.FieldIndex(list_.previewField);
+    keyIndex_ = dataset_.FieldIndex(list_.keyField);
+}
+
+void DatasetTableModel::SetList(ListDescription aList)
+{
+    beginResetModel();
+    TakeList(std::move(aList));
+    endResetModel();
+}
+
+void DatasetTableModel::SetCellOptions(CellTextOptions aOptions)
+{
+    options_ = aOptions;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::DisplayRole});
+}
+
+int DatasetTableModel::ColumnOfField(std::string_view aField) const
+{
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        if (columns_[i].field == aField)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int DatasetTableModel::rowCount(const QModelIndex &aParent) const
+{
+    return aParent.isValid() ? 0 : static_cast<int>(dataset_.RecordCount());
+}
+
+int DatasetTableModel::columnCount(const QModelIndex &aParent) const
+{
+    return aParent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant DatasetTableModel::data(const QModelIndex &aIndex, int aRole) const
+{
+    if (!checkIndex(aIndex, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const size_t column = static_cast<size_t>(aIndex.column());
+    const Dataset::Record &record = dataset_.RecordAt(static_cast<size_t>(aIndex.row()));
+    switch (aRole) {
+    case Qt::DisplayRole: {
+        const int field = fieldIndexes_[column];
+        if (field < 0)
+            return QString();
+        return ToQString(CellText(columns_[column], record[static_cast<size_t>(field)], options_));
+    }
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(
+            Qt::AlignVCenter
+            | (columns_[column].alignment == ColumnAlignment::Right ? Qt::AlignRight : Qt::AlignLeft));
+    case PreviewRole:
+        if (previewIndex_ < 0)
+            return QString();
+        return ToQString(FormatValue(record[static_cast<size_t>(previewIndex_)]));
+    case FieldRole:
+        return ToQString(columns_[column].field);
+    case RecordIdRole: {
+        if (keyIndex_ < 0)
+            return {};
+        const Value &key = record[static_cast<size_t>(keyIndex_)];
+        if (const auto *id = std::get_if<int64_t>(&key))
+            return QVariant::fromValue(static_cast<qlonglong>(*id));
+        return {};
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant DatasetTableModel::headerData(int aSection, Qt::Orientation aOrientation, int aRole) const
+{
+    if (aOrientation != Qt::Horizontal || aSection < 0 || aSection >= columnCount())
+        return QAbstractTableModel::headerData(aSection, aOrientation, aRole);
+    const ListColumn &column = columns_[static_cast<size_t>(aSection)];
+    switch (aRole) {
+    case Qt::DisplayRole:
+        return ToQString(column.HeaderText());
+    case Qt::ToolTipRole:
+    case HintRole:
+        if (column.hint.empty())
+            return {};
+        return ToQString(column.hint);
+    case FieldRole:
+        return ToQString(column.field);
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(
+            Qt::AlignVCenter | (column.alignment == ColumnAlignment::Right ? Qt::AlignRight : Qt::AlignLeft));
+    default:
+        return {};
+    }
+}
+
+} // namespace perennia

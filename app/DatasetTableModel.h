@@ -1,0 +1,58 @@
+#pragma once
+
+#include <ListColumns.h>
+
+#include <QAbstractTableModel>
+
+namespace perennia {
+
+class Dataset;
+
+// One table model for every list: the rows of a dataset (after the dataset's own filter, in its order)
+// and the columns of a list description. Cell texts come from the core's CellText; the header shows each
+// column's caption (or its field name) with the header hint as tooltip. A change of the dataset resets
+// the model. The preview field is not a column; its text is the PreviewRole of every cell.
+class DatasetTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    enum Role {
+        PreviewRole = Qt::UserRole + 1, // the preview line's text of the row
+        FieldRole,                      // the column's field name (header and cells)
+        RecordIdRole,                   // the row's key (qlonglong)
+        HintRole,                       // the column's header hint (header)
+    };
+
+    DatasetTableModel(Dataset &aDataset, ListDescription aList, QObject *aParent = nullptr);
+    ~DatasetTableModel() override;
+
+    const ListDescription &List() const { return list_; }
+    Dataset &Data() const { return dataset_; }
+    // The list columns the model shows, in model (logical) order: every column but the preview.
+    const std::vector<ListColumn> &Columns() const { return columns_; }
+    int ColumnOfField(std::string_view aField) const; // -1 when none
+    void SetCellOptions(CellTextOptions aOptions);
+    // Replaces the column descriptions (same fields, new formats), e.g. after the money formats changed.
+    void SetList(ListDescription aList);
+
+    int rowCount(const QModelIndex &aParent = {}) const override;
+    int columnCount(const QModelIndex &aParent = {}) const override;
+    QVariant data(const QModelIndex &aIndex, int aRole = Qt::DisplayRole) const override;
+    QVariant headerData(int aSection, Qt::Orientation aOrientation,
+                        int aRole = Qt::DisplayRole) const override;
+
+private:
+    void TakeList(ListDescription aList);
+
+    Dataset &dataset_;
+    ListDescription list_;
+    std::vector<ListColumn> columns_;
+    std::vector<int> fieldIndexes_;
+    int previewIndex_ = -1;
+    int keyIndex_ = -1;
+    CellTextOptions options_;
+    int observer_ = 0;
+};
+
+} // namespace perennia

@@ -1,0 +1,160 @@
+#include "ProgramEntry.h"
+
+#include "QtInteraction.h"
+#include "QtText.h"
+#include "Screenshots.h"
+#include "TfrmMain.h"
+
+#include <ErrorReporter.h>
+#include <InstanceLock.h>
+#include <ProgramFile.h>
+
+#include <DataFolder.h>
+#include <Ports.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QStringList>
+#include <QStyleFactory>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+namespace perennia {
+namespace {
+
+// The last place an error can be caught: one that escapes an event handler goes to the error reporter
+// instead of ending the program.
+class ErrorCatchingApplication final : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    void SetReporter(ErrorReporter *aReporter) { reporter_ = aReporter; }
+
+    bool notify(QObject *aReceiver, QEvent *aEvent) override
+    {
+        try {
+            return QApplication::notify(aReceiver, aEvent);
+        } catch (const std::exception &error) {
+            Report(error.what());
+        } catch (...) {
+            Report("An unexpected error occurred.");
+        }
+        return false;
+    }
+
+private:
+    void Report(const char *aMessage)
+    {
+        if (reporter_ != nullptr)
+            reporter_->BugReportHandler(aMessage);
+        else
+            std::fprintf(stderr, "%s\n", aMessage);
+    }
+
+    ErrorReporter *reporter_ = nullptr;
+};
+
+} // namespace
+
+ProgramOptions ParseProgramOptions(const QStringList &aArguments)
+{
+    ProgramOptions options;
+    for (qsizetype i = 1; i < aArguments.size(); ++i) {
+        const QString &argument = aArguments[i];
+        std::optional<std::string> *target = nullptr;
+        QString value;
+        for (const auto &[name, field] :
+             {std::pair{QStringLiteral("--data"), &options.dataFolder},
+              std::pair{QStringLiteral("--screenshot"), &options.screenshotFolder}}) {
+            if (argument == name) {
+                target = field;
+                if (i + 1 >= aArguments.size()) {
+                    options.error = ToStdString(name) + " needs a folder";
+                    return options;
+                }
+                value = aArguments[++i];
+            } else if (argument.startsWith(name + QLatin1Char('='))) {
+                target = field;
+                value = argument.mid(name.size() + 1);
+            }
+        }
+        if (target == nullptr) {
+            options.error = "Unknown option " + ToStdString(argument)
+                            + "; the options are --data DIR and --screenshot DIR";
+            return options;
+        }
+        *target = ToStdString(value);
+    }
+    return options;
+}
+
+std::filesystem::path InstanceLockFile()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    return std::filesystem::path(ToStdString(folder)) / "Perennia.lock";
+}
+
+bool PassesSingleInstanceRule(std::string_view aProgramFileName, const std::filesystem::path &aLockFile,
+                              Interaction &aInteraction, std::unique_ptr<InstanceLock> &aLock)
+{
+    aLock = std::make_unique<InstanceLock>(aLockFile);
+    if (!RefusesSecondInstance(aProgramFileName, aLock->Taken()))
+        return true;
+    aInteraction.ShowMessage("Perennia is already running");
+    return false;
+}
+
+int RunPerennia(int aArgc, char **aArgv)
+{
+    QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    ErrorCatchingApplication application(aArgc, aArgv);
+    QApplication::setApplicationName(QStringLiteral("Perennia"));
+    QApplication::setOrganizationName(QStringLiteral("Perennia"));
+    // Fusion draws the controls; the colours stay those of the desktop.
+    const QPalette systemPalette = QApplication::palette();
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(systemPalette);
+    // Numbers and dates are written the same way whatever the machine's language.
+    QLocale::setDefault(QLocale::c());
+
+    const ProgramOptions options = ParseProgramOptions(QApplication::arguments());
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "%s\n", options.error.c_str());
+        return 2;
+    }
+    const std::string programFileName
+        = ToStdString(QFileInfo(QApplication::applicationFilePath()).fileName());
+
+    // A screenshot run works on a data folder of its own and does not count as a running copy.
+    std::unique_ptr<InstanceLock> lock;
+    if (!options.screenshotFolder) {
+        QtInteraction interaction;
+        if (!PassesSingleInstanceRule(programFileName, InstanceLockFile(), interaction, lock))
+            return 1;
+    }
+
+    const std::filesystem::path programFolder = DataFolder::ProgramFolder();
+    const std::filesystem::path dataFolder
+        = DataFolder::Locate(options.dataFolder, std::getenv("PERENNIA_DATA"), programFolder);
+    SystemClock clock;
+    TfrmMain window(dataFolder, programFolder, programFileName, clock);
+    application.SetReporter(&window.Reporter());
+    if (window.StartUp() == StartupSequence::Outcome::EndApplication)
+        return 0;
+    if (options.screenshotFolder)
+        return TakeScreenshots(window, ToQString(*options.screenshotFolder));
+    window.show();
+    const int result = QApplication::exec();
+    application.SetReporter(nullptr);
+    return result;
+}
+
+} // namespace perennia

@@ -1,0 +1,768 @@
+#include "TfrmMain.h"
+
+#include "DataGrid.h"
+#include "DatasetTableModel.h"
+#include "DimOverlay.h"
+#include "NavigationPane.h"
+#include "QtInteraction.h"
+#include "QtMainThread.h"
+#include "QtText.h"
+#include "TfrmSplash.h"
+
+#include <BatchWait.h>
+#include <EmailAddress.h>
+#include <Greeting.h>
+#include <ListColumns.h>
+#include <PendingOperations.h>
+#include <WindowPlacement.h>
+
+#include <Calendar.h>
+#include <DataFolder.h>
+#include <Ports.h>
+#include <Workspace.h>
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace perennia {
+
+namespace {
+
+const char *const kPortfolioProperty = "portfolio";
+
+// The dashboard pages in layout order (page codes 0-9), with the names of their widgets.
+struct DashboardPage
+{
+    const char *caption;
+    const char *objectName;
+};
+constexpr DashboardPage kDashboardPages[] = {
+    {"Overview", "tsOverview"},
+    {"My Assets", "tsMyAssets"},
+    {"Dividends History", "tsDividendsHistory"},
+    {"Stocks Diversity", "tsStocksDiversity"},
+    {"Sectors Diversity", "tsSectorsDiversity"},
+    {"Monthly Dividends", "tsMonthlyDividends"},
+    {"Yearly Payment Matrix", "tsYearlyPaymentMatrix"},
+    {"ROI", "tsROI"},
+    {"Gain/Loss", "tsGainLoss"},
+    {"Increase", "tsIncrease"},
+};
+
+constexpr const char *kCurrencies[][2] = {
+    {"USD", "US Dollar"},         {"EUR", "Euro"},
+    {"GBP", "British Pound"},     {"ILS", "Israeli New Sheqel"},
+    {"CHF", "Swiss Franc"},       {"JPY", "Japanese Yen"},
+    {"AUD", "Australian Dollar"}, {"CAD", "Canadian Dollar"},
+};
+
+QComboBox *CurrencyPicker(const QString &aObjectName, QWidget *aParent)
+{
+    auto *picker = new QComboBox(aParent);
+    picker->setObjectName(aObjectName);
+    for (const auto &currency : kCurrencies)
+        picker->addItem(QString::fromLatin1(currency[0]) + QStringLiteral(" - ")
+                        + QString::fromLatin1(currency[1]));
+    return picker;
+}
+
+int HourOf(DateTime aWhen)
+{
+    return static_cast<int>((aWhen.msecs % kMsecsPerDay) / 3'600'000);
+}
+
+const char *const kReleaseNotes
+    = "Release notes\n"
+      "\n"
+      "This version brings the main window: the navigation pane with its five groups, the screener and the "
+      "My "
+      "Assets lists with their bands, preview lines and totals, the start-up and shut-down of the program "
+      "with "
+      "its progress window, and the error report.\n"
+      "\n"
+      "The dashboard pages, the settings page, the downloads and the commands of the lists come in the next "
+      "versions.\n";
+
+} // namespace
+
+TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aProgramFolder,
+                   std::string aProgramFileName, const Clock &aClock, Interaction *aInteraction,
+                   QWidget *aParent)
+    : QMainWindow(aParent)
+    , workspace_(std::make_unique<Workspace>(std::move(aDataFolder), std::move(aProgramFolder)))
+    , ownInteraction_(aInteraction == nullptr ? std::make_unique<QtInteraction>() : nullptr)
+    , interaction_(aInteraction != nullptr ? aInteraction : ownInteraction_.get())
+    , clock_(aClock)
+    , programFileName_(std::move(aProgramFileName))
+    , mainThread_(std::make_unique<QtMainThread>(this))
+    , dimOverlay_(new DimOverlay(this))
+    , matrixLayout_{std::string(kMatrixGrid), {}, {}}
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Perennia"));
+    setWindowIcon(ThemeIcon(QStringLiteral("office-chart-line"), QStyle::SP_ComputerIcon));
+    if (ownInteraction_) {
+        ownInteraction_->SetParentWindow(this);
+        ownInteraction_->SetOnCancel([this] { workspace_->CalculationCancelled = true; });
+    }
+    reporter_
+        = std::make_unique<ErrorReporter>(*workspace_, *interaction_, [this](const std::string &aEmail) {
+              if (edtContactEmail_ != nullptr)
+                  edtContactEmail_->setText(ToQString(aEmail));
+          });
+
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setObjectName(QStringLiteral("splitter"));
+    navigation_ = new NavigationPane(splitter_);
+    navigation_->setObjectName(QStringLiteral("dxNavBar1"));
+    panels_ = new QStackedWidget(splitter_);
+    panels_->setObjectName(QStringLiteral("pnlWork"));
+    BuildNavigation();
+    panels_->addWidget(BuildPortfolioPanel());
+    panels_->addWidget(BuildListPanel());
+    panels_->addWidget(BuildSettingsPanel());
+    panels_->addWidget(BuildInformationPanel());
+    panels_->addWidget(BuildChangeLogPanel());
+    splitter_->addWidget(navigation_);
+    splitter_->addWidget(panels_);
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setSizes({220, 1000});
+    setCentralWidget(splitter_);
+    connect(navigation_, &NavigationPane::LinkClicked, this, &TfrmMain::LinkClicked);
+    resize(1000, 720);
+}
+
+TfrmMain::~TfrmMain()
+{
+    // The lists observe datasets of the workspace, so they go before it does.
+    delete splitter_;
+}
+
+void TfrmMain::BuildNavigation()
+{
+    NavigationPane &pane = *navigation_;
+    QWidget *about = pane.AddGroup(QStringLiteral("grpAbout"), QStringLiteral("About"));
+    lnkNewMessage_ = pane.AddLink(about, QStringLiteral("lnkNewMessage"), QStringLiteral("New Message"),
+                                  QStringLiteral("Important! Click to read"),
+                                  ThemeIcon(QStringLiteral("mail-unread"), QStyle::SP_MessageBoxWarning));
+    lnkChangeLog_
+        = pane.AddLink(about, QStringLiteral("lnkChangeLog"), QStringLiteral("Change Log"), {},
+                       ThemeIcon(QStringLiteral("text-x-generic"), QStyle::SP_FileDialogDetailedView));
+    lnkNewVersion_ = pane.AddLink(about, QStringLiteral("lnkNewVersion"), QStringLiteral("New Version!"), {},
+                                  ThemeIcon(QStringLiteral("software-update-available"), QStyle::SP_ArrowUp));
+    lnkNewMessage_->hide();
+    lnkNewVersion_->hide();
+
+    portfolioGroup_ = pane.AddGroup(QStringLiteral("grpPortfolios"), QStringLiteral("Portfolios"));
+    dxNavBar1Processing_ = pane.AddLink(portfolioGroup_, QStringLiteral("dxNavBar1Processing"),
+                                        QStringLiteral("Processing..."), {},
+                                        ThemeIcon(QStringLiteral("view-refresh"), QStyle::SP_BrowserReload));
+    dxNavBar1Processing_->setEnabled(false);
+    dxNavBar1Processing_->hide();
+    lnkAddNew_ = pane.AddLink(portfolioGroup_, QStringLiteral("lnkAddNew"), QStringLiteral("Add New..."), {},
+                              ThemeIcon(QStringLiteral("list-add"), QStyle::SP_FileDialogNewFolder));
+    lnkSettings_
+        = pane.AddLink(portfolioGroup_, QStringLiteral("lnkSettings"), QStringLiteral("Tools && Settings"),
+                       {}, ThemeIcon(QStringLiteral("preferences-system"), QStyle::SP_FileDialogListView));
+    pane.AddSeparator(portfolioGroup_, QStringLiteral("sepPortfolios"));
+    lnkAllPortfolios_
+        = pane.AddLink(portfolioGroup_, QStringLiteral("lnkAllPortfolios"), QStringLiteral("All Portfolios"),
+                       QStringLiteral("Right click to select included portfolios"),
+                       ThemeIcon(QStringLiteral("folder-open"), QStyle::SP_DirOpenIcon));
+    lnkAllPortfolios_->hide();
+    lnkAllPortfolios_->setContextMenuPolicy(Qt::CustomContextMenu);
+    allPortfoliosMenu_ = new QMenu(this);
+    allPortfoliosMenu_->setObjectName(QStringLiteral("pmAllPortfolios"));
+    connect(lnkAllPortfolios_, &QWidget::customContextMenuRequested, this, [this](const QPoint &aAt) {
+        if (allPortfoliosMenu_->isEmpty()) {
+            for (QToolButton *link : PortfolioLinks()) {
+                QAction *item = allPortfoliosMenu_->addAction(link->text());
+                item->setCheckable(true);
+                item->setChecked(true);
+            }
+        }
+        allPortfoliosMenu_->popup(lnkAllPortfolios_->mapToGlobal(aAt));
+    });
+    connect(allPortfoliosMenu_, &QMenu::triggered, this, &TfrmMain::IncludedPortfolioClick);
+
+    screenersGroup_ = pane.AddGroup(QStringLiteral("grpScreeners"), QStringLiteral("Screeners"));
+    lnkManage_ = pane.AddLink(screenersGroup_, QStringLiteral("lnkManage"), QStringLiteral("Manage"), {},
+                              ThemeIcon(QStringLiteral("view-filter"), QStyle::SP_FileDialogContentsView));
+    pane.AddSeparator(screenersGroup_, QStringLiteral("sepScreeners"));
+    lnkDefault_ = pane.AddLink(screenersGroup_, QStringLiteral("lnkDefault"), QStringLiteral("Default"), {},
+                               ThemeIcon(QStringLiteral("view-list-details"), QStyle::SP_FileDialogListView));
+
+    QWidget *financial = pane.AddGroup(QStringLiteral("grpFinancial"), QStringLiteral("Financial"));
+    const std::pair<const char *, const char *> sites[] = {
+        {"lnkYahooFinance", "Yahoo Finance"},
+        {"lnkFinviz", "Finviz"},
+        {"lnkGoogleFinance", "Google Finance"},
+        {"lnkSeekingalpha", "Seekingalpha"},
+        {"lnkDividata", "Dividata"},
+        {"lnkGurufocus", "Gurufocus"},
+        {"lnkSpreadsheet", "Spreadsheet"},
+    };
+    for (const auto &[name, caption] : sites) {
+        const bool sheet = QLatin1String(name) == QLatin1String("lnkSpreadsheet");
+        pane.AddLink(financial, QString::fromLatin1(name), QString::fromLatin1(caption), {},
+                     sheet ? ThemeIcon(QStringLiteral("x-office-spreadsheet"), QStyle::SP_FileIcon)
+                           : ThemeIcon(QStringLiteral("internet-web-browser"), QStyle::SP_DriveNetIcon));
+    }
+
+    QWidget *contact = pane.AddGroup(QStringLiteral("grpContact"), QStringLiteral("Contact"));
+    pane.AddWidget(contact, BuildContactBox());
+}
+
+QWidget *TfrmMain::BuildContactBox()
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("pnlContact"));
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 2, 0, 2);
+    edtContactEmail_ = new QLineEdit(box);
+    edtContactEmail_->setObjectName(QStringLiteral("edtContactEmail"));
+    edtContactEmail_->setPlaceholderText(QStringLiteral("Your Email"));
+    edtContactEmail_->setToolTip(QStringLiteral("Your Email"));
+    memFeedback_ = new QPlainTextEdit(box);
+    memFeedback_->setObjectName(QStringLiteral("memFeedback"));
+    memFeedback_->setPlaceholderText(QStringLiteral("Feedback"));
+    memFeedback_->setTabChangesFocus(true);
+    memFeedback_->setFixedHeight(80);
+    btnSend_ = new QPushButton(QStringLiteral("Send"), box);
+    btnSend_->setObjectName(QStringLiteral("btnSend"));
+    btnSend_->setEnabled(false);
+    layout->addWidget(edtContactEmail_);
+    layout->addWidget(memFeedback_);
+    layout->addWidget(btnSend_);
+    connect(edtContactEmail_, &QLineEdit::textChanged, this, &TfrmMain::UpdateSendEnabled);
+    connect(memFeedback_, &QPlainTextEdit::textChanged, this, &TfrmMain::UpdateSendEnabled);
+    connect(btnSend_, &QPushButton::clicked, this, &TfrmMain::btnSendClick);
+    return box;
+}
+
+QWidget *TfrmMain::BuildPortfolioPanel()
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("pnlPortfolio"));
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(6, 6, 6, 6);
+
+    auto *top = new QHBoxLayout;
+    lblGreeting_ = new QLabel(panel);
+    lblGreeting_->setObjectName(QStringLiteral("lblGreeting"));
+    QFont larger = lblGreeting_->font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.15);
+    lblGreeting_->setFont(larger);
+    top->addWidget(lblGreeting_, 1);
+    // The market clock's gauges: the clock itself comes with the version check and market clock.
+    for (const auto &[name, caption] : {std::pair{"lblLocal", "Local:"}, std::pair{"lblEDT", "EDT:"},
+                                        std::pair{"lblTradingStart", "Trading will start in"}}) {
+        auto *label = new QLabel(QString::fromLatin1(caption), panel);
+        label->setObjectName(QString::fromLatin1(name));
+        top->addWidget(label);
+    }
+    layout->addLayout(top);
+
+    auto *legend = new QWidget(panel);
+    legend->setObjectName(QStringLiteral("pnlLegend"));
+    auto *legendLayout = new QHBoxLayout(legend);
+    legendLayout->setContentsMargins(0, 0, 0, 0);
+    icbCurrencyPortfolio_ = CurrencyPicker(QStringLiteral("icbCurrencyPortfolio"), legend);
+    legendLayout->addWidget(icbCurrencyPortfolio_);
+    for (const auto &[name, caption] :
+         {std::pair{"cbReceived", "Received"}, std::pair{"cbToReceive", "To receive"},
+          std::pair{"cbProjected", "Projected"}, std::pair{"cbExDay", "Ex Day"},
+          std::pair{"cbGross", "Gross"}}) {
+        auto *box = new QCheckBox(QString::fromLatin1(caption), legend);
+        box->setObjectName(QString::fromLatin1(name));
+        if (QLatin1String(name) == QLatin1String("cbGross"))
+            box->setToolTip(QStringLiteral("Without taxes"));
+        legendLayout->addWidget(box);
+    }
+    legendLayout->addStretch(1);
+    auto *holdingsMenu = new QPushButton(QStringLiteral("Menu"), legend);
+    holdingsMenu->setObjectName(QStringLiteral("btnHoldingsMenu"));
+    holdingsMenu->setToolTip(QStringLiteral("Edit selected stock"));
+    icbMyAssetsCurrency_ = CurrencyPicker(QStringLiteral("icbMyAssetsCurrency"), legend);
+    icbMyAssetsCurrency_->hide();
+    legendLayout->addWidget(icbMyAssetsCurrency_);
+    legendLayout->addWidget(holdingsMenu);
+    layout->addWidget(legend);
+
+    dashboard_ = new QTabWidget(panel);
+    dashboard_->setObjectName(QStringLiteral("dxLayoutControl1Group_Root"));
+    dashboard_->setDocumentMode(true);
+    for (const DashboardPage &page : kDashboardPages) {
+        auto *widget = new QWidget(dashboard_);
+        widget->setObjectName(QString::fromLatin1(page.objectName));
+        dashboard_->addTab(widget, QString::fromLatin1(page.caption));
+    }
+    auto *assetsLayout = new QVBoxLayout(dashboard_->widget(1));
+    assetsLayout->setContentsMargins(0, 4, 0, 0);
+    grdMyAssets_ = new DataGrid(workspace_->cds, MyAssetsList(), myAssetsView_, dashboard_->widget(1));
+    grdMyAssets_->setObjectName(QStringLiteral("grdMyAssets"));
+    assetsLayout->addWidget(grdMyAssets_);
+    connect(grdMyAssets_, &DataGrid::LayoutChangedByUser, this, &TfrmMain::SaveGridLayouts);
+    connect(dashboard_, &QTabWidget::currentChanged, this, &TfrmMain::dxLayoutControl1Group_RootTabChanging);
+    layout->addWidget(dashboard_, 1);
+    return panel;
+}
+
+QWidget *TfrmMain::BuildListPanel()
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("pnlList"));
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(6, 6, 6, 6);
+    auto *bar = new QHBoxLayout;
+    auto *title = new QLabel(QStringLiteral("Screener"), panel);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    bar->addWidget(title, 1);
+    auto *menu = new QPushButton(QStringLiteral("Menu"), panel);
+    menu->setObjectName(QStringLiteral("btnScreenerMenu"));
+    menu->setToolTip(QStringLiteral("Edit selected stock"));
+    bar->addWidget(menu);
+    layout->addLayout(bar);
+    grdScreener_ = new DataGrid(workspace_->cdsScreener, ScreenerList(), screenerView_, panel);
+    grdScreener_->setObjectName(QStringLiteral("grdScreener"));
+    layout->addWidget(grdScreener_, 1);
+    connect(grdScreener_, &DataGrid::LayoutChangedByUser, this, &TfrmMain::SaveGridLayouts);
+    return panel;
+}
+
+QWidget *TfrmMain::BuildSettingsPanel()
+{
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("pnlSettings"));
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(6, 6, 6, 6);
+    auto *title = new QLabel(
+        QStringLiteral("Tools && Settings").replace(QStringLiteral("&&"), QStringLiteral("&")), panel);
+    QFont bold = title->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.15);
+    title->setFont(bold);
+    layout->addWidget(title);
+
+    pcPortfolios_ = new QTabWidget(panel);
+    pcPortfolios_->setObjectName(QStringLiteral("pcPortfolios"));
+    auto *general = new QWidget(pcPortfolios_);
+    general->setObjectName(QStringLiteral("tsGeneral"));
+    auto *generalLayout = new QVBoxLayout(general);
+    auto *tabsBox = new QGroupBox(QStringLiteral("Tabs"), general);
+    tabsBox->setObjectName(QStringLiteral("gbTabs"));
+    auto *tabsLayout = new QGridLayout(tabsBox);
+    for (int page = 0; page < static_cast<int>(std::size(kDashboardPages)); ++page) {
+        auto *box = new QCheckBox(QString::fromLatin1(kDashboardPages[page].caption), tabsBox);
+        box->setObjectName(QStringLiteral("cbShow%1").arg(page));
+        box->setChecked(true);
+        tabsLayout->addWidget(box, page % 5, page / 5);
+        tabBoxes_.push_back(box);
+        connect(box, &QCheckBox::toggled, this, [this, page](bool aShown) {
+            if (workspace_->LoadingSettings)
+                return;
+            workspace_->Settings().SetPortfolioTabShown(page, aShown);
+            ApplyDashboardPageVisibility();
+        });
+    }
+    generalLayout->addWidget(tabsBox);
+    generalLayout->addStretch(1);
+    pcPortfolios_->addTab(general, QStringLiteral("General"));
+    auto *newTab = new QToolButton(pcPortfolios_);
+    newTab->setObjectName(QStringLiteral("btnNewPortfolioTab"));
+    newTab->setText(QStringLiteral("+"));
+    newTab->setAutoRaise(true);
+    pcPortfolios_->setCornerWidget(newTab, Qt::TopRightCorner);
+    layout->addWidget(pcPortfolios_, 1);
+    return panel;
+}
+
+QWidget *TfrmMain::BuildInformationPanel()
+{
+    auto *panel = new QTabWidget;
+    panel->setObjectName(QStringLiteral("pnlInformation"));
+    panel->setDocumentMode(true);
+    auto *web = new QWidget(panel);
+    web->setObjectName(QStringLiteral("wbFinancial"));
+    auto *sheet = new QWidget(panel);
+    sheet->setObjectName(QStringLiteral("ssSpreadsheet"));
+    panel->addTab(web, QStringLiteral("Financial"));
+    panel->addTab(sheet, QStringLiteral("Spreadsheet"));
+    return panel;
+}
+
+QWidget *TfrmMain::BuildChangeLogPanel()
+{
+    auto *notes = new QPlainTextEdit;
+    notes->setObjectName(QStringLiteral("pnlChangeLog"));
+    notes->setReadOnly(true);
+    notes->setPlainText(QString::fromUtf8(kReleaseNotes));
+    return notes;
+}
+
+QWidget *TfrmMain::PanelWidget(Panel aPanel) const
+{
+    return panels_->widget(static_cast<int>(aPanel));
+}
+
+TfrmMain::Panel TfrmMain::CurrentPanel() const
+{
+    return static_cast<Panel>(panels_->currentIndex());
+}
+
+void TfrmMain::ShowPanel(Panel aPanel)
+{
+    panels_->setCurrentIndex(static_cast<int>(aPanel));
+}
+
+QString TfrmMain::Greeting() const
+{
+    return lblGreeting_->text();
+}
+
+StartupSequence::Outcome TfrmMain::StartUp()
+{
+    StartupSequence sequence(*workspace_, *interaction_, clock_, *this, *reporter_, programFileName_);
+    if (ownInteraction_)
+        ownInteraction_->ProgressWindow().SetOwnTaskbarEntry(true);
+    const StartupSequence::Outcome outcome = sequence.Run();
+    if (ownInteraction_)
+        ownInteraction_->ProgressWindow().SetOwnTaskbarEntry(false);
+    return outcome;
+}
+
+void TfrmMain::RestoreWindowPosition()
+{
+    if (!firstTimeActivate_)
+        return;
+    firstTimeActivate_ = false;
+    WindowPosition stored;
+    try {
+        stored = workspace_->Settings().ApplicationPosition();
+    } catch (const std::logic_error &) {
+        // The settings never opened (an error at start): the defaults hold.
+    }
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1000, 720);
+    const WindowPlacement placement = perennia::RestoreWindowPosition(stored, area.width(), area.height());
+    if (placement.maximized) {
+        setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
+    setGeometry(placement.left, placement.top, placement.width, placement.height);
+}
+
+void TfrmMain::showEvent(QShowEvent *aEvent)
+{
+    RestoreWindowPosition();
+    QMainWindow::showEvent(aEvent);
+}
+
+bool TfrmMain::BatchLinkVisible() const
+{
+    return !dxNavBar1Processing_->isHidden();
+}
+
+void TfrmMain::closeEvent(QCloseEvent *aEvent)
+{
+    if (BatchLinkVisible() && !ConfirmCloseDuringBatch(*workspace_, *interaction_)) {
+        aEvent->ignore();
+        return;
+    }
+    try {
+        GlobalSettings &settings = workspace_->Settings();
+        const QRect normal = isMaximized() ? normalGeometry() : geometry();
+        settings.SetApplicationPosition(
+            WindowPosition{normal.x(), normal.y(), normal.height(), normal.width(), isMaximized()});
+        if (settings.DataFolderBackup())
+            CopyDataFolder(*workspace_);
+    } catch (const std::exception &error) {
+        reporter_->BugReportHandler(error.what());
+    }
+    aEvent->accept();
+}
+
+std::vector<QToolButton *> TfrmMain::PortfolioLinks() const
+{
+    std::vector<QToolButton *> links;
+    for (QWidget *entry : navigation_->Entries(portfolioGroup_)) {
+        if (entry->property(kPortfolioProperty).isValid())
+            links.push_back(static_cast<QToolButton *>(entry));
+    }
+    return links;
+}
+
+void TfrmMain::LinkClicked(QToolButton *aLink)
+{
+    if (aLink->property(kPortfolioProperty).isValid() || aLink == lnkAllPortfolios_) {
+        PortfolioLinkClick(aLink);
+    } else if (aLink == lnkSettings_ || aLink == lnkAddNew_) {
+        workspace_->Settings().SetStartApplicationWith(11);
+        ShowPanel(Panel::Settings);
+    } else if (aLink == lnkDefault_ || aLink == lnkManage_
+               || aLink->parentWidget()->parentWidget() == screenersGroup_) {
+        workspace_->Settings().SetStartApplicationWith(10);
+        ShowPanel(Panel::List);
+    } else if (aLink == lnkChangeLog_) {
+        ShowPanel(Panel::ChangeLog);
+    } else if (aLink == lnkNewMessage_) {
+        ShowServerMessage();
+    } else if (aLink != lnkNewVersion_) {
+        ShowPanel(Panel::Information);
+        auto *information = static_cast<QTabWidget *>(PanelWidget(Panel::Information));
+        information->setCurrentIndex(aLink->objectName() == QStringLiteral("lnkSpreadsheet") ? 1 : 0);
+    }
+}
+
+void TfrmMain::PortfolioLinkClick(QToolButton *aLink)
+{
+    // Opening another portfolio or the All Portfolios view comes with the portfolios work; until then a
+    // portfolio link brings the current portfolio's dashboard to the front.
+    (void)aLink;
+    ShowPanel(Panel::Portfolio);
+    dxLayoutControl1Group_RootTabChanging(dashboard_->currentIndex());
+}
+
+void TfrmMain::dxLayoutControl1Group_RootTabChanging(int aPage)
+{
+    if (aPage < 0 || !workspace_->HasPortfolio())
+        return;
+    GlobalSettings &settings = workspace_->Settings();
+    lblGreeting_->setText(
+        ToQString(GreetingLine(HourOf(clock_.NowLocal()), settings.YourName(), settings.LastPortfolio())));
+    icbMyAssetsCurrency_->setVisible(aPage == 1);
+    settings.SetStartApplicationWith(aPage);
+}
+
+void TfrmMain::IncludedPortfolioClick(QAction *aItem)
+{
+    const QList<QAction *> items = allPortfoliosMenu_->actions();
+    const bool anyChecked = std::any_of(items.begin(), items.end(),
+                                        [](const QAction *aAction) { return aAction->isChecked(); });
+    if (!anyChecked)
+        aItem->setChecked(true);
+    std::vector<std::string> included;
+    for (const QAction *item : items) {
+        if (item->isChecked())
+            included.push_back(ToStdString(item->text()));
+    }
+    workspace_->Settings().SetIncludedPortfolios(included);
+}
+
+void TfrmMain::UpdateSendEnabled()
+{
+    btnSend_->setEnabled(!memFeedback_->toPlainText().trimmed().isEmpty()
+                         && IsValidEmail(ToStdString(edtContactEmail_->text())));
+}
+
+void TfrmMain::btnSendClick()
+{
+    workspace_->Settings().SetEmail(ToStdString(edtContactEmail_->text().trimmed()));
+    workspace_->FeedbackPending = true;
+    const std::string feedback = ToStdString(memFeedback_->toPlainText());
+    memFeedback_->clear();
+    reporter_->BugReportHandler(feedback);
+}
+
+void TfrmMain::ShowServerMessage()
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Important Message"),
+                    ToQString(workspace_->ServerMessage), QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("frmImportantMessage"));
+    box.exec();
+}
+
+void TfrmMain::ApplyDashboardPageVisibility()
+{
+    GlobalSettings &settings = workspace_->Settings();
+    for (int page = 0; page < dashboard_->count(); ++page)
+        dashboard_->setTabVisible(page, settings.PortfolioTabShown(page));
+}
+
+void TfrmMain::SaveGridLayouts()
+{
+    SaveGrid(*workspace_, grdScreener_->Layout(), grdMyAssets_->Layout(), matrixLayout_);
+}
+
+// StartupWindow
+
+void TfrmMain::StartMarketClock()
+{
+    // The market clock comes with the version check and market clock.
+}
+
+void TfrmMain::AddPortfolioLink(const std::string &aName)
+{
+    QToolButton *link
+        = navigation_->AddLink(portfolioGroup_, QStringLiteral("lnkPortfolio"), ToQString(aName), {},
+                               ThemeIcon(QStringLiteral("folder"), QStyle::SP_DirIcon));
+    link->setProperty(kPortfolioProperty, ToQString(aName));
+    auto *tab = new QWidget(pcPortfolios_);
+    tab->setObjectName(QStringLiteral("tsPortfolio"));
+    pcPortfolios_->addTab(tab, ToQString(aName));
+}
+
+std::optional<std::string> TfrmMain::RunOpeningWizard()
+{
+    return CreatePortfolioWithoutWizard(*workspace_);
+}
+
+void TfrmMain::PointWebPaneAtLandingPage()
+{
+    // The built-in web pane comes with the site browsing of the market work.
+}
+
+void TfrmMain::SetAllPortfoliosLinkVisible(bool aVisible)
+{
+    lnkAllPortfolios_->setVisible(aVisible);
+}
+
+void TfrmMain::SelectPortfolioTab(const std::string &aName)
+{
+    for (int tab = 0; tab < pcPortfolios_->count(); ++tab) {
+        if (pcPortfolios_->tabText(tab).compare(ToQString(aName), Qt::CaseInsensitive) == 0) {
+            pcPortfolios_->setCurrentIndex(tab);
+            return;
+        }
+    }
+}
+
+void TfrmMain::LoadSettingsIntoEditors()
+{
+    GlobalSettings &settings = workspace_->Settings();
+    edtContactEmail_->setText(ToQString(settings.Email()));
+    for (int page = 0; page < static_cast<int>(tabBoxes_.size()); ++page)
+        tabBoxes_[static_cast<size_t>(page)]->setChecked(settings.PortfolioTabShown(page));
+    icbCurrencyPortfolio_->setCurrentIndex(workspace_->Portfolio().PortfolioCurrency());
+    icbMyAssetsCurrency_->setCurrentIndex(workspace_->Portfolio().MyAssetsCurrency());
+    ApplyDashboardPageVisibility();
+}
+
+void TfrmMain::ShowLastUpdateTimes()
+{
+    // The last update times are shown by the batch work's labels.
+}
+
+void TfrmMain::LoadPortfolioSettingsIntoEditors()
+{
+    // The gross choices, backup interval and commission plan have their editors on the settings page.
+}
+
+void TfrmMain::ResetCalculatorChoices()
+{
+    // The planning calculators come with the calculators work.
+}
+
+void TfrmMain::LoadDisplaySettingsIntoEditors()
+{
+    ApplyMoneyFormats();
+}
+
+void TfrmMain::FillIsraeliPicker(const std::vector<std::string> &)
+{
+    // The Israeli securities picker comes with the stock window.
+}
+
+void TfrmMain::RestoreGridLayouts(bool aStoredLayoutsExist)
+{
+    if (!aStoredLayoutsExist) {
+        grdScreener_->FitColumnsToContents();
+        grdMyAssets_->FitColumnsToContents();
+        return;
+    }
+    grdScreener_->ApplyLayout(
+        RestoreGridLayout(grdScreener_->List().DefaultLayout(), LoadGridLayout(*workspace_, kScreenerGrid)));
+    grdMyAssets_->ApplyLayout(
+        RestoreGridLayout(grdMyAssets_->List().DefaultLayout(), LoadGridLayout(*workspace_, kPortfolioGrid)));
+    if (const auto matrix = LoadGridLayout(*workspace_, kMatrixGrid))
+        matrixLayout_ = *matrix;
+}
+
+void TfrmMain::FocusFirstScreenerRow()
+{
+    grdScreener_->FocusFirstRow();
+}
+
+void TfrmMain::ShowServerMessageLink()
+{
+    lnkNewMessage_->show();
+}
+
+void TfrmMain::BuildAllPortfoliosMenu(const std::vector<std::pair<std::string, bool>> &aItems)
+{
+    allPortfoliosMenu_->clear();
+    for (const auto &[name, checked] : aItems) {
+        QAction *item = allPortfoliosMenu_->addAction(ToQString(name));
+        item->setCheckable(true);
+        item->setChecked(checked);
+    }
+}
+
+void TfrmMain::ApplyMoneyFormats()
+{
+    const bool hideCents = workspace_->HasPortfolio() && workspace_->Portfolio().HideTotalsCents();
+    grdMyAssets_->Model().SetList(MyAssetsList(hideCents));
+}
+
+void TfrmMain::SelectDateFormat(int aFormat)
+{
+    grdScreener_->Model().SetCellOptions(CellTextOptions{aFormat});
+    grdMyAssets_->Model().SetCellOptions(CellTextOptions{aFormat});
+}
+
+void TfrmMain::ShowStartPage(int aPageCode)
+{
+    if (aPageCode == 10) {
+        navigation_->Select(lnkDefault_);
+        ShowPanel(Panel::List);
+        return;
+    }
+    if (aPageCode == 11) {
+        navigation_->Select(lnkSettings_);
+        ShowPanel(Panel::Settings);
+        return;
+    }
+    const std::string current = workspace_->Settings().LastPortfolio();
+    for (QToolButton *link : PortfolioLinks()) {
+        if (ToStdString(link->text()) == current)
+            navigation_->Select(link);
+    }
+    ShowPanel(Panel::Portfolio);
+    const int page = std::clamp(aPageCode, 0, dashboard_->count() - 1);
+    if (dashboard_->currentIndex() == page)
+        dxLayoutControl1Group_RootTabChanging(page);
+    else
+        dashboard_->setCurrentIndex(page);
+}
+
+void TfrmMain::KeepNormalGeometry()
+{
+    // Qt keeps the normal size of a maximised window by itself, so restoring returns to it.
+}
+
+} // namespace perennia

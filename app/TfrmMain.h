@@ -1,0 +1,164 @@
+#pragma once
+
+#include <ErrorReporter.h>
+#include <GridLayout.h>
+#include <GridView.h>
+#include <StartupSequence.h>
+#include <StartupWindow.h>
+
+#include <QMainWindow>
+
+#include <filesystem>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QToolButton;
+
+namespace perennia {
+
+class Clock;
+class DataGrid;
+class DimOverlay;
+class Interaction;
+class NavigationPane;
+class QtInteraction;
+class QtMainThread;
+class Workspace;
+
+// The main window: it owns the workspace, builds the navigation pane, the five panels and the two lists,
+// runs the start-up sequence and routes commands to the core.
+class TfrmMain : public QMainWindow, public StartupWindow
+{
+    Q_OBJECT
+
+public:
+    // The five panels of the work area, one in front at a time.
+    enum class Panel { Portfolio, List, Settings, Information, ChangeLog };
+
+    // aInteraction replaces the real windows (tests); null: the main window's own message boxes and
+    // progress window.
+    TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aProgramFolder,
+             std::string aProgramFileName, const Clock &aClock, Interaction *aInteraction = nullptr,
+             QWidget *aParent = nullptr);
+    ~TfrmMain() override;
+
+    // The start-up sequence; the window is shown afterwards unless it says to end.
+    StartupSequence::Outcome StartUp();
+    // RestoreWindowPosition: the stored place and size, or maximised.
+    void RestoreWindowPosition();
+
+    Workspace &Work() { return *workspace_; }
+    ErrorReporter &Reporter() { return *reporter_; }
+    Interaction &UserInteraction() { return *interaction_; }
+    NavigationPane &Navigation() const { return *navigation_; }
+    DataGrid &ScreenerGrid() const { return *grdScreener_; }
+    DataGrid &MyAssetsGrid() const { return *grdMyAssets_; }
+    GridView &ScreenerView() { return screenerView_; }
+    GridView &MyAssetsView() { return myAssetsView_; }
+    QTabWidget &Dashboard() const { return *dashboard_; }
+    QWidget *PanelWidget(Panel aPanel) const;
+    Panel CurrentPanel() const;
+    void ShowPanel(Panel aPanel);
+    QString Greeting() const;
+
+    // SaveGrid: the three layouts into "structures.ini" (nothing while settings are being loaded).
+    void SaveGridLayouts();
+
+    // StartupWindow
+    void StartMarketClock() override;
+    void AddPortfolioLink(const std::string &aName) override;
+    std::optional<std::string> RunOpeningWizard() override;
+    void PointWebPaneAtLandingPage() override;
+    void SetAllPortfoliosLinkVisible(bool aVisible) override;
+    void SelectPortfolioTab(const std::string &aName) override;
+    void LoadSettingsIntoEditors() override;
+    void ShowLastUpdateTimes() override;
+    void LoadPortfolioSettingsIntoEditors() override;
+    void ResetCalculatorChoices() override;
+    void LoadDisplaySettingsIntoEditors() override;
+    void FillIsraeliPicker(const std::vector<std::string> &aFullNames) override;
+    void RestoreGridLayouts(bool aStoredLayoutsExist) override;
+    void FocusFirstScreenerRow() override;
+    void ShowServerMessageLink() override;
+    void BuildAllPortfoliosMenu(const std::vector<std::pair<std::string, bool>> &aItems) override;
+    void ApplyMoneyFormats() override;
+    void SelectDateFormat(int aFormat) override;
+    void ShowStartPage(int aPageCode) override;
+    void KeepNormalGeometry() override;
+
+protected:
+    void closeEvent(QCloseEvent *aEvent) override;
+    void showEvent(QShowEvent *aEvent) override;
+
+private:
+    void BuildNavigation();
+    QWidget *BuildPortfolioPanel();
+    QWidget *BuildListPanel();
+    QWidget *BuildSettingsPanel();
+    QWidget *BuildInformationPanel();
+    QWidget *BuildChangeLogPanel();
+    QWidget *BuildContactBox();
+
+    void LinkClicked(QToolButton *aLink);
+    void PortfolioLinkClick(QToolButton *aLink);
+    void dxLayoutControl1Group_RootTabChanging(int aPage);
+    void IncludedPortfolioClick(QAction *aItem);
+    void btnSendClick();
+    void UpdateSendEnabled();
+    void ShowServerMessage();
+    void ApplyDashboardPageVisibility();
+    std::vector<QToolButton *> PortfolioLinks() const;
+    bool BatchLinkVisible() const;
+
+    std::unique_ptr<Workspace> workspace_;
+    std::unique_ptr<QtInteraction> ownInteraction_;
+    Interaction *interaction_;
+    const Clock &clock_;
+    std::string programFileName_;
+    std::unique_ptr<ErrorReporter> reporter_;
+    std::unique_ptr<QtMainThread> mainThread_;
+    DimOverlay *dimOverlay_;
+    GridView screenerView_{std::string(kScreenerGrid)};
+    GridView myAssetsView_{std::string(kPortfolioGrid)};
+    GridLayout matrixLayout_;
+    bool firstTimeActivate_ = true;
+
+    QSplitter *splitter_ = nullptr;
+    NavigationPane *navigation_ = nullptr;
+    QStackedWidget *panels_ = nullptr;
+    QWidget *portfolioGroup_ = nullptr;
+    QWidget *screenersGroup_ = nullptr;
+    QToolButton *dxNavBar1Processing_ = nullptr;
+    QToolButton *lnkAddNew_ = nullptr;
+    QToolButton *lnkSettings_ = nullptr;
+    QToolButton *lnkAllPortfolios_ = nullptr;
+    QToolButton *lnkNewMessage_ = nullptr;
+    QToolButton *lnkChangeLog_ = nullptr;
+    QToolButton *lnkNewVersion_ = nullptr;
+    QToolButton *lnkManage_ = nullptr;
+    QToolButton *lnkDefault_ = nullptr;
+    QMenu *allPortfoliosMenu_ = nullptr;
+
+    QLabel *lblGreeting_ = nullptr;
+    QComboBox *icbCurrencyPortfolio_ = nullptr;
+    QComboBox *icbMyAssetsCurrency_ = nullptr;
+    QTabWidget *dashboard_ = nullptr;
+    DataGrid *grdMyAssets_ = nullptr;
+    DataGrid *grdScreener_ = nullptr;
+    QTabWidget *pcPortfolios_ = nullptr;
+    std::vector<QCheckBox *> tabBoxes_;
+    QLineEdit *edtContactEmail_ = nullptr;
+    QPlainTextEdit *memFeedback_ = nullptr;
+    QPushButton *btnSend_ = nullptr;
+};
+
+} // namespace perennia

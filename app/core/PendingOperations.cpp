@@ -1,0 +1,56 @@
+#include "PendingOperations.h"
+
+#include <Ports.h>
+#include <Workspace.h>
+
+namespace perennia {
+
+std::string CreatePortfolioWithoutWizard(Workspace &aWorkspace)
+{
+    const std::string name = "Portfolio";
+    std::filesystem::create_directories(aWorkspace.Folder().PortfolioFolder(name));
+    aWorkspace.OpenPortfolio(name);
+    aWorkspace.Settings().SetLastPortfolio(name);
+    return name;
+}
+
+void UpdateFiltersList(Workspace &) {}
+
+void ReapplyConditionalFormatting(Workspace &) {}
+
+int PrepareProcess(Workspace &, int)
+{
+    return 0;
+}
+
+void StartBatchCoordinator(Workspace &, int) {}
+
+void CalculateIncome(Workspace &) {}
+
+void CreditReceivedDividends(Workspace &, const Clock &) {}
+
+void UpdateExchangeRates(Workspace &, Interaction &) {}
+
+AmountConverter ExchangeRateConverter(Workspace &)
+{
+    return {};
+}
+
+void BackupPortfolios(Workspace &, bool) {}
+
+void CopyDataFolder(Workspace &) {}
+
+void CheckForNewVersion(Workspace &) {}
+
+void HandOverToNewVersion(Workspace &, Interaction &aInteraction)
+{
+    aInteraction.SetProgressText("Processing new version...");
+    aInteraction.ProcessEvents();
+}
+
+bool FetchServerMessage(Workspace &aWorkspace)
+{
+    return !aWorkspace.ServerMessage.empty();
+}
+
+} // namespace perennia

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ForeignDividends.h"
+
+#include <filesystem>
+#include <string>
+
+namespace perennia {
+
+class Clock;
+class Interaction;
+class Workspace;
+
+// Operations that the start-up and shut-down call but that belong to pieces of the system still to be
+// built. Each does nothing yet; the order in which they are called, and the texts around them, are final.
+
+// First-run wizard: until the wizard exists, the first run creates a portfolio "Portfolio" (its folder and
+// settings), makes it current and records it as LastPortfolio, so the window opens. Returns its name.
+std::string CreatePortfolioWithoutWizard(Workspace &aWorkspace);
+
+// Saved screener views: the views issue rebuilds the list of saved views here.
+void UpdateFiltersList(Workspace &aWorkspace);
+// Conditional formatting: the views issue re-applies the colouring rules here.
+void ReapplyConditionalFormatting(Workspace &aWorkspace);
+
+// Batch engine: collects the portfolio's non-cash rows into the working dataset and returns how many;
+// none until the batch issue lands.
+int PrepareProcess(Workspace &aWorkspace, int aMode);
+// Batch engine: starts the coordinator on the collected rows; it clears BatchRunning when it ends.
+void StartBatchCoordinator(Workspace &aWorkspace, int aMode);
+
+// Holding calculations: the holdings issue recomputes each holding's income here.
+void CalculateIncome(Workspace &aWorkspace);
+// Transactions: the transactions issue credits the dividends received since LastDivCalc to the dollar cash
+// balance and then records LastDivCalc. LastDivCalc must not move before the crediting exists, or the
+// dividends paid meanwhile would never be credited.
+void CreditReceivedDividends(Workspace &aWorkspace, const Clock &aClock);
+
+// Exchange rates: the rates issue fetches yesterday's rates here.
+void UpdateExchangeRates(Workspace &aWorkspace, Interaction &aInteraction);
+// Exchange rates: the conversion routine; empty until the rates issue lands, and with it empty the
+// foreign dividends keep their provisional amounts.
+AmountConverter ExchangeRateConverter(Workspace &aWorkspace);
+
+// Backups: the backups issue makes the due portfolio backups here, and the data-folder copy at shut-down.
+void BackupPortfolios(Workspace &aWorkspace, bool aForced);
+void CopyDataFolder(Workspace &aWorkspace);
+
+// Version check: the version-check issue asks the update endpoint for a newer version here.
+void CheckForNewVersion(Workspace &aWorkspace);
+// Version check: the version-check issue replaces the program file by the downloaded one and starts it.
+void HandOverToNewVersion(Workspace &aWorkspace, Interaction &aInteraction);
+// The maker's message: fetched by the web-access issue; true when a message is now in ServerMessage.
+bool FetchServerMessage(Workspace &aWorkspace);
+
+} // namespace perennia

@@ -1,0 +1,104 @@
+#include "PortfolioStartupUpdate.h"
+
+#include "BatchWait.h"
+#include "PendingOperations.h"
+
+#include <DataFolder.h>
+#include <Ports.h>
+#include <Workspace.h>
+
+namespace perennia {
+namespace {
+
+// Batch modes: 1 prices, 2 dividends, 3 both.
+int BatchMode(bool aPrices, bool aDividends)
+{
+    if (aPrices && aDividends)
+        return 3;
+    if (aDividends)
+        return 2;
+    return aPrices ? 1 : 0;
+}
+
+void NameUnnamedTransactions(Workspace &aWorkspace, const std::string &aName)
+{
+    Dataset &transactions = aWorkspace.cdsPurchaseHistory;
+    transactions.First();
+    if (transactions.Eof() || !transactions.AsString("portfolio").empty())
+        return;
+    for (size_t i = 0; i < transactions.RecordCount(); ++i) {
+        transactions.MoveTo(i);
+        transactions.Edit();
+        transactions.Set("portfolio", aName);
+        transactions.Post();
+    }
+    aWorkspace.Save(transactions);
+}
+
+void UpdateOnePortfolio(Workspace &aWorkspace, Interaction &aInteraction, const Clock &aClock,
+                        const Sleeper &aSleep, const std::string &aName)
+{
+    aWorkspace.OpenPortfolio(aName);
+    const bool autoPrices = aWorkspace.Portfolio().AutoUpdatePortfolioPrice();
+    const bool autoDividends = aWorkspace.Portfolio().AutoUpdateDiv();
+    aInteraction.SetProgressText("Loading portfolio: " + aName);
+    aInteraction.ProcessEvents();
+    Dataset &holdings = aWorkspace.cds;
+    holdings.EmptyDataset();
+    LoadDataSetFile(aWorkspace.PortfolioFolder() / std::string(FileNames::kPortfolio), holdings, aSleep);
+    if (holdings.IsEmpty())
+        return;
+    try {
+        LoadPersistentDataset(aWorkspace.PortfolioFolder() / std::string(FileNames::kPurchaseHistory),
+                              aWorkspace.cdsPurchaseHistory, FileTest::ValidBinFile, aSleep);
+        NameUnnamedTransactions(aWorkspace, aName);
+
+        const int mode = BatchMode(autoPrices, autoDividends);
+        if (mode != 0 && PrepareProcess(aWorkspace, mode) > 0) {
+            aWorkspace.BatchRunning = true;
+            StartBatchCoordinator(aWorkspace, mode);
+            WaitWhileBatchRuns(aWorkspace, aInteraction, [&] {
+                return aName + ": Updating prices and/or dividends ("
+                       + std::to_string(aWorkspace.ItemsRemaining.load()) + ")...";
+            });
+        }
+        if (autoDividends) {
+            auto suspended = holdings.SuspendEvents();
+            CalculateIncome(aWorkspace);
+        }
+        CreditReceivedDividends(aWorkspace, aClock);
+    } catch (...) {
+        aWorkspace.Save(holdings);
+        holdings.EmptyDataset();
+        throw;
+    }
+    aWorkspace.Save(holdings);
+    holdings.EmptyDataset();
+}
+
+} // namespace
+
+void UpdatePortfoliosOnStart(Workspace &aWorkspace, Interaction &aInteraction, const Clock &aClock,
+                             const Sleeper &aSleep)
+{
+    const std::string current = aWorkspace.CurrentPortfolio();
+    struct Restore
+    {
+        Workspace &workspace;
+        const std::string &name;
+        ~Restore()
+        {
+            workspace.cdsPurchaseHistory.EmptyDataset();
+            workspace.cds.EmptyDataset();
+            if (!name.empty())
+                workspace.OpenPortfolio(name);
+        }
+    } restore{aWorkspace, current};
+
+    for (const std::string &name : aWorkspace.Folder().Portfolios()) {
+        if (validBinFile(aWorkspace.Folder().PortfolioFolder(name) / std::string(FileNames::kPortfolio)))
+            UpdateOnePortfolio(aWorkspace, aInteraction, aClock, aSleep, name);
+    }
+}
+
+} // namespace perennia

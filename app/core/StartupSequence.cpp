@@ -1,0 +1,270 @@
+#include "StartupSequence.h"
+
+#include "ErrorReporter.h"
+#include "ForeignDividends.h"
+#include "PendingOperations.h"
+#include "PortfolioStartupUpdate.h"
+#include "ProgramFile.h"
+#include "StartupWindow.h"
+#include "TlsSupport.h"
+
+#include <BuiltinTables.h>
+#include <Calendar.h>
+#include <DataFolder.h>
+#include <Ports.h>
+#include <Workspace.h>
+
+#include <algorithm>
+#include <exception>
+
+namespace perennia {
+
+namespace fs = std::filesystem;
+
+const char *const kDataFolderCreateFailed
+    = "In order to be portable, Perennia needs to create a folder called \"perenniadata\" where it runs.\n"
+      "Because of the folder's permissions, either run Perennia from a different folder or give it a folder "
+      "it may write to with --data";
+
+namespace {
+
+// The first day after the built-in exchange rates.
+const Date kAfterBuiltinRates = DateFromCivil(2016, 7, 8);
+
+constexpr int kStartWithPageCodes[] = {0, 1, 10, 2, 3, 4, 5, 6, 7, 8};
+constexpr int kLastPageIWas = 10;
+
+} // namespace
+
+int StartPageCode(int aStartWith, int aStartApplicationWith)
+{
+    if (aStartWith == kLastPageIWas)
+        return aStartApplicationWith;
+    if (aStartWith < 0 || aStartWith >= static_cast<int>(std::size(kStartWithPageCodes)))
+        return 0;
+    return kStartWithPageCodes[aStartWith];
+}
+
+StartupSequence::StartupSequence(Workspace &aWorkspace, Interaction &aInteraction, const Clock &aClock,
+                                 StartupWindow &aWindow, ErrorReporter &aReporter,
+                                 std::string aProgramFileName)
+    : workspace_(aWorkspace)
+    , interaction_(aInteraction)
+    , clock_(aClock)
+    , window_(aWindow)
+    , reporter_(aReporter)
+    , programFileName_(std::move(aProgramFileName))
+{}
+
+StartupSequence::Outcome StartupSequence::Run()
+{
+    if (!CreateDataFolder())
+        return Outcome::EndApplication;
+    bool showWindow = true;
+    try {
+        showWindow = RunSteps();
+    } catch (const std::exception &error) {
+        error_ = error.what();
+    }
+    workspace_.LoadingSettings = false;
+    interaction_.HideProgress();
+    window_.KeepNormalGeometry();
+    if (error_)
+        reporter_.BugReportHandler(*error_);
+    return showWindow ? Outcome::ShowWindow : Outcome::EndApplication;
+}
+
+bool StartupSequence::CreateDataFolder()
+{
+    std::error_code error;
+    fs::create_directories(workspace_.Folder().Root(), error);
+    if (fs::is_directory(workspace_.Folder().Root(), error))
+        return true;
+    interaction_.ShowMessage(kDataFolderCreateFailed);
+    return false;
+}
+
+void StartupSequence::Status(const std::string &aText)
+{
+    interaction_.SetProgressText(aText);
+    interaction_.ProcessEvents();
+}
+
+bool StartupSequence::RunSteps()
+{
+    workspace_.LoadingSettings = true;
+    workspace_.FeedbackPending = false;
+    workspace_.CalculationCancelled = false;
+    window_.StartMarketClock();
+    interaction_.ShowProgress("Starting...");
+    interaction_.ProcessEvents();
+
+    if (IsNewVersionProgram(programFileName_)) {
+        HandOverToNewVersion(workspace_, interaction_);
+        return false;
+    }
+
+    RemoveDownloadedNewVersion(workspace_.ProgramFolder());
+    workspace_.OpenGlobalSettings();
+    ListPortfolios();
+    if (!ChooseCurrentPortfolio())
+        return false;
+
+    GlobalSettings &settings = workspace_.Settings();
+    window_.PointWebPaneAtLandingPage();
+    Status("Adding SSL support...");
+    tlsAvailable_ = AddSslSupport();
+    window_.SetAllPortfoliosLinkVisible(workspace_.Folder().Portfolios().size() >= 2);
+    window_.SelectPortfolioTab(settings.LastPortfolio());
+
+    Status("Loading settings...");
+    UpdateFiltersList(workspace_);
+    window_.LoadSettingsIntoEditors();
+
+    LoadExchangeRates();
+    LoadDatasets();
+
+    Status("Portfolio Backup...");
+    BackupPortfolios(workspace_, false);
+    Status("Loading structure...");
+    window_.RestoreGridLayouts(fs::exists(workspace_.Folder().File(FileNames::kGridLayouts)));
+    window_.FocusFirstScreenerRow();
+
+    if (settings.CheckVersion()) {
+        Status("Checking version...");
+        CheckForNewVersion(workspace_);
+    }
+    if (FetchServerMessage(workspace_))
+        window_.ShowServerMessageLink();
+
+    FinishStartup();
+    return true;
+}
+
+void StartupSequence::ListPortfolios()
+{
+    for (const std::string &name : workspace_.Folder().Portfolios())
+        window_.AddPortfolioLink(name);
+}
+
+bool StartupSequence::ChooseCurrentPortfolio()
+{
+    GlobalSettings &settings = workspace_.Settings();
+    if (const auto before = settings.LastBeforeAllPortfolios()) {
+        settings.SetLastPortfolio(*before);
+        settings.SetLastBeforeAllPortfolios(std::nullopt);
+    }
+
+    // A stored name whose folder is gone (removed by hand) is passed over like an empty one, so the
+    // window never opens on a portfolio whose files cannot be written.
+    const std::string last = settings.LastPortfolio();
+    if (!last.empty() && workspace_.Folder().PortfolioExists(last)) {
+        workspace_.OpenPortfolio(last);
+        return true;
+    }
+
+    const std::vector<std::string> portfolios = workspace_.Folder().Portfolios();
+    if (portfolios.empty()) {
+        interaction_.HideProgress();
+        const std::optional<std::string> created = window_.RunOpeningWizard();
+        if (!created)
+            return false;
+        window_.AddPortfolioLink(*created);
+        settings.SetIncludedPortfolios({*created});
+        settings.SetLastPortfolio(*created);
+        workspace_.cds.EmptyDataset();
+        workspace_.cdsScreener.EmptyDataset();
+        workspace_.cdsPurchaseHistory.EmptyDataset();
+        interaction_.ShowProgress("Starting...");
+        interaction_.ProcessEvents();
+        return true;
+    }
+
+    workspace_.OpenPortfolio(portfolios.front());
+    settings.SetLastPortfolio(portfolios.front());
+    return true;
+}
+
+void StartupSequence::LoadExchangeRates()
+{
+    Status("Loading exchange rates...");
+    GlobalSettings &settings = workspace_.Settings();
+    const fs::path file = workspace_.Folder().File(FileNames::kExchangeRates);
+    if (fs::exists(file) && settings.LastERDate() >= kAfterBuiltinRates) {
+        LoadDataSetFile(file, workspace_.cdsERHistory, sleep_);
+    } else {
+        FillBuiltinExchangeRates(workspace_.cdsERHistory);
+        workspace_.Save(workspace_.cdsERHistory);
+        settings.SetLastERDate(kAfterBuiltinRates);
+    }
+    window_.ShowLastUpdateTimes();
+    window_.LoadPortfolioSettingsIntoEditors();
+}
+
+void StartupSequence::LoadDatasets()
+{
+    const DataFolder &folder = workspace_.Folder();
+    Status("Loading dividends history...");
+    LoadPersistentDataset(folder.File(FileNames::kDividendHistory), workspace_.cdsDividendHistory,
+                          FileTest::Exists, sleep_);
+    Status("Loading screener...");
+    LoadPersistentDataset(folder.File(FileNames::kScreener), workspace_.cdsScreener, FileTest::ValidBinFile,
+                          sleep_);
+    UpgradePortfolioFiles(folder, workspace_.cds, [this](const std::string &aText) { Status(aText); });
+    UpdatePortfoliosOnStart(workspace_, interaction_, clock_, sleep_);
+
+    Status("Loading purchase history...");
+    LoadPersistentDataset(workspace_.PortfolioFolder() / std::string(FileNames::kPurchaseHistory),
+                          workspace_.cdsPurchaseHistory, FileTest::ValidBinFile, sleep_);
+    Status("Loading portfolio...");
+    LoadPersistentDataset(workspace_.PortfolioFolder() / std::string(FileNames::kPortfolio), workspace_.cds,
+                          FileTest::Exists, sleep_);
+    window_.ResetCalculatorChoices();
+
+    if (workspace_.Settings().AutoUpdateExchangeRate())
+        UpdateExchangeRates(workspace_, interaction_);
+    if (const AmountConverter convert = ExchangeRateConverter(workspace_))
+        ReconvertForeignDividends(workspace_, clock_, convert);
+
+    window_.LoadDisplaySettingsIntoEditors();
+    Dataset &israelis = workspace_.cdsIsraelisMapTable;
+    if (israelis.TotalRecordCount() == 0)
+        FillIsraelisMapTable(israelis);
+    std::vector<std::string> fullNames;
+    for (size_t i = 0; i < israelis.RecordCount(); ++i) {
+        israelis.MoveTo(i);
+        fullNames.push_back(israelis.AsString("stock_full_name"));
+    }
+    window_.FillIsraeliPicker(fullNames);
+
+    Status("Loading conditional formatting...");
+    LoadPersistentDataset(folder.File(FileNames::kConditionalFormatting), workspace_.cdsConditionalFormatting,
+                          FileTest::ValidBinFile, sleep_);
+    ReapplyConditionalFormatting(workspace_);
+}
+
+void StartupSequence::FinishStartup()
+{
+    GlobalSettings &settings = workspace_.Settings();
+    Status("Finishing startup processes...");
+    const std::vector<std::string> included = settings.IncludedPortfolioItems();
+    std::vector<std::pair<std::string, bool>> items;
+    bool anyChecked = false;
+    for (const std::string &name : workspace_.Folder().Portfolios()) {
+        const bool checked = std::find(included.begin(), included.end(), name) != included.end();
+        anyChecked = anyChecked || checked;
+        items.emplace_back(name, checked);
+    }
+    // At least one portfolio stays included; a list that names none of them includes them all.
+    if (!anyChecked) {
+        for (auto &item : items)
+            item.second = true;
+    }
+    window_.BuildAllPortfoliosMenu(items);
+    window_.ApplyMoneyFormats();
+    window_.FocusFirstScreenerRow();
+    window_.SelectDateFormat(settings.DateFormat());
+    window_.ShowStartPage(StartPageCode(settings.StartWith(), settings.StartApplicationWith()));
+}
+
+} // namespace perennia

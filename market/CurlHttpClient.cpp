@@ -1,0 +1,130 @@
+#include "CurlHttpClient.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+#include <stdexcept>
+
+namespace perennia {
+namespace {
+
+void InitialiseCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+            throw std::runtime_error("The web access library could not be started");
+    });
+}
+
+// What one transfer collects; the callbacks reach it through their user pointer.
+struct Transfer
+{
+    CURL *curl = nullptr;
+    HttpResponse response;
+    const ProgressHandler *progress = nullptr;
+};
+
+size_t WriteBody(char *aData, size_t aSize, size_t aCount, void *aTransfer)
+{
+    auto &transfer = *static_cast<Transfer *>(aTransfer);
+    transfer.response.body.append(aData, aSize * aCount);
+    if (*transfer.progress) {
+        curl_off_t total = 0;
+        if (curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total) != CURLE_OK
+            || total < 0)
+            total = 0;
+        (*transfer.progress)(static_cast<std::int64_t>(transfer.response.body.size()),
+                             static_cast<std::int64_t>(total));
+    }
+    return aSize * aCount;
+}
+
+size_t ReadHeader(char *aData, size_t aSize, size_t aCount, void *aTransfer)
+{
+    std::string_view line(aData, aSize * aCount);
+    // Every answer of a redirect chain starts with its own status line; the last one is the answer's,
+    // and the body received so far belonged to an earlier one.
+    if (line.starts_with("HTTP/")) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+            line.remove_suffix(1);
+        auto &transfer = *static_cast<Transfer *>(aTransfer);
+        transfer.response.statusLine = line;
+        transfer.response.body.clear();
+    }
+    return aSize * aCount;
+}
+
+} // namespace
+
+struct CurlHttpClient::Handle
+{
+    CURL *curl = nullptr;
+};
+
+CurlHttpClient::CurlHttpClient(CurlOptions aOptions)
+    : handle_(std::make_unique<Handle>())
+    , options_(std::move(aOptions))
+{
+    InitialiseCurlOnce();
+    handle_->curl = curl_easy_init();
+    if (handle_->curl == nullptr)
+        throw std::runtime_error("The web access library could not make a connection object");
+    CURL *curl = handle_->curl;
+    // An empty cookie file switches the cookie engine on without reading any file: the cookies live in
+    // this handle, so they go out again with this object's later requests and no other's.
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    const long seconds = static_cast<long>(options_.readTimeout.count());
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, seconds);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &ReadHeader);
+}
+
+CurlHttpClient::~CurlHttpClient()
+{
+    curl_easy_cleanup(handle_->curl);
+}
+
+HttpResponse CurlHttpClient::Get(const std::string &aAddress, UserAgentChoice aUserAgent,
+                                 const ProgressHandler &aProgress)
+{
+    CURL *curl = handle_->curl;
+    Transfer transfer;
+    transfer.curl = curl;
+    transfer.progress = &aProgress;
+    const std::string userAgent
+        = aUserAgent == UserAgentChoice::Prn ? std::string(kPrnUserAgent) : options_.defaultUserAgent;
+    curl_easy_setopt(curl, CURLOPT_URL, aAddress.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+
+    const CURLcode result = curl_easy_perform(curl);
+    // The callbacks point at this call's locals; nothing may reach them after it returns.
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
+    if (result != CURLE_OK)
+        return {};
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    transfer.response.ok = true;
+    transfer.response.status = static_cast<int>(status);
+    return std::move(transfer.response);
+}
+
+std::unique_ptr<HttpClient> CurlHttpClientFactory::NewClient() const
+{
+    return std::make_unique<CurlHttpClient>(options_);
+}
+
+} // namespace perennia

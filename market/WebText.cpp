@@ -1,0 +1,100 @@
+#include "WebText.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+
+namespace perennia {
+
+bool CutThrough(std::string_view &aText, std::string_view aMarker)
+{
+    const std::size_t at = aText.find(aMarker);
+    if (at == std::string_view::npos)
+        return false;
+    aText.remove_prefix(at + aMarker.size());
+    return true;
+}
+
+bool SkipTo(std::string_view &aText, std::string_view aMarker)
+{
+    const std::size_t at = aText.find(aMarker);
+    if (at == std::string_view::npos)
+        return false;
+    aText.remove_prefix(at + 1);
+    return true;
+}
+
+std::string_view TextBefore(std::string_view aText, std::string_view aTerminator)
+{
+    const std::size_t at = aText.find(aTerminator);
+    return at == std::string_view::npos ? std::string_view{} : aText.substr(0, at);
+}
+
+std::string_view TextAt(std::string_view aText, std::size_t aPosition, std::size_t aCount)
+{
+    if (aPosition == 0 || aPosition > aText.size())
+        return {};
+    return aText.substr(aPosition - 1, aCount);
+}
+
+bool Contains(std::string_view aText, std::string_view aPhrase)
+{
+    return aText.find(aPhrase) != std::string_view::npos;
+}
+
+std::string RemoveAll(std::string_view aText, char aCharacter)
+{
+    std::string result;
+    result.reserve(aText.size());
+    for (const char c : aText) {
+        if (c != aCharacter)
+            result += c;
+    }
+    return result;
+}
+
+std::optional<std::string_view> ReadAfter(std::string_view &aText, std::string_view aMarker,
+                                          std::string_view aTerminator)
+{
+    if (!CutThrough(aText, aMarker))
+        return std::nullopt;
+    return TextBefore(aText, aTerminator);
+}
+
+std::optional<double> TryParseWebNumber(std::string_view aText)
+{
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    };
+    while (!aText.empty() && blank(aText.front()))
+        aText.remove_prefix(1);
+    while (!aText.empty() && blank(aText.back()))
+        aText.remove_suffix(1);
+    bool negative = false;
+    if (!aText.empty() && (aText.front() == '+' || aText.front() == '-')) {
+        negative = aText.front() == '-';
+        aText.remove_prefix(1);
+    }
+    // from_chars would also take "inf", "nan" and a second sign; a page value is none of these.
+    if (aText.empty() || !(std::isdigit(static_cast<unsigned char>(aText.front())) || aText.front() == '.'))
+        return std::nullopt;
+    double value = 0;
+    const auto [end, error]
+        = std::from_chars(aText.data(), aText.data() + aText.size(), value, std::chars_format::general);
+    if (error != std::errc() || end != aText.data() + aText.size() || !std::isfinite(value))
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+double ParseWebNumber(std::string_view aText)
+{
+    if (const auto value = TryParseWebNumber(aText))
+        return *value;
+    // A page can put a long piece of markup where a number was expected; the message shows its start.
+    constexpr std::size_t kShown = 60;
+    const std::string shown
+        = aText.size() > kShown ? std::string(aText.substr(0, kShown)) + "..." : std::string(aText);
+    throw ParseFailure("\"" + shown + "\" is not a valid number");
+}
+
+} // namespace perennia

@@ -1,0 +1,47 @@
+#include "Rounding.h"
+
+#include <cmath>
+
+namespace perennia {
+namespace {
+
+template<typename Real>
+Real HalfEven(Real aValue)
+{
+    if (!std::isfinite(aValue))
+        return aValue;
+    const Real below = std::floor(aValue);
+    // Exact: a value and its floor lie within one unit of each other.
+    const Real fraction = aValue - below;
+    if (fraction < Real(0.5))
+        return below;
+    if (fraction > Real(0.5))
+        return below + 1;
+    return std::fmod(below, Real(2)) == 0 ? below : below + 1;
+}
+
+// A double times 100 or 1000 needs at most 63 significant bits, which the extended type holds, so the
+// product carries no rounding of its own into the decision.
+double RoundScaled(double aValue, long double aScale)
+{
+    return static_cast<double>(HalfEven(static_cast<long double>(aValue) * aScale) / aScale);
+}
+
+} // namespace
+
+double RoundHalfEven(double aValue)
+{
+    return HalfEven(aValue);
+}
+
+double RoundToCents(double aValue)
+{
+    return RoundScaled(aValue, 100.0L);
+}
+
+double RoundTo3(double aValue)
+{
+    return RoundScaled(aValue, 1000.0L);
+}
+
+} // namespace perennia

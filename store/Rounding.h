@@ -1,0 +1,14 @@
+#pragma once
+
+namespace perennia {
+
+// The system rounds to the nearest value with halves going to the even neighbour, whatever the
+// floating-point environment says.
+double RoundHalfEven(double aValue);
+// round(x × 100) ÷ 100. The product is taken exactly, so the stored value decides: 10.125 (exact in
+// binary) goes to 10.12, while 2.675 (stored as 2.67499...) goes to 2.67.
+double RoundToCents(double aValue);
+// round(x × 1000) ÷ 1000, the product taken exactly as for RoundToCents.
+double RoundTo3(double aValue);
+
+} // namespace perennia

@@ -1,0 +1,203 @@
+#include <DataGrid.h>
+#include <DatasetTableModel.h>
+#include <GridViewProxyModel.h>
+#include <NavigationPane.h>
+#include <ProgramEntry.h>
+#include <TfrmMain.h>
+#include <WindowPlacement.h>
+
+#include <Calendar.h>
+#include <DataFiles.h>
+#include <InstanceLock.h>
+#include <Schema.h>
+#include <TestSupport.h>
+#include <Workspace.h>
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace perennia {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    fs::path Data() const { return folder.Path() / "PerenniaData"; }
+
+    std::unique_ptr<TfrmMain> Open()
+    {
+        auto window = std::make_unique<TfrmMain>(Data(), folder.Path(), "Perennia", clock, &interaction);
+        outcome = window->StartUp();
+        return window;
+    }
+
+    static std::vector<std::string> Texts(const std::vector<QWidget *> &aEntries)
+    {
+        std::vector<std::string> texts;
+        for (QWidget *entry : aEntries) {
+            const auto *link = qobject_cast<QToolButton *>(entry);
+            texts.push_back(link == nullptr ? "-" : link->text().toStdString());
+        }
+        return texts;
+    }
+
+    test::TempFolder folder;
+    test::ScriptedInteraction interaction;
+    test::FixedClock clock{MakeDateTime(DateFromCivil(2024, 3, 15), 21, 30)};
+    StartupSequence::Outcome outcome = StartupSequence::Outcome::EndApplication;
+};
+
+TEST_F(MainWindowTest, AFreshDataFolderStartsAndShowsTheScreenerColumnsInTheirBands)
+{
+    auto window = Open();
+    EXPECT_EQ(outcome, StartupSequence::Outcome::ShowWindow);
+    EXPECT_TRUE(fs::exists(Data() / "Settings.ini"));
+    EXPECT_TRUE(fs::exists(Data() / "ERHistory.bin"));
+    EXPECT_TRUE(fs::is_directory(Data() / "Portfolio"));
+
+    const DataGrid &screener = window->ScreenerGrid();
+    using Band = std::pair<std::string, std::vector<std::string>>;
+    EXPECT_THAT(screener.ShownBands(),
+                ElementsAre(Band{"Main",
+                                 {"Shares", "Last Price", "Company", "Symbol", "Div Yield", "Div Frequency",
+                                  "Latest Div", "Div Date"}},
+                            Band{"Additional Information",
+                                 {"Sector", "Capital (B)", "Years", "DGR 1y", "DGR 3y", "DGR 5y", "DGR 10y",
+                                  "Payout Ratio", "Price/Earning", "ROE", "Past 5y", "Estimate 5y",
+                                  "Debt/Equity", "Price/Book", "FPE", "Beta", "52w High", "52w Low"}}));
+    const QHeaderView *header = screener.Table()->horizontalHeader();
+    for (const char *field : {"removed", "coloring"}) {
+        const int column = screener.Model().ColumnOfField(field);
+        ASSERT_GE(column, 0) << field;
+        EXPECT_TRUE(header->isSectionHidden(column)) << field;
+    }
+    EXPECT_EQ(screener.Model().ColumnOfField("notes"), -1); // the preview line, not a column
+    EXPECT_EQ(screener.Model().headerData(screener.Model().ColumnOfField("last_price"), Qt::Horizontal,
+                                          Qt::ToolTipRole),
+              QStringLiteral("Share Price: Last known price of this stock"));
+    EXPECT_THAT(screener.FooterTexts().front(), ::testing::HasSubstr("0 Companies"));
+
+    // The navigation pane: five groups and the fixed links of the "Portfolios" group.
+    NavigationPane &pane = window->Navigation();
+    std::vector<std::string> groups;
+    for (QWidget *group : pane.Groups())
+        groups.push_back(pane.GroupCaption(group).toStdString());
+    EXPECT_THAT(groups, ElementsAre("About", "Portfolios", "Screeners", "Financial", "Contact"));
+    EXPECT_THAT(
+        Texts(pane.Entries(pane.Groups()[1])),
+        ElementsAre("Processing...", "Add New...", "Tools && Settings", "-", "All Portfolios", "Portfolio"));
+    EXPECT_THAT(Texts(pane.Entries(pane.Groups()[3])),
+                ElementsAre("Yahoo Finance", "Finviz", "Google Finance", "Seekingalpha", "Dividata",
+                            "Gurufocus", "Spreadsheet"));
+    auto *processing = window->findChild<QToolButton *>(QStringLiteral("dxNavBar1Processing"));
+    ASSERT_NE(processing, nullptr);
+    EXPECT_TRUE(processing->isHidden());
+    EXPECT_FALSE(processing->isEnabled());
+    EXPECT_TRUE(window->findChild<QToolButton *>(QStringLiteral("lnkAllPortfolios"))->isHidden());
+
+    // The start page: the overview of the current portfolio, with the greeting of the hour.
+    EXPECT_EQ(window->CurrentPanel(), TfrmMain::Panel::Portfolio);
+    EXPECT_EQ(window->Dashboard().count(), 10);
+    EXPECT_EQ(window->Greeting(), QStringLiteral("Good evening , you are now viewing Portfolio"));
+}
+
+TEST_F(MainWindowTest, AStartUpErrorStillOpensTheWindow)
+{
+    fs::create_directories(Data() / "Income");
+    std::ofstream(Data() / "Screener.bin", std::ios::binary) << "damaged";
+    interaction.promptAnswers = {std::string("dana@mail.com")};
+    auto window = Open();
+    EXPECT_EQ(outcome, StartupSequence::Outcome::ShowWindow);
+    ASSERT_EQ(window->Reporter().Reports().size(), 1u);
+    EXPECT_FALSE(interaction.progressVisible);
+    window->show();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->ScreenerGrid().Proxy().rowCount(), 0);
+}
+
+TEST_F(MainWindowTest, StoredLayoutsWinOverTheDefaultsAndChangesAreStored)
+{
+    {
+        auto window = Open();
+        QHeaderView *header = window->ScreenerGrid().Table()->horizontalHeader();
+        const int symbol = window->ScreenerGrid().Model().ColumnOfField("ticker");
+        const int shares = window->ScreenerGrid().Model().ColumnOfField("stocks");
+        header->resizeSection(symbol, 123);
+        header->moveSection(header->visualIndex(symbol), header->visualIndex(shares));
+        // A column cannot leave its band.
+        const int sector = window->ScreenerGrid().Model().ColumnOfField("industry");
+        const int sectorPlace = header->visualIndex(sector);
+        header->moveSection(sectorPlace, 0);
+        EXPECT_EQ(header->visualIndex(sector), sectorPlace);
+    }
+    ASSERT_TRUE(fs::exists(Data() / "structures.ini"));
+
+    auto window = Open();
+    const DataGrid &screener = window->ScreenerGrid();
+    EXPECT_EQ(screener.ShownCaptions().front(), "Symbol");
+    EXPECT_EQ(screener.Table()->horizontalHeader()->sectionSize(screener.Model().ColumnOfField("ticker")),
+              123);
+}
+
+TEST_F(MainWindowTest, ClosingStoresTheWindowPositionAndTheNextStartRestoresIt)
+{
+    fs::create_directories(Data() / "Income");
+    GlobalSettings(Data(), folder.Path()).SetApplicationPosition(WindowPosition{30, 40, 700, 1000, false});
+    auto window = Open();
+    window->show();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const WindowPlacement expected
+        = RestoreWindowPosition(WindowPosition{30, 40, 700, 1000, false}, screen.width(), screen.height());
+    EXPECT_EQ(window->geometry().size(), QSize(expected.width, expected.height));
+    window->resize(1100, 650);
+    EXPECT_TRUE(window->close());
+    const WindowPosition stored = GlobalSettings(Data(), folder.Path()).ApplicationPosition();
+    EXPECT_EQ(stored.width, 1100);
+    EXPECT_EQ(stored.height, 650);
+    EXPECT_FALSE(stored.maximized);
+}
+
+TEST(SingleInstanceTest, ASecondCopyIsRefusedAndACopyUnderAnotherNameStarts)
+{
+    test::TempFolder folder;
+    const fs::path lockFile = folder.Path() / "Perennia.lock";
+    InstanceLock running(lockFile);
+    ASSERT_TRUE(running.Taken());
+
+    test::ScriptedInteraction interaction;
+    std::unique_ptr<InstanceLock> second;
+    EXPECT_FALSE(PassesSingleInstanceRule("Perennia", lockFile, interaction, second));
+    EXPECT_THAT(interaction.messages, ElementsAre("Perennia is already running"));
+
+    std::unique_ptr<InstanceLock> handOver;
+    EXPECT_TRUE(PassesSingleInstanceRule("nv", lockFile, interaction, handOver));
+    EXPECT_EQ(interaction.messages.size(), 1u);
+}
+
+TEST(ProgramOptionsTest, ReadsTheDataAndScreenshotFolders)
+{
+    const ProgramOptions both
+        = ParseProgramOptions({QStringLiteral("Perennia"), QStringLiteral("--data"), QStringLiteral("/d"),
+                               QStringLiteral("--screenshot=/s")});
+    EXPECT_EQ(both.dataFolder, std::optional<std::string>("/d"));
+    EXPECT_EQ(both.screenshotFolder, std::optional<std::string>("/s"));
+    EXPECT_TRUE(both.error.empty());
+    EXPECT_FALSE(ParseProgramOptions({QStringLiteral("Perennia"), QStringLiteral("--data")}).error.empty());
+    EXPECT_FALSE(
+        ParseProgramOptions({QStringLiteral("Perennia"), QStringLiteral("--verbose")}).error.empty());
+}
+
+} // namespace
+} // namespace perennia
