@@ -77,13 +77,6 @@ FooterSummary Summary(std::string aField, SummaryKind aKind, std::string aFormat
     return {std::move(aField), aKind, std::move(aFormat), aMoney};
 }
 
-std::string TwoDigits(int aNumber)
-{
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%02d", aNumber);
-    return buffer;
-}
-
 } // namespace
 
 std::optional<std::size_t> ListDescription::FindColumn(std::string_view aField) const
@@ -255,23 +248,6 @@ std::string FrequencyDescription(int64_t aCode)
         return "Monthly";
     default:
         return std::to_string(aCode);
-    }
-}
-
-std::string FormatShortDate(Date aDate, int aDateFormat)
-{
-    const CivilDate civil = CivilFromDate(aDate);
-    const std::string day = TwoDigits(civil.day);
-    const std::string month = TwoDigits(civil.month);
-    char year[16];
-    std::snprintf(year, sizeof year, "%04d", civil.year);
-    switch (aDateFormat) {
-    case 1:
-        return month + "/" + day + "/" + year;
-    case 2:
-        return std::string(year) + "/" + month + "/" + day;
-    default:
-        return day + "/" + month + "/" + year;
     }
 }
 

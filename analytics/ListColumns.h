@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Calendar.h>
 #include <GridLayout.h>
 #include <Value.h>
 
@@ -120,9 +121,6 @@ enum ScreenerTotal : std::size_t {
 // "N/A", "Annually", "Semi-Annually", "Quarterly", "Monthly" for 0, 1, 2, 4, 12; any other code shows
 // as its number.
 std::string FrequencyDescription(int64_t aCode);
-
-// The short date of a DateFormat choice: 0 "dd/mm/yyyy", 1 "mm/dd/yyyy", 2 "yyyy/mm/dd".
-std::string FormatShortDate(Date aDate, int aDateFormat);
 
 struct CellTextOptions
 {

@@ -18,24 +18,6 @@ namespace {
 
 constexpr std::array<std::string_view, 7> kLabelOrder = {"ILS", "CAD", "AUD", "EUR", "GBP", "CHF", "JPY"};
 
-std::string FormatShortDate(Date aDate, int aFormat)
-{
-    const CivilDate c = CivilFromDate(aDate);
-    char buffer[32];
-    switch (aFormat) {
-    case 1:
-        std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", c.month, c.day, c.year);
-        break;
-    case 2:
-        std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d", c.year, c.month, c.day);
-        break;
-    default:
-        std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", c.day, c.month, c.year);
-        break;
-    }
-    return buffer;
-}
-
 } // namespace
 
 Date BuiltinRatesMarker()

@@ -1,5 +1,8 @@
 #include "Calendar.h"
 
+#include "Text.h"
+
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -168,6 +171,50 @@ std::optional<DateTime> ParseIsoDateTime(std::string_view aText)
     if (!time)
         return std::nullopt;
     return DateTime{static_cast<int64_t>(date->day) * kMsecsPerDay + time->msecs};
+}
+
+std::string FormatShortDate(Date aDate, int aDateFormat)
+{
+    const CivilDate c = CivilFromDate(aDate);
+    char buffer[32];
+    switch (aDateFormat) {
+    case 1:
+        std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", c.month, c.day, c.year);
+        break;
+    case 2:
+        std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d", c.year, c.month, c.day);
+        break;
+    default:
+        std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", c.day, c.month, c.year);
+        break;
+    }
+    return buffer;
+}
+
+// Day and month may have one or two digits, the year four.
+std::optional<Date> ParseShortDate(std::string_view aText, int aDateFormat)
+{
+    aText = Trim(aText);
+    std::array<int, 3> parts{};
+    std::array<std::size_t, 3> lengths{};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::size_t slash = i + 1 < parts.size() ? aText.find('/') : aText.size();
+        if (slash == std::string_view::npos)
+            return std::nullopt;
+        const std::string_view part = aText.substr(0, slash);
+        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), parts[i]);
+        if (part.empty() || part.front() == '-' || error != std::errc() || end != part.data() + part.size())
+            return std::nullopt;
+        lengths[i] = part.size();
+        aText.remove_prefix(slash == aText.size() ? slash : slash + 1);
+    }
+    const std::size_t yearIndex = aDateFormat == 2 ? 0 : 2;
+    const std::size_t monthIndex = aDateFormat == 1 ? 0 : 1;
+    const std::size_t dayIndex = aDateFormat == 0 ? 0 : (aDateFormat == 1 ? 1 : 2);
+    if (lengths[yearIndex] != 4 || lengths[monthIndex] > 2 || lengths[dayIndex] > 2
+        || !IsValidCivil(parts[yearIndex], parts[monthIndex], parts[dayIndex]))
+        return std::nullopt;
+    return DateFromCivil(parts[yearIndex], parts[monthIndex], parts[dayIndex]);
 }
 
 } // namespace perennia

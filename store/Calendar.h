@@ -41,4 +41,9 @@ std::optional<Date> ParseIsoDate(std::string_view aText);
 std::optional<DateTime> ParseIsoDateTime(std::string_view aText);
 std::optional<TimeOfDay> ParseIsoTime(std::string_view aText);
 
+// The user's short date format (the DateFormat setting): 0 dd/mm/yyyy, 1 mm/dd/yyyy, 2 yyyy/mm/dd; any
+// other choice writes the first. Reading takes one- or two-digit days and months and a four-digit year.
+std::string FormatShortDate(Date aDate, int aDateFormat);
+std::optional<Date> ParseShortDate(std::string_view aText, int aDateFormat);
+
 } // namespace perennia

@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "Calendar.h"
+#include "NumberFormat.h"
 #include "Text.h"
 
 #include <charconv>
@@ -104,20 +105,7 @@ std::string FormatFloat(double aValue)
 {
     if (!std::isfinite(aValue))
         throw std::invalid_argument("A setting cannot hold a number that is not finite");
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.15G", aValue);
-    std::string text = buffer;
-    const std::size_t exponent = text.find('E');
-    if (exponent == std::string::npos)
-        return text;
-    std::size_t digits = exponent + 1;
-    if (text[digits] == '+')
-        text.erase(digits, 1);
-    else if (text[digits] == '-')
-        ++digits;
-    while (digits + 1 < text.size() && text[digits] == '0')
-        text.erase(digits, 1);
-    return text;
+    return FloatToStr(aValue);
 }
 
 std::optional<double> ParseSettingsDays(std::optional<std::string_view> aText)

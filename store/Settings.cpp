@@ -140,50 +140,6 @@ std::string RestoreQuotedList(std::string aText)
     return allQuoted && items.size() >= 2 ? candidate : aText;
 }
 
-std::string FormatShortDate(Date aDate, int aFormat)
-{
-    const CivilDate c = CivilFromDate(aDate);
-    char buffer[32];
-    switch (aFormat) {
-    case 1:
-        std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", c.month, c.day, c.year);
-        break;
-    case 2:
-        std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d", c.year, c.month, c.day);
-        break;
-    default:
-        std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", c.day, c.month, c.year);
-        break;
-    }
-    return buffer;
-}
-
-// Day and month may have one or two digits, the year four.
-std::optional<Date> ParseShortDate(std::string_view aText, int aFormat)
-{
-    aText = Trim(aText);
-    std::array<int, 3> parts{};
-    std::array<std::size_t, 3> lengths{};
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        const std::size_t slash = i + 1 < parts.size() ? aText.find('/') : aText.size();
-        if (slash == std::string_view::npos)
-            return std::nullopt;
-        const std::string_view part = aText.substr(0, slash);
-        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), parts[i]);
-        if (part.empty() || part.front() == '-' || error != std::errc() || end != part.data() + part.size())
-            return std::nullopt;
-        lengths[i] = part.size();
-        aText.remove_prefix(slash == aText.size() ? slash : slash + 1);
-    }
-    const std::size_t yearIndex = aFormat == 2 ? 0 : 2;
-    const std::size_t monthIndex = aFormat == 1 ? 0 : 1;
-    const std::size_t dayIndex = aFormat == 0 ? 0 : (aFormat == 1 ? 1 : 2);
-    if (lengths[yearIndex] != 4 || lengths[monthIndex] > 2 || lengths[dayIndex] > 2
-        || !IsValidCivil(parts[yearIndex], parts[monthIndex], parts[dayIndex]))
-        return std::nullopt;
-    return DateFromCivil(parts[yearIndex], parts[monthIndex], parts[dayIndex]);
-}
-
 // 29 February goes to 28 February of the year before.
 Date OneYearBefore(Date aDate)
 {
