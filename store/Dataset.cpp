@@ -285,14 +285,15 @@ const Dataset::Record &Dataset::RecordAt(size_t aRecNo) const
 
 Dataset::Bookmark Dataset::GetBookmark() const
 {
-    return pos_ < view_.size() ? static_cast<Bookmark>(view_[pos_]) : nullptr;
+    return pos_ < view_.size() ? view_[pos_]->seq : kNoBookmark;
 }
 
 bool Dataset::GotoBookmark(Bookmark aBookmark)
 {
-    if (aBookmark == nullptr)
+    const Row *row = FindRow(aBookmark);
+    if (row == nullptr)
         return false;
-    const size_t position = ViewPosition(static_cast<const Row *>(aBookmark));
+    const size_t position = ViewPosition(row);
     if (position >= view_.size())
         return false;
     MoveTo(position);
@@ -399,7 +400,9 @@ void Dataset::Delete()
     const auto inOrder = std::lower_bound(order_.begin(), order_.end(), row,
                                           [this](const Row *l, const Row *r) { return LessInOrder(l, r); });
     order_.erase(inOrder);
-    rows_.erase(std::find_if(rows_.begin(), rows_.end(), [row](const auto &r) { return r.get() == row; }));
+    // rows_ is in insertion order, which is the order of the sequence numbers.
+    rows_.erase(std::lower_bound(rows_.begin(), rows_.end(), row->seq,
+                                 [](const auto &r, uint64_t aSeq) { return r->seq < aSeq; }));
     if (pos_ >= view_.size()) {
         pos_ = view_.empty() ? 0 : view_.size() - 1;
         eof_ = view_.empty();
@@ -694,6 +697,13 @@ void Dataset::InsertIntoView(Row *aRow)
         view_.insert(std::upper_bound(view_.begin(), view_.end(), aRow, less), aRow);
 }
 
+Dataset::Row *Dataset::FindRow(uint64_t aSeq) const
+{
+    const auto place = std::lower_bound(rows_.begin(), rows_.end(), aSeq,
+                                        [](const auto &r, uint64_t aWanted) { return r->seq < aWanted; });
+    return place != rows_.end() && (*place)->seq == aSeq ? place->get() : nullptr;
+}
+
 size_t Dataset::ViewPosition(const Row *aRow) const
 {
     const auto place = std::lower_bound(view_.begin(), view_.end(), aRow,
@@ -909,6 +919,7 @@ void Dataset::EnableControls()
 
 void Dataset::Changed()
 {
+    ++generation_;
     if (controlsDisabled_ > 0) {
         changedWhileDisabled_ = true;
         return;

@@ -88,7 +88,9 @@ public:
     const Record &RecordAt(size_t aRecNo) const; // a record the filter selects, by place
 
     // A handle on the current record that survives reordering; null when there is none.
-    using Bookmark = const void *;
+    // A deleted record's bookmark finds nothing, however long it is kept.
+    using Bookmark = uint64_t;
+    static constexpr Bookmark kNoBookmark = 0;
     Bookmark GetBookmark() const;
     bool GotoBookmark(Bookmark aBookmark); // false when that record is gone or hidden
 
@@ -172,6 +174,10 @@ public:
     int32_t NextId() const { return nextId_; }
     void SetNextId(int32_t aNextId) { nextId_ = aNextId; }
 
+    // Counts every change of the data, also while controls are disabled: a cache built from the records
+    // is still good while the count is unchanged.
+    uint64_t Generation() const { return generation_; }
+
     // Every record in file (insertion) order, regardless of the filter, with the dataset's fields.
     Packet ToPacket() const;
     // Replaces the data with the records of aPacket, whose fields must have this dataset's names (in any
@@ -200,6 +206,7 @@ private:
     void InsertIntoView(Row *aRow);
     void RemoveFromView(const Row *aRow);
     size_t ViewPosition(const Row *aRow) const; // view_.size() when not in the view
+    Row *FindRow(uint64_t aSeq) const;          // nullptr when no record has that sequence number
     void AddRow(Record aValues);
     Value Convert(int aField, Value aValue) const;
     void Changed();
@@ -222,6 +229,7 @@ private:
     std::vector<Row *> order_;               // every row in index order
     std::vector<Row *> view_;                // the rows the filter selects, in index order
     uint64_t nextSeq_ = 1;
+    uint64_t generation_ = 0;
     int32_t nextId_ = 1;
     std::unique_ptr<FilterExpression> filter_;
 

@@ -165,6 +165,31 @@ TEST(Dataset, EofAndBofFollowTheWalk)
     EXPECT_TRUE(cds->Bof());
 }
 
+TEST(Dataset, BookmarksSurviveReorderingButNotDeletion)
+{
+    auto cds = MakeDataset("cds");
+    for (const char *ticker : {"B", "C", "A"})
+        AddHolding(*cds, ticker, ticker);
+    ASSERT_TRUE(cds->FindKey({std::string("C")}));
+    const Dataset::Bookmark c = cds->GetBookmark();
+    ASSERT_TRUE(cds->FindKey({std::string("B")}));
+    const Dataset::Bookmark b = cds->GetBookmark();
+
+    cds->SetActiveIndex("");
+    ASSERT_TRUE(cds->GotoBookmark(c));
+    EXPECT_EQ(cds->AsString("ticker"), "C");
+
+    ASSERT_TRUE(cds->GotoBookmark(b));
+    const uint64_t before = cds->Generation();
+    cds->DisableControls();
+    cds->Delete();
+    cds->EnableControls();
+    EXPECT_GT(cds->Generation(), before) << "a change counts while controls are disabled";
+    EXPECT_FALSE(cds->GotoBookmark(b));
+    EXPECT_EQ(cds->AsString("ticker"), "C") << "a failed jump leaves the cursor";
+    EXPECT_FALSE(cds->GotoBookmark(Dataset::kNoBookmark));
+}
+
 TEST(Dataset, DeleteKeepsTheCursorOnTheNextRecord)
 {
     auto cds = MakeDataset("cds");
