@@ -1,7 +1,9 @@
 #include "Commands.h"
 
+#include <AssetTotals.h>
 #include <AtomicFile.h>
 #include <Calendar.h>
+#include <Commissions.h>
 #include <CurlHttpClient.h>
 #include <Currencies.h>
 #include <DataFiles.h>
@@ -9,6 +11,9 @@
 #include <Dataset.h>
 #include <DatasetCsv.h>
 #include <ExchangeRateCommands.h>
+#include <GridView.h>
+#include <HoldingCalculator.h>
+#include <ListColumns.h>
 #include <Ports.h>
 #include <PriceReader.h>
 #include <Schema.h>
@@ -42,6 +47,14 @@ Commands:
                              Uses the data folder's rate history and fetches a missing day.
   price SYMBOL               Print the last price of SYMBOL in US dollars (for example KO or
                              LON:VOD), fetched from the web and converted at yesterday's rate.
+  holdings [PORTFOLIO]       Print the holdings of PORTFOLIO (the current one when none is named)
+                             as CSV in the form dump prints, computed fields included. The last
+                             line holds the My Assets totals under their columns, the number of
+                             assets under company_name.
+  commission SHARES COST [PLAN]
+                             Print the commission of a transaction of SHARES shares that cost COST
+                             (both negative for a sale) with the current portfolio's commission
+                             plan, or with PLAN: price, percent or fixed.
   help                       Show this text.
 
 Options:
@@ -98,6 +111,15 @@ int Load(const std::string &aDatasetName, const std::string &aCsvFile, const std
     return 0;
 }
 
+std::filesystem::path FindDataFolder(const std::optional<std::string> &aOption)
+{
+    const auto folder
+        = DataFolder::Locate(aOption, std::getenv("PERENNIA_DATA"), DataFolder::ProgramFolder());
+    if (!std::filesystem::is_directory(folder))
+        throw std::runtime_error("There is no data folder at \"" + folder.string() + "\"");
+    return folder;
+}
+
 // The program's rate history and web access, as the main window wires them, without a window.
 class MarketSession
 {
@@ -115,15 +137,6 @@ public:
     const HttpClientFactory &Clients() const { return clients_; }
 
 private:
-    static std::filesystem::path FindDataFolder(const std::optional<std::string> &aOption)
-    {
-        const auto folder
-            = DataFolder::Locate(aOption, std::getenv("PERENNIA_DATA"), DataFolder::ProgramFolder());
-        if (!std::filesystem::is_directory(folder))
-            throw std::runtime_error("There is no data folder at \"" + folder.string() + "\"");
-        return folder;
-    }
-
     Workspace workspace_;
     SystemClock clock_;
     CurlHttpClientFactory clients_;
@@ -174,6 +187,83 @@ int Price(const CommandLine &aLine, std::ostream &aOut)
     return 0;
 }
 
+// A portfolio of the data folder with its settings: the one named, else the current one.
+void OpenPortfolio(Workspace &aWorkspace, const std::optional<std::string> &aName)
+{
+    aWorkspace.OpenGlobalSettings();
+    const std::string name = aName.value_or(aWorkspace.Settings().LastPortfolio());
+    if (name.empty() || EqualsNoCase(name, AllPortfoliosCaption))
+        throw std::runtime_error("There is no current portfolio: name one");
+    if (!IsPlainFolderName(name) || !aWorkspace.Folder().PortfolioExists(name))
+        throw std::runtime_error("There is no portfolio named \"" + name + "\"");
+    aWorkspace.OpenPortfolio(name);
+}
+
+double NumberArgument(const std::string &aText, std::string_view aWhat)
+{
+    const auto number = TryParseWebNumber(aText);
+    if (!number)
+        throw std::runtime_error("\"" + aText + "\" is not " + std::string(aWhat));
+    return *number;
+}
+
+int Holdings(const CommandLine &aLine, std::ostream &aOut)
+{
+    Workspace workspace(FindDataFolder(aLine.dataFolder), DataFolder::ProgramFolder());
+    OpenPortfolio(workspace,
+                  aLine.words.size() > 1 ? std::optional<std::string>(aLine.words[1]) : std::nullopt);
+    Dataset &holdings = workspace.cds;
+    LoadPersistentDataset(workspace.PortfolioFolder() / std::string(FileNames::kPortfolio), holdings,
+                          FileTest::Exists);
+    // The computed fields as the program shows them, with the portfolio's plan for the sale commission;
+    // nothing is written back.
+    const CommissionPlan plan = LoadCommissionPlan(workspace.Portfolio());
+    holdings.OnCalcFields = [&plan](Dataset &aHoldings) {
+        CalculateHoldingFields(aHoldings, [&plan](double aStocks, double aCost) {
+            return CalculateCommissions(aStocks, aCost, CommissionMode::Selected, plan);
+        });
+    };
+    holdings.RecalculateAll();
+    aOut << DatasetToCsv(holdings);
+
+    const ListDescription list = MyAssetsList();
+    const FooterTotals totals = MyAssetsTotals(holdings, GridView(kPortfolioGrid));
+    std::string line;
+    for (size_t i = 0; i < holdings.Fields().size(); ++i) {
+        if (i > 0)
+            line += ',';
+        for (size_t j = 0; j < list.footer.size() && j < totals.values.size(); ++j)
+            if (EqualsNoCase(list.footer[j].field, holdings.Fields()[i].name) && totals.values[j])
+                line += FormatShortest(*totals.values[j]);
+    }
+    aOut << line << "\n";
+    return 0;
+}
+
+int Commission(const CommandLine &aLine, std::ostream &aOut)
+{
+    const auto &words = aLine.words;
+    const double shares = NumberArgument(words[1], "a number of shares");
+    const double cost = NumberArgument(words[2], "an amount");
+    CommissionMode mode = CommissionMode::Selected;
+    if (words.size() > 3) {
+        if (EqualsNoCase(words[3], "price"))
+            mode = CommissionMode::Price;
+        else if (EqualsNoCase(words[3], "percent"))
+            mode = CommissionMode::Percent;
+        else if (EqualsNoCase(words[3], "fixed"))
+            mode = CommissionMode::Fixed;
+        else
+            throw std::runtime_error("\"" + words[3] + "\" is not one of the plans price, percent, fixed");
+    }
+    Workspace workspace(FindDataFolder(aLine.dataFolder), DataFolder::ProgramFolder());
+    OpenPortfolio(workspace, std::nullopt);
+    aOut << FormatShortest(
+        CalculateCommissions(shares, cost, mode, LoadCommissionPlan(workspace.Portfolio())))
+         << "\n";
+    return 0;
+}
+
 } // namespace
 
 int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ostream &aErr)
@@ -216,6 +306,16 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
         if (command == "price") {
             expect(1);
             return Price(line, aOut);
+        }
+        if (command == "holdings") {
+            if (words.size() > 2)
+                throw UsageError("holdings takes at most 1 argument");
+            return Holdings(line, aOut);
+        }
+        if (command == "commission") {
+            if (words.size() != 3 && words.size() != 4)
+                throw UsageError("commission takes 2 or 3 arguments");
+            return Commission(line, aOut);
         }
         aErr << "perennia-cli: unknown command \"" << command << "\"\n" << kUsage;
         return 2;

@@ -1,0 +1,164 @@
+#include "SymbolIndexes.h"
+
+#include <DataPacket.h>
+#include <Dataset.h>
+#include <Text.h>
+
+#include <algorithm>
+
+namespace perennia {
+namespace {
+
+size_t Place(const Dataset &aDataset, std::string_view aField)
+{
+    const int place = aDataset.FieldIndex(aField);
+    if (place < 0)
+        throw DatasetError(aDataset.Name() + " has no field \"" + std::string(aField) + "\"");
+    return static_cast<size_t>(place);
+}
+
+double FloatOf(const Value &aValue)
+{
+    if (const auto *number = std::get_if<double>(&aValue))
+        return *number;
+    if (const auto *integer = std::get_if<int64_t>(&aValue))
+        return static_cast<double>(*integer);
+    return 0;
+}
+
+// Every record of the dataset whatever its filter: in the order of its active index when it is not
+// filtered, else in the order the records were added (which the date sort below turns into index order).
+template<typename Visit>
+void ForEveryRecord(const Dataset &aDataset, Visit aVisit)
+{
+    if (!aDataset.Filtered()) {
+        for (size_t i = 0; i < aDataset.RecordCount(); ++i)
+            aVisit(aDataset.RecordAt(i));
+        return;
+    }
+    const Packet packet = aDataset.ToPacket();
+    for (const auto &row : packet.rows)
+        aVisit(row);
+}
+
+// The bucket key of a symbol: folded as the filter language compares texts. Null for an empty field.
+const std::string *SymbolOf(const Value &aValue, std::string &aKey)
+{
+    const auto *text = std::get_if<std::string>(&aValue);
+    if (text == nullptr)
+        return nullptr;
+    aKey.resize(text->size());
+    std::transform(text->begin(), text->end(), aKey.begin(), FoldCase);
+    return &aKey;
+}
+
+} // namespace
+
+ChangeWatch::ChangeWatch(Dataset &aDataset)
+    : dataset_(aDataset)
+{
+    observer_ = dataset_.AddObserver([this] { stale_ = true; });
+}
+
+ChangeWatch::~ChangeWatch()
+{
+    dataset_.RemoveObserver(observer_);
+}
+
+bool ChangeWatch::Stale() const
+{
+    return stale_ || dataset_.TotalRecordCount() != count_ || dataset_.NextId() != nextId_;
+}
+
+void ChangeWatch::MarkFresh()
+{
+    stale_ = false;
+    count_ = dataset_.TotalRecordCount();
+    nextId_ = dataset_.NextId();
+}
+
+TransactionIndex::TransactionIndex(Dataset &aTransactions)
+    : watch_(aTransactions)
+{}
+
+void TransactionIndex::Rebuild()
+{
+    const Dataset &transactions = watch_.Watched();
+    const size_t symbolField = Place(transactions, "symbol");
+    const size_t dateField = Place(transactions, "buy_date");
+    const size_t sharesField = Place(transactions, "shares");
+    bySymbol_.clear();
+    std::string key;
+    ForEveryRecord(transactions, [&](const Dataset::Record &aRow) {
+        const std::string *symbol = SymbolOf(aRow[symbolField], key);
+        if (symbol == nullptr)
+            return;
+        const auto *when = std::get_if<DateTime>(&aRow[dateField]);
+        bySymbol_[*symbol].push_back({when != nullptr ? when->msecs : 0, FloatOf(aRow[sharesField])});
+    });
+    // Newest first, ties kept in the order met; an empty date sorts last, as the index puts it.
+    for (auto &[symbol, entries] : bySymbol_)
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry &aLeft, const Entry &aRight) { return aLeft.when > aRight.when; });
+    watch_.MarkFresh();
+}
+
+double TransactionIndex::SharesHeld(std::string_view aSymbol, DateTime aExDate)
+{
+    if (watch_.Stale())
+        Rebuild();
+    const auto found = bySymbol_.find(ToLowerAscii(aSymbol));
+    if (found == bySymbol_.end())
+        return 0;
+    const std::vector<Entry> &entries = found->second;
+    // The transactions before the ex-day are the tail of the newest-first order.
+    const auto first = std::partition_point(
+        entries.begin(), entries.end(), [&](const Entry &aEntry) { return aEntry.when >= aExDate.msecs; });
+    double shares = 0;
+    for (auto entry = first; entry != entries.end(); ++entry)
+        shares += entry->shares;
+    return shares;
+}
+
+DividendIndex::DividendIndex(Dataset &aHistory)
+    : watch_(aHistory)
+{}
+
+void DividendIndex::Rebuild()
+{
+    const Dataset &history = watch_.Watched();
+    const size_t tickerField = Place(history, "ticker");
+    const size_t exDayField = Place(history, "ex_day");
+    const size_t payDayField = Place(history, "pay_day");
+    const size_t amountField = Place(history, "amount");
+    const size_t specialField = Place(history, "special");
+    byTicker_.clear();
+    std::string key;
+    ForEveryRecord(history, [&](const Dataset::Record &aRow) {
+        const std::string *ticker = SymbolOf(aRow[tickerField], key);
+        if (ticker == nullptr)
+            return;
+        const auto *exDay = std::get_if<Date>(&aRow[exDayField]);
+        const auto *payDay = std::get_if<Date>(&aRow[payDayField]);
+        const auto *special = std::get_if<bool>(&aRow[specialField]);
+        byTicker_[*ticker].push_back({exDay != nullptr ? *exDay : Date{},
+                                      payDay != nullptr ? *payDay : Date{}, FloatOf(aRow[amountField]),
+                                      special != nullptr && *special});
+    });
+    for (auto &[ticker, payments] : byTicker_)
+        std::stable_sort(payments.begin(), payments.end(), [](const Payment &aLeft, const Payment &aRight) {
+            return aLeft.exDay > aRight.exDay;
+        });
+    watch_.MarkFresh();
+}
+
+const std::vector<DividendIndex::Payment> &DividendIndex::PaymentsOf(std::string_view aTicker)
+{
+    static const std::vector<Payment> none;
+    if (watch_.Stale())
+        Rebuild();
+    const auto found = byTicker_.find(ToLowerAscii(aTicker));
+    return found == byTicker_.end() ? none : found->second;
+}
+
+} // namespace perennia

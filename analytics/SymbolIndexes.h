@@ -1,0 +1,96 @@
+#pragma once
+
+#include <Value.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace perennia {
+
+class Dataset;
+
+// Tells whether a dataset may have changed since an index was built from it. Every change notification of
+// the dataset marks it stale; a different record count or next identity does too, so that records added
+// or deleted while the dataset's display is switched off are seen at once. A record edited while the
+// display is off is seen when the display is switched on again, or after Invalidate.
+class ChangeWatch
+{
+public:
+    explicit ChangeWatch(Dataset &aDataset);
+    ChangeWatch(const ChangeWatch &) = delete;
+    ChangeWatch &operator=(const ChangeWatch &) = delete;
+    ~ChangeWatch();
+
+    Dataset &Watched() const { return dataset_; }
+    bool Stale() const;
+    void MarkFresh();
+    void Invalidate() { stale_ = true; }
+
+private:
+    Dataset &dataset_;
+    int observer_ = 0;
+    bool stale_ = true;
+    std::size_t count_ = 0;
+    int32_t nextId_ = 0;
+};
+
+// The purchase history indexed by symbol, so that the shares held on a date are found without filtering
+// the history. The sums are taken in the order of the history's "buydate" index, exactly as a filtered walk
+// of the history adds them, so the results are the same to the last bit.
+class TransactionIndex
+{
+public:
+    explicit TransactionIndex(Dataset &aTransactions);
+
+    // The sum of `shares` of the symbol's transactions whose `buy_date` is strictly earlier than aExDate
+    // (a purchase on the ex-day itself does not count). Symbols compare without regard to letter case; an
+    // empty date reads as day 0. The history's filter and cursor are not touched.
+    double SharesHeld(std::string_view aSymbol, DateTime aExDate);
+
+    void Invalidate() { watch_.Invalidate(); }
+
+private:
+    struct Entry
+    {
+        int64_t when; // buy_date in milliseconds; 0 when empty
+        double shares;
+    };
+    void Rebuild();
+
+    ChangeWatch watch_;
+    std::unordered_map<std::string, std::vector<Entry>> bySymbol_;
+};
+
+// The dividend history indexed by symbol, each symbol's payments in the order of the history's "exday"
+// index (newest ex-day first, ties in the order they were recorded).
+class DividendIndex
+{
+public:
+    struct Payment
+    {
+        Date exDay;
+        Date payDay;
+        double amount = 0;
+        bool special = false;
+    };
+
+    explicit DividendIndex(Dataset &aHistory);
+
+    // The symbol's payments; empty for a symbol without any. Symbols compare without regard to letter
+    // case. The reference holds until the next call.
+    const std::vector<Payment> &PaymentsOf(std::string_view aTicker);
+
+    void Invalidate() { watch_.Invalidate(); }
+
+private:
+    void Rebuild();
+
+    ChangeWatch watch_;
+    std::unordered_map<std::string, std::vector<Payment>> byTicker_;
+};
+
+} // namespace perennia

@@ -1,0 +1,7 @@
+#include "ActivityReport.h"
+
+namespace perennia {
+
+void GenerateActivityReport(Workspace &, DateTime, DateTime) {}
+
+} // namespace perennia

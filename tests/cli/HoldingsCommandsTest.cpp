@@ -1,0 +1,212 @@
+#include "Commands.h"
+
+#include <DataFiles.h>
+#include <Dataset.h>
+#include <Schema.h>
+#include <Settings.h>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+namespace perennia::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome
+{
+    int code;
+    std::string out;
+    std::string err;
+};
+
+Outcome RunCli(const std::vector<std::string> &aArguments)
+{
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = Run(aArguments, out, err);
+    return {code, out.str(), err.str()};
+}
+
+std::vector<std::string> Split(const std::string &aText, char aSeparator)
+{
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream stream(aText);
+    while (std::getline(stream, part, aSeparator))
+        parts.push_back(part);
+    if (!aText.empty() && aText.back() == aSeparator)
+        parts.emplace_back();
+    return parts;
+}
+
+// A data folder whose current portfolio "Main" holds a stock and the dollar cash, with a percent plan.
+class HoldingsCommandsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder_ = fs::temp_directory_path() / ("perennia-cli-holdings-" + std::to_string(::getpid()));
+        fs::create_directories(folder_ / "Main");
+        fs::create_directories(folder_ / "Other");
+        GlobalSettings(folder_, folder_).SetLastPortfolio("Main");
+        PortfolioSettings settings(folder_ / "Main");
+        settings.SetCommissionsPercent(true);
+        settings.SetPercentPerTransactionCommission(0.5);
+        settings.SetPercentMinimumCommission(7);
+        settings.SetFixedCommission(4.95);
+
+        auto cds = MakeDataset("cds");
+        const auto add = [&](const std::map<std::string, Value> &aFields) {
+            cds->Append();
+            for (const auto &[field, value] : aFields)
+                cds->Set(field, value);
+            cds->Post();
+        };
+        add({{"ticker", std::string("KO")},
+             {"company_name", std::string("Coca-Cola")},
+             {"stocks", 10.0},
+             {"price_bought", 50.0},
+             {"last_price", 55.0},
+             {"next_dividend", 0.5},
+             {"dividend_frequency", int64_t{4}},
+             {"tax", 25.0},
+             {"Rating_percent", 70.0},
+             {"dividend_yield", 3.2},
+             {"income", 20.0},
+             {"commissions", 5.0}});
+        add({{"ticker", std::string("USD")},
+             {"company_name", std::string("US Dollar")},
+             {"industry", std::string("Cash")},
+             {"stock_type", int64_t{CASH}},
+             {"stocks", 1.0},
+             {"price_bought", 1000.0},
+             {"last_price", 1000.0}});
+        SaveDataSet(*cds, folder_ / "Main" / "Portfolio.bin");
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+    std::string Data() const { return "--data=" + folder_.string(); }
+
+    fs::path folder_;
+};
+
+TEST_F(HoldingsCommandsTest, HoldingsPrintsComputedFieldsAndTheTotals)
+{
+    const Outcome outcome = RunCli({Data(), "holdings"});
+    ASSERT_EQ(outcome.code, 0) << outcome.err;
+    const std::vector<std::string> lines = Split(outcome.out, '\n');
+    ASSERT_EQ(lines.size(), 5u) << outcome.out; // header, two holdings, totals, and the final newline
+    const std::vector<std::string> header = Split(lines[0], ',');
+    std::vector<std::map<std::string, std::string>> rows;
+    for (size_t i = 1; i <= 3; ++i) {
+        const std::vector<std::string> values = Split(lines[i], ',');
+        ASSERT_EQ(values.size(), header.size()) << lines[i];
+        std::map<std::string, std::string> row;
+        for (size_t j = 0; j < header.size(); ++j)
+            row[header[j]] = values[j];
+        rows.push_back(row);
+    }
+
+    const auto &ko = rows[0];
+    EXPECT_EQ(ko.at("ticker"), "KO");
+    EXPECT_EQ(ko.at("total_invested"), "500");
+    EXPECT_EQ(ko.at("total_current_value"), "550");
+    EXPECT_EQ(ko.at("total_dividend"), "3.75");
+    EXPECT_EQ(ko.at("YOC"), "3");
+    EXPECT_EQ(ko.at("pl"), "50");
+    EXPECT_EQ(ko.at("percent_change"), "10");
+    EXPECT_EQ(ko.at("Securities"), "385");
+    // The sale commission of the percent plan is its minimum, 7.
+    EXPECT_NEAR(std::stod(ko.at("alternative_yield")), 20 / 532.25 * 100, 1e-12);
+    EXPECT_EQ(rows[1].at("pl"), "0") << "a cash holding";
+
+    const std::map<std::string, std::string> totals = {{"company_name", "2"},
+                                                       {"total_invested", "500"},
+                                                       {"percent_change", "10"},
+                                                       {"YOC", "1.5"},
+                                                       {"pl", "50"},
+                                                       {"Securities", "385"},
+                                                       {"total_current_value", "550"},
+                                                       {"dividend_yield", "1.6"},
+                                                       {"income", "20"},
+                                                       {"commissions", "5"}};
+    for (const std::string &field : header) {
+        const auto total = totals.find(field);
+        EXPECT_EQ(rows[2].at(field), total == totals.end() ? "" : total->second) << field;
+    }
+
+    auto stored = MakeDataset("cds");
+    LoadDataSetFile(folder_ / "Main" / "Portfolio.bin", *stored);
+    stored->First();
+    EXPECT_TRUE(stored->IsNullField("total_current_value")) << "the file is only read";
+}
+
+TEST_F(HoldingsCommandsTest, HoldingsOfANamedPortfolio)
+{
+    const Outcome outcome = RunCli({Data(), "holdings", "Other"});
+    ASSERT_EQ(outcome.code, 0) << outcome.err;
+    const std::vector<std::string> lines = Split(outcome.out, '\n');
+    ASSERT_EQ(lines.size(), 3u) << "a portfolio without holdings: the header and the totals";
+    EXPECT_EQ(lines[1].rfind(",0,", 0), 0u) << "no assets: " << lines[1];
+}
+
+TEST_F(HoldingsCommandsTest, CommissionFollowsThePortfoliosPlan)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"commission", "10", "1000"}, "7\n"},          {{"commission", "20", "2000"}, "10\n"},
+        {{"commission", "-20", "-2000"}, "7\n"},        {{"commission", "10", "2000", "Fixed"}, "4.95\n"},
+        {{"commission", "10", "2000", "price"}, "0\n"},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> arguments = c.arguments;
+        arguments.insert(arguments.begin(), Data());
+        const Outcome outcome = RunCli(arguments);
+        EXPECT_EQ(outcome.code, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, c.out) << c.arguments[1] << " " << c.arguments[2];
+    }
+}
+
+TEST_F(HoldingsCommandsTest, FailuresGiveAMessage)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        int code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{Data(), "holdings", "Nowhere"}, 1, "perennia-cli: There is no portfolio named \"Nowhere\"\n"},
+        {{Data(), "holdings", "../x"}, 1, "perennia-cli: There is no portfolio named \"../x\"\n"},
+        {{Data(), "holdings", "A", "B"}, 2, "perennia-cli: holdings takes at most 1 argument\n"},
+        {{Data(), "commission", "ten", "1000"}, 1, "perennia-cli: \"ten\" is not a number of shares\n"},
+        {{Data(), "commission", "10", "1000", "free"},
+         1,
+         "perennia-cli: \"free\" is not one of the plans price, percent, fixed\n"},
+        {{Data(), "commission", "10"}, 2, "perennia-cli: commission takes 2 or 3 arguments\n"},
+    };
+    for (const Case &c : cases) {
+        const Outcome outcome = RunCli(c.arguments);
+        EXPECT_EQ(outcome.code, c.code) << outcome.err;
+        EXPECT_EQ(outcome.err.rfind(c.message, 0), 0u) << outcome.err;
+        EXPECT_TRUE(outcome.out.empty());
+    }
+
+    GlobalSettings(folder_, folder_).SetLastPortfolio("All Portfolios");
+    const Outcome combined = RunCli({Data(), "holdings"});
+    EXPECT_EQ(combined.code, 1);
+    EXPECT_EQ(combined.err, "perennia-cli: There is no current portfolio: name one\n");
+}
+
+} // namespace
+} // namespace perennia::cli

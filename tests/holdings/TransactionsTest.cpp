@@ -1,0 +1,308 @@
+#include <Calendar.h>
+#include <DataFiles.h>
+#include <Dataset.h>
+#include <HoldingCalculator.h>
+#include <Schema.h>
+#include <Settings.h>
+#include <TestSupport.h>
+#include <Transactions.h>
+#include <Workspace.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace perennia {
+namespace {
+
+Date D(int aYear, int aMonth, int aDay)
+{
+    return DateFromCivil(aYear, aMonth, aDay);
+}
+
+using Fields = std::map<std::string, Value>;
+
+void Add(Dataset &aDataset, const Fields &aFields)
+{
+    aDataset.Append();
+    for (const auto &[field, value] : aFields)
+        aDataset.Set(field, value);
+    aDataset.Post();
+}
+
+class TransactionsTest : public ::testing::Test
+{
+protected:
+    TransactionsTest()
+        : clock_(MakeDateTime(D(2024, 6, 15), 11, 30))
+        , workspace_(temp_.Path(), temp_.Path())
+        , calculator_(workspace_, clock_, {})
+    {
+        std::filesystem::create_directories(temp_.Path() / "Main");
+        workspace_.OpenGlobalSettings();
+        workspace_.Settings().SetLastPortfolio("Main");
+        workspace_.OpenPortfolio("Main");
+        calculator_.Attach();
+    }
+
+    void AddCash(const std::string &aCode, const std::string &aPurpose, double aAmount)
+    {
+        Add(workspace_.cds, {{"ticker", aCode},
+                             {"company_name", aPurpose},
+                             {"industry", std::string("Cash")},
+                             {"stock_type", int64_t{CASH}},
+                             {"stocks", 1.0},
+                             {"price_bought", aAmount},
+                             {"last_price", aAmount}});
+    }
+    void AddStock(const std::string &aTicker)
+    {
+        Add(workspace_.cds, {{"ticker", aTicker}, {"company_name", aTicker + " Inc."}, {"stocks", 10.0}});
+    }
+    double Cash(const std::string &aField = "price_bought")
+    {
+        Dataset &cds = workspace_.cds;
+        const Value current = cds.Get("ID");
+        EXPECT_TRUE(LocateCashHolding(cds, "USD", "US Dollar"));
+        const double amount = cds.AsFloat(aField);
+        cds.Locate("ID", current);
+        return amount;
+    }
+    // The transactions as (symbol, shares, total), oldest first.
+    std::vector<std::tuple<std::string, double, double>> Transactions()
+    {
+        std::vector<std::tuple<std::string, double, double>> rows;
+        const Dataset &history = workspace_.cdsPurchaseHistory;
+        const auto symbol = static_cast<size_t>(history.FieldIndex("symbol"));
+        const auto shares = static_cast<size_t>(history.FieldIndex("shares"));
+        const auto total = static_cast<size_t>(history.FieldIndex("total_price"));
+        for (size_t i = history.RecordCount(); i-- > 0;) {
+            const Dataset::Record &row = history.RecordAt(i);
+            rows.emplace_back(std::get<std::string>(row[symbol]), std::get<double>(row[shares]),
+                              std::get<double>(row[total]));
+        }
+        return rows;
+    }
+    std::filesystem::path File(const char *aName) const { return temp_.Path() / "Main" / aName; }
+
+    test::TempFolder temp_;
+    test::FixedClock clock_;
+    Workspace workspace_;
+    HoldingCalculator calculator_;
+};
+
+TEST_F(TransactionsTest, APurchaseIsPaidFromTheDollarCashAndAnEditMovesItByTheDifference)
+{
+    AddCash("USD", "US Dollar", 5000);
+    AddStock("KO");
+    workspace_.cds.Locate("ticker", std::string("KO"));
+
+    UpdatePurchaseHistory(workspace_, clock_, {"KO", 10, 1000, 100, MakeDateTime(D(2024, 6, 10)), 7}, true,
+                          true);
+    EXPECT_DOUBLE_EQ(Cash(), 3993.0);
+    EXPECT_DOUBLE_EQ(Cash("last_price"), 3993.0);
+    EXPECT_EQ(workspace_.cds.AsString("ticker"), "KO") << "the holdings' current row stays";
+    using Row = std::tuple<std::string, double, double>;
+    EXPECT_EQ(Transactions(), (std::vector<Row>{{"KO", 10, 1000}, {"USD", 1, 3993}}));
+
+    Dataset &history = workspace_.cdsPurchaseHistory;
+    ASSERT_TRUE(history.Locate("symbol", std::string("KO")));
+    EXPECT_EQ(history.AsString("portfolio"), "Main");
+    EXPECT_EQ(history.AsDateTime("buy_date"), MakeDateTime(D(2024, 6, 10)));
+    ASSERT_TRUE(history.Locate("symbol", std::string("USD")));
+    EXPECT_EQ(history.AsDateTime("buy_date"), clock_.NowLocal()) << "the balance is recorded now";
+    EXPECT_DOUBLE_EQ(history.AsFloat("share_price"), 3993.0);
+
+    history.Locate("symbol", std::string("KO"));
+    UpdatePurchaseHistory(workspace_, clock_, {"KO", 10, 900, 90, MakeDateTime(D(2024, 6, 10)), 7}, false,
+                          true);
+    EXPECT_DOUBLE_EQ(Cash(), 4093.0);
+    EXPECT_EQ(history.TotalRecordCount(), 3u);
+
+    // A sale brings the proceeds less the commission.
+    UpdatePurchaseHistory(workspace_, clock_, {"KO", -5, -500, 100, MakeDateTime(D(2024, 6, 12)), 7}, true,
+                          true);
+    EXPECT_DOUBLE_EQ(Cash(), 4586.0);
+
+    // Both files are written.
+    auto savedHistory = MakeDataset("cdsPurchaseHistory");
+    LoadDataSetFile(File("purchasehistory.xml"), *savedHistory);
+    EXPECT_EQ(savedHistory->TotalRecordCount(), 5u);
+    auto savedHoldings = MakeDataset("cds");
+    LoadDataSetFile(File("Portfolio.bin"), *savedHoldings);
+    ASSERT_TRUE(LocateCashHolding(*savedHoldings, "usd", "us dollar"));
+    EXPECT_DOUBLE_EQ(savedHoldings->AsFloat("price_bought"), 4586.0);
+}
+
+TEST_F(TransactionsTest, OnlyTheDefaultDollarCashMoves)
+{
+    AddCash("USD", "Savings", 5000);
+    AddCash("EUR", "Euro", 5000);
+    UpdatePurchaseHistory(workspace_, clock_, {"KO", 10, 1000, 100, MakeDateTime(D(2024, 6, 10)), 7}, true,
+                          true);
+    EXPECT_EQ(workspace_.cdsPurchaseHistory.TotalRecordCount(), 1u) << "stored, and no cash moved";
+    for (workspace_.cds.First(); !workspace_.cds.Eof(); workspace_.cds.Next())
+        EXPECT_DOUBLE_EQ(workspace_.cds.AsFloat("price_bought"), 5000.0);
+
+    // The matching ignores letter case.
+    AddCash("usd", "us dollar", 100);
+    UpdatePurchaseHistory(workspace_, clock_, {"T", -1, -20, 20, MakeDateTime(D(2024, 6, 10)), 1}, true,
+                          true);
+    EXPECT_DOUBLE_EQ(Cash(), 119.0);
+}
+
+TEST_F(TransactionsTest, TheAllPortfoliosViewLeavesThePortfolioUnset)
+{
+    workspace_.Settings().SetLastPortfolio("All Portfolios");
+    UpdatePurchaseHistory(workspace_, clock_, {"KO", 1, 50, 50, MakeDateTime(D(2024, 6, 10)), 0}, true,
+                          false);
+    EXPECT_TRUE(workspace_.cdsPurchaseHistory.IsNullField("portfolio"));
+}
+
+TEST_F(TransactionsTest, AveragePriceWalksTheTransactionsOldestFirst)
+{
+    Dataset &history = workspace_.cdsPurchaseHistory;
+    const auto add = [&](int aDay, double aShares, double aTotal) {
+        Add(history, {{"symbol", std::string("KO")},
+                      {"shares", aShares},
+                      {"total_price", aTotal},
+                      {"commissions", 99.0},
+                      {"buy_date", MakeDateTime(D(2024, 1, aDay))}});
+    };
+    // Added out of order: the walk follows the dates.
+    add(2, 10, 1200);
+    add(1, 10, 1000);
+    EXPECT_DOUBLE_EQ(CalculateAveragePrice(history), 110.0);
+    add(3, -5, -600);
+    EXPECT_DOUBLE_EQ(CalculateAveragePrice(history), 110.0) << "a sale keeps the average";
+    add(4, -15, -1700);
+    add(5, 1, 50);
+    EXPECT_DOUBLE_EQ(CalculateAveragePrice(history), 50.0) << "a closed position starts afresh";
+
+    history.SetFilter("shares > 5");
+    EXPECT_DOUBLE_EQ(CalculateAveragePrice(history), 110.0) << "only the transactions shown";
+    history.ClearFilter();
+
+    history.EmptyDataset();
+    add(1, -10, -500);
+    EXPECT_DOUBLE_EQ(CalculateAveragePrice(history), 50.0) << "a short opened at its own price";
+    add(2, -10, -700);
+    EXPECT_DOUBLE_EQ(CalculateAveragePrice(history), 50.0);
+}
+
+class RecordingCashBox final : public CashBox
+{
+public:
+    void ResetBorders() override { events.push_back("reset borders"); }
+    void MarkInvalid(CashEditor aEditor) override
+    {
+        events.push_back(aEditor == CashEditor::Currency  ? "currency"
+                         : aEditor == CashEditor::Purpose ? "purpose"
+                                                          : "amount");
+    }
+    void ResetAmount() override { events.push_back("reset amount"); }
+    std::vector<std::string> events;
+};
+
+class CashUpdateTest : public TransactionsTest
+{
+protected:
+    bool Update(std::optional<int> aCurrency, double aAmount, const std::string &aPurpose)
+    {
+        box_.events.clear();
+        return UpdateCashBalance(workspace_, clock_, convert_, interaction_, box_,
+                                 {aCurrency, aAmount, aPurpose});
+    }
+
+    test::ScriptedInteraction interaction_;
+    RecordingCashBox box_;
+    std::vector<std::string> conversions_;
+    AmountConverter convert_
+        = [this](double aAmount, DateTime aDay, std::string_view aCurrency, bool aOpposite) {
+              conversions_.push_back(std::string(aCurrency) + " " + FormatIsoDateTime(aDay)
+                                     + (aOpposite ? " to USD" : ""));
+              return aAmount * 0.9;
+          };
+};
+
+TEST_F(CashUpdateTest, MissingChoicesAreMarkedAndNothingChanges)
+{
+    EXPECT_FALSE(Update(std::nullopt, 100, "Euro"));
+    EXPECT_EQ(box_.events, (std::vector<std::string>{"reset borders", "currency"}));
+    EXPECT_FALSE(Update(1, 100, "  "));
+    EXPECT_EQ(box_.events, (std::vector<std::string>{"reset borders", "purpose"}));
+
+    interaction_.answers = {false};
+    EXPECT_FALSE(Update(1, 0, "Euro"));
+    EXPECT_EQ(interaction_.questions,
+              std::vector<std::string>{"Are you sure you want to clear this currency?"});
+    EXPECT_EQ(box_.events, (std::vector<std::string>{"reset borders", "amount"}));
+    EXPECT_EQ(workspace_.cds.TotalRecordCount(), 0u);
+    EXPECT_EQ(workspace_.cdsPurchaseHistory.TotalRecordCount(), 0u);
+}
+
+TEST_F(CashUpdateTest, TheAmountBecomesTheBalance)
+{
+    workspace_.Portfolio().SetTaxDeduction(15);
+    EXPECT_TRUE(Update(1, 1000, "Travel"));
+    Dataset &cds = workspace_.cds;
+    ASSERT_TRUE(LocateCashHolding(cds, "EUR", "travel"));
+    EXPECT_DOUBLE_EQ(cds.AsFloat("price_bought"), 1000.0);
+    EXPECT_DOUBLE_EQ(cds.AsFloat("last_price"), 900.0);
+    EXPECT_EQ(conversions_, std::vector<std::string>{"EUR 2024-06-14T00:00:00"})
+        << "dollars to euros, yesterday";
+    EXPECT_EQ(cds.AsString("industry"), "Cash");
+    EXPECT_EQ(cds.AsInteger("stock_type"), CASH);
+    EXPECT_DOUBLE_EQ(cds.AsFloat("stocks"), 1.0);
+    EXPECT_DOUBLE_EQ(cds.AsFloat("Rating_percent"), 100.0);
+    EXPECT_DOUBLE_EQ(cds.AsFloat("tax"), 15.0);
+    EXPECT_EQ(cds.AsInteger("dividend_frequency"), 0);
+    EXPECT_EQ(interaction_.messages, std::vector<std::string>{"Travel updated successfully"});
+    EXPECT_EQ(box_.events, (std::vector<std::string>{"reset borders", "reset amount"}));
+    const std::vector<std::string> purposes = workspace_.Settings().CashPurposes();
+    EXPECT_EQ(purposes.back(), "Travel") << "a new purpose joins the list";
+
+    clock_.Set(MakeDateTime(D(2024, 6, 15), 12));
+    EXPECT_TRUE(Update(1, 1200, "travel"));
+    EXPECT_EQ(cds.TotalRecordCount(), 1u) << "the balance is replaced, not added to";
+    EXPECT_DOUBLE_EQ(cds.AsFloat("price_bought"), 1200.0);
+    EXPECT_EQ(workspace_.Settings().CashPurposes().size(), purposes.size());
+
+    using Row = std::tuple<std::string, double, double>;
+    EXPECT_EQ(Transactions(), (std::vector<Row>{{"EUR", 1, 1000}, {"EUR", 1, 1200}}));
+
+    interaction_.answers = {true};
+    clock_.Set(MakeDateTime(D(2024, 6, 15), 13));
+    EXPECT_TRUE(Update(1, 0, "Travel"));
+    EXPECT_EQ(cds.TotalRecordCount(), 0u) << "cleared";
+    EXPECT_EQ(Transactions().back(), (Row{"EUR", 1, 0}));
+    auto saved = MakeDataset("cds");
+    LoadDataSetFile(File("Portfolio.bin"), *saved);
+    EXPECT_EQ(saved->TotalRecordCount(), 0u);
+    EXPECT_EQ(box_.events.back(), "reset amount");
+}
+
+TEST_F(CashUpdateTest, ChoosingACurrencySelectsItsPurpose)
+{
+    const std::vector<std::string> purposes = {"US Dollar", "Savings", "euro"};
+    EXPECT_EQ(CashCurrencyChosen(workspace_, 1, purposes), std::optional<size_t>(2));
+    EXPECT_EQ(workspace_.Portfolio().CashCurrency(), 1);
+    EXPECT_EQ(CashCurrencyChosen(workspace_, 2, purposes), std::nullopt);
+}
+
+TEST(QuickCalculatorTest, SharesTheMoneyBuys)
+{
+    EXPECT_EQ(QuickCalculatorResult(1000, 30), "33 (990$)");
+    EXPECT_EQ(QuickCalculatorResult(1000, 12.5), "80 (1000$)");
+    EXPECT_EQ(QuickCalculatorResult(100, 33.3), "3 (99.9$)");
+    EXPECT_EQ(QuickCalculatorResult(10, 30), "0 (0$)");
+    EXPECT_EQ(QuickCalculatorResult(0, 30), std::nullopt);
+    EXPECT_EQ(QuickCalculatorResult(1000, 0), std::nullopt);
+}
+
+} // namespace
+} // namespace perennia
