@@ -184,10 +184,4 @@ void HoldingCalculator::RecalculateIncomes()
     }
 }
 
-void HoldingCalculator::InvalidateIndexes()
-{
-    transactions_.Invalidate();
-    dividends_.Invalidate();
-}
-
 } // namespace perennia

@@ -67,9 +67,6 @@ public:
     // start-up's income step); the current row is kept.
     void RecalculateIncomes();
 
-    // For callers that change the purchase or dividend history while its display is switched off.
-    void InvalidateIndexes();
-
 private:
     Workspace &workspace_;
     const Clock &clock_;

@@ -54,29 +54,6 @@ const std::string *SymbolOf(const Value &aValue, std::string &aKey)
 
 } // namespace
 
-ChangeWatch::ChangeWatch(Dataset &aDataset)
-    : dataset_(aDataset)
-{
-    observer_ = dataset_.AddObserver([this] { stale_ = true; });
-}
-
-ChangeWatch::~ChangeWatch()
-{
-    dataset_.RemoveObserver(observer_);
-}
-
-bool ChangeWatch::Stale() const
-{
-    return stale_ || dataset_.TotalRecordCount() != count_ || dataset_.NextId() != nextId_;
-}
-
-void ChangeWatch::MarkFresh()
-{
-    stale_ = false;
-    count_ = dataset_.TotalRecordCount();
-    nextId_ = dataset_.NextId();
-}
-
 TransactionIndex::TransactionIndex(Dataset &aTransactions)
     : watch_(aTransactions)
 {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Dataset.h>
 #include <Value.h>
 
 #include <cstddef>
@@ -11,31 +12,27 @@
 
 namespace perennia {
 
-class Dataset;
-
-// Tells whether a dataset may have changed since an index was built from it. Every change notification of
-// the dataset marks it stale; a different record count or next identity does too, so that records added
-// or deleted while the dataset's display is switched off are seen at once. A record edited while the
-// display is off is seen when the display is switched on again, or after Invalidate.
+// Tells whether a dataset may have changed since an index was built from it, by the dataset's change
+// count, which also counts changes made while its display is switched off.
 class ChangeWatch
 {
 public:
-    explicit ChangeWatch(Dataset &aDataset);
-    ChangeWatch(const ChangeWatch &) = delete;
-    ChangeWatch &operator=(const ChangeWatch &) = delete;
-    ~ChangeWatch();
+    explicit ChangeWatch(Dataset &aDataset)
+        : dataset_(aDataset)
+    {}
 
     Dataset &Watched() const { return dataset_; }
-    bool Stale() const;
-    void MarkFresh();
-    void Invalidate() { stale_ = true; }
+    bool Stale() const { return stale_ || dataset_.Generation() != generation_; }
+    void MarkFresh()
+    {
+        stale_ = false;
+        generation_ = dataset_.Generation();
+    }
 
 private:
     Dataset &dataset_;
-    int observer_ = 0;
     bool stale_ = true;
-    std::size_t count_ = 0;
-    int32_t nextId_ = 0;
+    uint64_t generation_ = 0;
 };
 
 // The purchase history indexed by symbol, so that the shares held on a date are found without filtering
@@ -50,8 +47,6 @@ public:
     // (a purchase on the ex-day itself does not count). Symbols compare without regard to letter case; an
     // empty date reads as day 0. The history's filter and cursor are not touched.
     double SharesHeld(std::string_view aSymbol, DateTime aExDate);
-
-    void Invalidate() { watch_.Invalidate(); }
 
 private:
     struct Entry
@@ -83,8 +78,6 @@ public:
     // The symbol's payments; empty for a symbol without any. Symbols compare without regard to letter
     // case. The reference holds until the next call.
     const std::vector<Payment> &PaymentsOf(std::string_view aTicker);
-
-    void Invalidate() { watch_.Invalidate(); }
 
 private:
     void Rebuild();

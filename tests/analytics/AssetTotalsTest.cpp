@@ -3,6 +3,8 @@
 #include <GridView.h>
 #include <Schema.h>
 
+#include <TestSupport.h>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -13,15 +15,8 @@
 namespace perennia {
 namespace {
 
-using Fields = std::map<std::string, Value>;
-
-void Add(Dataset &aDataset, const Fields &aFields)
-{
-    aDataset.Append();
-    for (const auto &[field, value] : aFields)
-        aDataset.Set(field, value);
-    aDataset.Post();
-}
+using test::Add;
+using test::Fields;
 
 // Holdings with their computed fields filled in as the holding calculations give them: a stock, a short
 // position, a euro cash balance (its amounts are in euros) and a stock without yield or income.

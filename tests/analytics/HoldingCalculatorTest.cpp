@@ -19,20 +19,9 @@
 namespace perennia {
 namespace {
 
-Date D(int aYear, int aMonth, int aDay)
-{
-    return DateFromCivil(aYear, aMonth, aDay);
-}
-
-using Fields = std::map<std::string, Value>;
-
-void Add(Dataset &aDataset, const Fields &aFields)
-{
-    aDataset.Append();
-    for (const auto &[field, value] : aFields)
-        aDataset.Set(field, value);
-    aDataset.Post();
-}
+using test::Add;
+using test::D;
+using test::Fields;
 
 // A value of a computed field; NaN when it is empty.
 double Field(const Dataset &aDataset, const std::string &aField)
@@ -261,15 +250,15 @@ TEST_F(CalculatorTest, SharesHeldFollowEveryChangeOfTheHistory)
     history.Delete();
     EXPECT_DOUBLE_EQ(calculator_.GetStocksNumber("KO", later), 0.0) << "delete";
 
-    // Added while the display is off: seen at once; edited while it is off: seen when it is on again.
+    // Changes made while the display is off are seen at once.
     history.DisableControls();
     Buy("KO", 7, MakeDateTime(D(2024, 3, 1)));
     EXPECT_DOUBLE_EQ(calculator_.GetStocksNumber("KO", later), 7.0);
     history.Edit();
     history.Set("shares", 8.0);
     history.Post();
-    history.EnableControls();
     EXPECT_DOUBLE_EQ(calculator_.GetStocksNumber("KO", later), 8.0);
+    history.EnableControls();
 
     // A filter the caller keeps stays, and the index still sees every transaction.
     history.SetFilter("symbol='PEP'");

@@ -10,10 +10,7 @@
 namespace perennia {
 namespace {
 
-Date D(int aYear, int aMonth, int aDay)
-{
-    return DateFromCivil(aYear, aMonth, aDay);
-}
+using test::D;
 
 CommissionPlan PercentPlan()
 {

@@ -19,20 +19,9 @@
 namespace perennia {
 namespace {
 
-Date D(int aYear, int aMonth, int aDay)
-{
-    return DateFromCivil(aYear, aMonth, aDay);
-}
-
-using Fields = std::map<std::string, Value>;
-
-void Add(Dataset &aDataset, const Fields &aFields)
-{
-    aDataset.Append();
-    for (const auto &[field, value] : aFields)
-        aDataset.Set(field, value);
-    aDataset.Post();
-}
+using test::Add;
+using test::D;
+using test::Fields;
 
 class TransactionsTest : public ::testing::Test
 {

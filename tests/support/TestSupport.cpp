@@ -7,6 +7,14 @@
 
 namespace perennia::test {
 
+void Add(Dataset &aDataset, const Fields &aFields)
+{
+    aDataset.Append();
+    for (const auto &[field, value] : aFields)
+        aDataset.Set(field, value);
+    aDataset.Post();
+}
+
 void ScriptedInteraction::ShowMessage(std::string_view aText)
 {
     messages.emplace_back(aText);

@@ -1,14 +1,26 @@
 #pragma once
 
+#include <Calendar.h>
+#include <Dataset.h>
 #include <Ports.h>
 
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace perennia::test {
+
+inline Date D(int aYear, int aMonth, int aDay)
+{
+    return DateFromCivil(aYear, aMonth, aDay);
+}
+
+// Appends one record with the given field values and posts it.
+using Fields = std::map<std::string, Value>;
+void Add(Dataset &aDataset, const Fields &aFields);
 
 // A clock that shows the time a test sets.
 class FixedClock final : public Clock
