@@ -1,4 +1,4 @@
-#include "Commands.h"
+#include "CliRun.h"
 
 #include <AtomicFile.h>
 #include <Settings.h>
@@ -15,20 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome
-{
-    int code;
-    std::string out;
-    std::string err;
-};
-
-Outcome RunCli(const std::vector<std::string> &aArguments)
-{
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = Run(aArguments, out, err);
-    return {code, out.str(), err.str()};
-}
+using test::Outcome;
+using test::RunCli;
 
 class CliTest : public ::testing::Test
 {
