@@ -14,7 +14,7 @@ namespace {
 constexpr std::array<std::string_view, 8> kCurrencyCodes
     = {"USD", "EUR", "GBP", "ILS", "CHF", "JPY", "AUD", "CAD"};
 
-std::optional<double> NumberOf(const Value &aValue)
+std::optional<double> OptionalNumberOf(const Value &aValue)
 {
     if (const auto *number = std::get_if<double>(&aValue))
         return *number;
@@ -54,7 +54,7 @@ Accumulated Accumulate(const Dataset &aDataset, std::span<const std::size_t> aRo
         if (IsNull(value))
             continue;
         ++result.count;
-        if (const std::optional<double> number = NumberOf(value)) {
+        if (const std::optional<double> number = OptionalNumberOf(value)) {
             ++result.numbers;
             result.sum += *number;
         }

@@ -50,15 +50,6 @@ struct HistoryFields
 };
 
 // Empty fields read as 0, false or day 0, as everywhere the rules compute with a field.
-double FloatOf(const Value &aValue)
-{
-    if (const auto *number = std::get_if<double>(&aValue))
-        return *number;
-    if (const auto *integer = std::get_if<int64_t>(&aValue))
-        return static_cast<double>(*integer);
-    return 0;
-}
-
 bool BoolOf(const Value &aValue)
 {
     const auto *flag = std::get_if<bool>(&aValue);
@@ -110,7 +101,7 @@ bool IsDuplicate(const Dataset &aHistory, const HistoryFields &aFields, bool aIs
                 return true;
             continue;
         }
-        if (sameExDay && FloatOf(row[aFields.amount]) == aPayment.amount)
+        if (sameExDay && NumberOf(row[aFields.amount]) == aPayment.amount)
             return true;
         if (DateValueOf(row[aFields.payDay]) == aPayment.payDay
             && BoolOf(row[aFields.special]) == aPayment.special)
@@ -124,7 +115,7 @@ bool IsDuplicate(const Dataset &aHistory, const HistoryFields &aFields, bool aIs
 double ComparedAmount(const Dataset::Record &aRow, const HistoryFields &aFields, bool aIsraeli,
                       const AmountConverter &aConvert)
 {
-    const double amount = FloatOf(aRow[aFields.amount]);
+    const double amount = NumberOf(aRow[aFields.amount]);
     if (!aIsraeli || !aConvert)
         return amount;
     return aConvert(amount, MakeDateTime(DateValueOf(aRow[aFields.payDay])), "ILS", false);
@@ -178,7 +169,7 @@ std::optional<DividendPayment> NewestRegularDividend(const Dataset &aHistory, st
         if (!EqualsNoCase(TextOf(row[fields.ticker]), aTicker) || BoolOf(row[fields.special]))
             continue;
         return DividendPayment{DateValueOf(row[fields.exDay]), DateValueOf(row[fields.payDay]),
-                               FloatOf(row[fields.amount]), false};
+                               NumberOf(row[fields.amount]), false};
     }
     return std::nullopt;
 }
@@ -297,7 +288,7 @@ double CalculateDivIncrease(const DivIncreaseSources &aSources, int aYears, std:
         for (size_t i = 0; i < measured.RecordCount(); ++i) {
             const Dataset::Record &row = measured.RecordAt(i);
             const std::string symbol = TextOf(row[tickerField]);
-            const double weight = portfolio ? FloatOf(row[valueField]) / marketTotal : 1.0;
+            const double weight = portfolio ? NumberOf(row[valueField]) / marketTotal : 1.0;
             historyFilter.Set(years + QuotedText(symbol));
             for (size_t j = 0; j < history.RecordCount(); ++j) {
                 const Dataset::Record &payment = history.RecordAt(j);
@@ -306,7 +297,7 @@ double CalculateDivIncrease(const DivIncreaseSources &aSources, int aYears, std:
                 const int age = year - CivilFromDate(DateValueOf(payment[fields.payDay])).year;
                 if (age < 1 || age > aYears)
                     continue;
-                sums[static_cast<size_t>(age)] += FloatOf(payment[fields.amount]) * weight;
+                sums[static_cast<size_t>(age)] += NumberOf(payment[fields.amount]) * weight;
             }
         }
     }

@@ -17,15 +17,6 @@ size_t Place(const Dataset &aDataset, std::string_view aField)
     return static_cast<size_t>(place);
 }
 
-double FloatOf(const Value &aValue)
-{
-    if (const auto *number = std::get_if<double>(&aValue))
-        return *number;
-    if (const auto *integer = std::get_if<int64_t>(&aValue))
-        return static_cast<double>(*integer);
-    return 0;
-}
-
 // Every record of the dataset whatever its filter: in the order of its active index when it is not
 // filtered, else in the order the records were added (which the date sort below turns into index order).
 template<typename Visit>
@@ -71,7 +62,7 @@ void TransactionIndex::Rebuild()
         if (symbol == nullptr)
             return;
         const auto *when = std::get_if<DateTime>(&aRow[dateField]);
-        bySymbol_[*symbol].push_back({when != nullptr ? when->msecs : 0, FloatOf(aRow[sharesField])});
+        bySymbol_[*symbol].push_back({when != nullptr ? when->msecs : 0, NumberOf(aRow[sharesField])});
     });
     // Newest first, ties kept in the order met; an empty date sorts last, as the index puts it.
     for (auto &[symbol, entries] : bySymbol_)
@@ -119,7 +110,7 @@ void DividendIndex::Rebuild()
         const auto *payDay = std::get_if<Date>(&aRow[payDayField]);
         const auto *special = std::get_if<bool>(&aRow[specialField]);
         byTicker_[*ticker].push_back({exDay != nullptr ? *exDay : Date{},
-                                      payDay != nullptr ? *payDay : Date{}, FloatOf(aRow[amountField]),
+                                      payDay != nullptr ? *payDay : Date{}, NumberOf(aRow[amountField]),
                                       special != nullptr && *special});
     });
     for (auto &[ticker, payments] : byTicker_)

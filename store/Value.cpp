@@ -42,6 +42,15 @@ std::string FormatShortest(double aNumber)
     return ec == std::errc() ? std::string(buffer, ptr) : std::string();
 }
 
+double NumberOf(const Value &aValue)
+{
+    if (const auto *number = std::get_if<double>(&aValue))
+        return *number;
+    if (const auto *integer = std::get_if<int64_t>(&aValue))
+        return static_cast<double>(*integer);
+    return 0;
+}
+
 std::string FormatValue(const Value &aValue)
 {
     struct Visitor

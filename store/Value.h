@@ -76,4 +76,8 @@ Value ParseValue(std::string_view aText, FieldType aType);
 
 std::string FormatShortest(double aNumber);
 
+// A number field's value for arithmetic: empty (or not a number) reads as 0, as the system's rules treat
+// an empty field.
+double NumberOf(const Value &aValue);
+
 } // namespace perennia
