@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 JOBS       ?= $(shell nproc)
 
-.PHONY: run test deps build test-main test-sanitizers test-tsan bench screenshots format clean
+.PHONY: run test format-check deps build test-main test-sanitizers test-tsan bench screenshots format clean
 
 # DATA=DIR uses that data folder. Without a display the program runs on a virtual one (xvfb-run).
 run: build
@@ -15,7 +15,7 @@ run: build
 	  xvfb-run -a $(BUILD)/app/Perennia $(if $(DATA),--data "$(DATA)"); \
 	fi
 
-test: build test-main test-sanitizers test-tsan
+test: format-check build test-main test-sanitizers test-tsan
 
 deps:
 	@./scripts/install-deps.sh
@@ -57,6 +57,10 @@ screenshots: build
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+# Formatting is part of the contract: a file clang-format would change fails the test run (`make format` fixes).
+format-check: deps
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD)

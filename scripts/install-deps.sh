@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  g++ make cmake
+  g++ make cmake clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libcpp-httplib-dev ca-certificates
   qt6-base-dev qt6-qpa-plugins libssl-dev fonts-dejavu-core adwaita-icon-theme xvfb xauth
