@@ -278,8 +278,8 @@ double CalculateDivIncrease(const DivIncreaseSources &aSources, int aYears, std:
         PositionScope historyPosition(history);
         FilterScope historyFilter(history, {});
         PositionScope measuredPosition(measured);
-        FilterScope measuredFilter(measured,
-                                   portfolio ? "industry <> 'Cash'" : "ticker = " + QuotedText(aTicker));
+        FilterScope measuredFilter(measured, portfolio ? "industry IS NULL or industry <> 'Cash'"
+                                                       : "ticker = " + QuotedText(aTicker));
 
         const size_t tickerField = HistoryFields::Place(measured, "ticker");
         const size_t valueField = portfolio ? HistoryFields::Place(measured, "total_current_value") : 0;

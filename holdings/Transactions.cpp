@@ -77,8 +77,11 @@ void UpdatePurchaseHistory(Workspace &aWorkspace, const Clock &aClock, const Tra
         history.Set("share_price", aValues.sharePrice);
         history.Set("buy_date", aValues.buyDate);
         history.Set("commissions", aValues.commissions);
-        const std::string portfolio = aWorkspace.Settings().LastPortfolio();
-        if (!EqualsNoCase(portfolio, AllPortfoliosCaption))
+        // The portfolio whose files are open: the one LastPortfolio names, except while the start-up
+        // updates each portfolio in turn, when a transaction belongs to the portfolio being updated.
+        const std::string &portfolio = aWorkspace.CurrentPortfolio();
+        if (!portfolio.empty() && !EqualsNoCase(portfolio, AllPortfoliosCaption)
+            && !EqualsNoCase(aWorkspace.Settings().LastPortfolio(), AllPortfoliosCaption))
             history.Set("portfolio", portfolio);
         history.Post();
     });

@@ -280,7 +280,8 @@ protected:
                                     aYears, aTicker);
     }
 
-    void AddHolding(const std::string &aTicker, double aValue, const std::string &aIndustry = "Beverages")
+    void AddHolding(const std::string &aTicker, double aValue,
+                    const Value &aIndustry = std::string("Beverages"))
     {
         Add(*holdings_, {{"ticker", aTicker}, {"industry", aIndustry}, {"total_current_value", aValue}});
     }
@@ -308,7 +309,8 @@ TEST_F(DivIncreaseTest, AveragesTheYearlyChangesOfThePortfolio)
 TEST_F(DivIncreaseTest, WeighsEachHoldingByItsShareOfTheMarketValueTotal)
 {
     AddHolding("KO", 750);
-    AddHolding("PEP", 250);
+    // A holding whose sector is not known yet is measured like any other.
+    AddHolding("PEP", 250, {});
     // A cash row is measured by no one and adds 0 to the total the weights come from.
     AddHolding("USD", 4000, "Cash");
     AddPayment(*history_, "KO", D(2023, 3, 1), 1.1);

@@ -144,6 +144,17 @@ TEST_F(TransactionsTest, OnlyTheDefaultDollarCashMoves)
     EXPECT_DOUBLE_EQ(Cash(), 119.0);
 }
 
+// At start-up every portfolio is opened in turn while LastPortfolio still names the current one; a
+// transaction then belongs to the portfolio whose files are open.
+TEST_F(TransactionsTest, ATransactionBelongsToThePortfolioWhoseFilesAreOpen)
+{
+    std::filesystem::create_directories(temp_.Path() / "Other");
+    workspace_.OpenPortfolio("Other");
+    UpdatePurchaseHistory(workspace_, clock_, {"KO", 1, 50, 50, MakeDateTime(D(2024, 6, 10)), 0}, true,
+                          false);
+    EXPECT_EQ(workspace_.cdsPurchaseHistory.AsString("portfolio"), "Other");
+}
+
 TEST_F(TransactionsTest, TheAllPortfoliosViewLeavesThePortfolioUnset)
 {
     workspace_.Settings().SetLastPortfolio("All Portfolios");
