@@ -1,5 +1,8 @@
 #include "TfrmMain.h"
 
+#include "CashBoxPanel.h"
+#include "CommissionPlanBox.h"
+#include "CurrencyPicker.h"
 #include "DataGrid.h"
 #include "DatasetTableModel.h"
 #include "DimOverlay.h"
@@ -7,9 +10,11 @@
 #include "QtInteraction.h"
 #include "QtMainThread.h"
 #include "QtText.h"
+#include "SettingsPage.h"
 #include "TfrmSplash.h"
 
 #include <BatchWait.h>
+#include <CoreWiring.h>
 #include <EmailAddress.h>
 #include <Greeting.h>
 #include <ListColumns.h>
@@ -17,7 +22,10 @@
 #include <WindowPlacement.h>
 
 #include <Calendar.h>
+#include <CurlHttpClient.h>
 #include <DataFolder.h>
+#include <ExchangeRates.h>
+#include <HoldingCalculator.h>
 #include <Ports.h>
 #include <Workspace.h>
 
@@ -71,23 +79,6 @@ constexpr DashboardPage kDashboardPages[] = {
     {"Increase", "tsIncrease"},
 };
 
-constexpr const char *kCurrencies[][2] = {
-    {"USD", "US Dollar"},         {"EUR", "Euro"},
-    {"GBP", "British Pound"},     {"ILS", "Israeli New Sheqel"},
-    {"CHF", "Swiss Franc"},       {"JPY", "Japanese Yen"},
-    {"AUD", "Australian Dollar"}, {"CAD", "Canadian Dollar"},
-};
-
-QComboBox *CurrencyPicker(const QString &aObjectName, QWidget *aParent)
-{
-    auto *picker = new QComboBox(aParent);
-    picker->setObjectName(aObjectName);
-    for (const auto &currency : kCurrencies)
-        picker->addItem(QString::fromLatin1(currency[0]) + QStringLiteral(" - ")
-                        + QString::fromLatin1(currency[1]));
-    return picker;
-}
-
 int HourOf(DateTime aWhen)
 {
     return static_cast<int>((aWhen.msecs % kMsecsPerDay) / 3'600'000);
@@ -97,25 +88,31 @@ const char *const kReleaseNotes
     = "Release notes\n"
       "\n"
       "This version brings the main window: the navigation pane with its five groups, the screener and the "
-      "My "
-      "Assets lists with their bands, preview lines and totals, the start-up and shut-down of the program "
-      "with "
-      "its progress window, and the error report.\n"
+      "My Assets lists with their bands, preview lines and totals, the start-up and shut-down of the program "
+      "with its progress window, and the error report.\n"
       "\n"
-      "The dashboard pages, the settings page, the downloads and the commands of the lists come in the next "
-      "versions.\n";
+      "My Assets now shows each holding's cost, value, gain, yield on cost, collateral, alternative yield "
+      "and portion. At start-up every portfolio's income is recomputed, the dividends received since the "
+      "last start are added to its dollar cash, and the exchange rates are brought up to date. The settings "
+      "page holds the commissions plan, the default tax, the quick calculator and the growth of the time to "
+      "freedom; the overview holds the cash box.\n"
+      "\n"
+      "The other dashboard pages, the downloads and the commands of the lists come in the next versions.\n";
 
 } // namespace
 
 TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aProgramFolder,
                    std::string aProgramFileName, const Clock &aClock, Interaction *aInteraction,
-                   QWidget *aParent)
+                   const HttpClientFactory *aWeb, QWidget *aParent)
     : QMainWindow(aParent)
     , workspace_(std::make_unique<Workspace>(std::move(aDataFolder), std::move(aProgramFolder)))
     , ownInteraction_(aInteraction == nullptr ? std::make_unique<QtInteraction>() : nullptr)
     , interaction_(aInteraction != nullptr ? aInteraction : ownInteraction_.get())
     , clock_(aClock)
     , programFileName_(std::move(aProgramFileName))
+    , ownWeb_(aWeb == nullptr ? std::make_unique<CurlHttpClientFactory>() : nullptr)
+    , web_(aWeb != nullptr ? aWeb : ownWeb_.get())
+    , calculator_(std::make_unique<HoldingCalculator>(*workspace_, aClock, SaleCommission{}))
     , mainThread_(std::make_unique<QtMainThread>(this))
     , dimOverlay_(new DimOverlay(this))
     , matrixLayout_{std::string(kMatrixGrid), {}, {}}
@@ -123,6 +120,8 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Perennia"));
     setWindowIcon(ThemeIcon(QStringLiteral("office-chart-line"), QStyle::SP_ComputerIcon));
+    // The holdings compute their values from the first record the start-up loads.
+    calculator_->Attach();
     if (ownInteraction_) {
         ownInteraction_->SetParentWindow(this);
         ownInteraction_->SetOnCancel([this] { workspace_->CalculationCancelled = true; });
@@ -142,7 +141,12 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
     BuildNavigation();
     panels_->addWidget(BuildPortfolioPanel());
     panels_->addWidget(BuildListPanel());
-    panels_->addWidget(BuildSettingsPanel());
+    settingsPage_ = new SettingsPage(*workspace_, clock_, *interaction_, myAssetsView_);
+    connect(settingsPage_, &SettingsPage::DashboardPagesChanged, this,
+            &TfrmMain::ApplyDashboardPageVisibility);
+    connect(&settingsPage_->Commissions(), &CommissionPlanBox::PlanSaved, this,
+            &TfrmMain::CommissionPlanSaved);
+    panels_->addWidget(settingsPage_);
     panels_->addWidget(BuildInformationPanel());
     panels_->addWidget(BuildChangeLogPanel());
     splitter_->addWidget(navigation_);
@@ -290,7 +294,7 @@ QWidget *TfrmMain::BuildPortfolioPanel()
     legend->setObjectName(QStringLiteral("pnlLegend"));
     auto *legendLayout = new QHBoxLayout(legend);
     legendLayout->setContentsMargins(0, 0, 0, 0);
-    icbCurrencyPortfolio_ = CurrencyPicker(QStringLiteral("icbCurrencyPortfolio"), legend);
+    icbCurrencyPortfolio_ = MakeCurrencyPicker(QStringLiteral("icbCurrencyPortfolio"), legend);
     legendLayout->addWidget(icbCurrencyPortfolio_);
     for (const auto &[name, caption] :
          {std::pair{"cbReceived", "Received"}, std::pair{"cbToReceive", "To receive"},
@@ -306,7 +310,7 @@ QWidget *TfrmMain::BuildPortfolioPanel()
     auto *holdingsMenu = new QPushButton(QStringLiteral("Menu"), legend);
     holdingsMenu->setObjectName(QStringLiteral("btnHoldingsMenu"));
     holdingsMenu->setToolTip(QStringLiteral("Edit selected stock"));
-    icbMyAssetsCurrency_ = CurrencyPicker(QStringLiteral("icbMyAssetsCurrency"), legend);
+    icbMyAssetsCurrency_ = MakeCurrencyPicker(QStringLiteral("icbMyAssetsCurrency"), legend);
     icbMyAssetsCurrency_->hide();
     legendLayout->addWidget(icbMyAssetsCurrency_);
     legendLayout->addWidget(holdingsMenu);
@@ -320,6 +324,12 @@ QWidget *TfrmMain::BuildPortfolioPanel()
         widget->setObjectName(QString::fromLatin1(page.objectName));
         dashboard_->addTab(widget, QString::fromLatin1(page.caption));
     }
+    auto *overviewLayout = new QHBoxLayout(dashboard_->widget(0));
+    overviewLayout->setContentsMargins(0, 4, 0, 0);
+    cashBox_ = new CashBoxPanel(*workspace_, clock_, *interaction_, dashboard_->widget(0));
+    overviewLayout->addWidget(cashBox_, 0, Qt::AlignTop);
+    overviewLayout->addStretch(1);
+
     auto *assetsLayout = new QVBoxLayout(dashboard_->widget(1));
     assetsLayout->setContentsMargins(0, 4, 0, 0);
     grdMyAssets_ = new DataGrid(workspace_->cds, MyAssetsList(), myAssetsView_, dashboard_->widget(1));
@@ -352,53 +362,6 @@ QWidget *TfrmMain::BuildListPanel()
     grdScreener_->setObjectName(QStringLiteral("grdScreener"));
     layout->addWidget(grdScreener_, 1);
     connect(grdScreener_, &DataGrid::LayoutChangedByUser, this, &TfrmMain::SaveGridLayouts);
-    return panel;
-}
-
-QWidget *TfrmMain::BuildSettingsPanel()
-{
-    auto *panel = new QWidget;
-    panel->setObjectName(QStringLiteral("pnlSettings"));
-    auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(6, 6, 6, 6);
-    auto *title = new QLabel(
-        QStringLiteral("Tools && Settings").replace(QStringLiteral("&&"), QStringLiteral("&")), panel);
-    QFont bold = title->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.15);
-    title->setFont(bold);
-    layout->addWidget(title);
-
-    pcPortfolios_ = new QTabWidget(panel);
-    pcPortfolios_->setObjectName(QStringLiteral("pcPortfolios"));
-    auto *general = new QWidget(pcPortfolios_);
-    general->setObjectName(QStringLiteral("tsGeneral"));
-    auto *generalLayout = new QVBoxLayout(general);
-    auto *tabsBox = new QGroupBox(QStringLiteral("Tabs"), general);
-    tabsBox->setObjectName(QStringLiteral("gbTabs"));
-    auto *tabsLayout = new QGridLayout(tabsBox);
-    for (int page = 0; page < static_cast<int>(std::size(kDashboardPages)); ++page) {
-        auto *box = new QCheckBox(QString::fromLatin1(kDashboardPages[page].caption), tabsBox);
-        box->setObjectName(QStringLiteral("cbShow%1").arg(page));
-        box->setChecked(true);
-        tabsLayout->addWidget(box, page % 5, page / 5);
-        tabBoxes_.push_back(box);
-        connect(box, &QCheckBox::toggled, this, [this, page](bool aShown) {
-            if (workspace_->LoadingSettings)
-                return;
-            workspace_->Settings().SetPortfolioTabShown(page, aShown);
-            ApplyDashboardPageVisibility();
-        });
-    }
-    generalLayout->addWidget(tabsBox);
-    generalLayout->addStretch(1);
-    pcPortfolios_->addTab(general, QStringLiteral("General"));
-    auto *newTab = new QToolButton(pcPortfolios_);
-    newTab->setObjectName(QStringLiteral("btnNewPortfolioTab"));
-    newTab->setText(QStringLiteral("+"));
-    newTab->setAutoRaise(true);
-    pcPortfolios_->setCornerWidget(newTab, Qt::TopRightCorner);
-    layout->addWidget(pcPortfolios_, 1);
     return panel;
 }
 
@@ -447,12 +410,15 @@ QString TfrmMain::Greeting() const
 
 StartupSequence::Outcome TfrmMain::StartUp()
 {
-    StartupSequence sequence(*workspace_, *interaction_, clock_, *this, *reporter_, programFileName_);
+    StartupSequence sequence(*workspace_, *interaction_, clock_, *this, *reporter_, {*calculator_, *web_},
+                             programFileName_);
     if (ownInteraction_)
         ownInteraction_->ProgressWindow().SetOwnTaskbarEntry(true);
     const StartupSequence::Outcome outcome = sequence.Run();
     if (ownInteraction_)
         ownInteraction_->ProgressWindow().SetOwnTaskbarEntry(false);
+    rates_ = sequence.TakeExchangeRates();
+    cashBox_->SetConverter(MainThreadConverter(rates_.get()));
     return outcome;
 }
 
@@ -604,6 +570,13 @@ void TfrmMain::ApplyDashboardPageVisibility()
         dashboard_->setTabVisible(page, settings.PortfolioTabShown(page));
 }
 
+void TfrmMain::CommissionPlanSaved()
+{
+    // The holdings' alternative yields follow the plan's sale commission.
+    calculator_->SetSaleCommission(PlanSaleCommission(settingsPage_->Commissions().Plan()));
+    workspace_->cds.RecalculateAll();
+}
+
 void TfrmMain::SaveGridLayouts()
 {
     SaveGrid(*workspace_, grdScreener_->Layout(), grdMyAssets_->Layout(), matrixLayout_);
@@ -622,9 +595,7 @@ void TfrmMain::AddPortfolioLink(const std::string &aName)
         = navigation_->AddLink(portfolioGroup_, QStringLiteral("lnkPortfolio"), ToQString(aName), {},
                                ThemeIcon(QStringLiteral("folder"), QStyle::SP_DirIcon));
     link->setProperty(kPortfolioProperty, ToQString(aName));
-    auto *tab = new QWidget(pcPortfolios_);
-    tab->setObjectName(QStringLiteral("tsPortfolio"));
-    pcPortfolios_->addTab(tab, ToQString(aName));
+    settingsPage_->AddPortfolioTab(ToQString(aName));
 }
 
 std::optional<std::string> TfrmMain::RunOpeningWizard()
@@ -644,20 +615,15 @@ void TfrmMain::SetAllPortfoliosLinkVisible(bool aVisible)
 
 void TfrmMain::SelectPortfolioTab(const std::string &aName)
 {
-    for (int tab = 0; tab < pcPortfolios_->count(); ++tab) {
-        if (pcPortfolios_->tabText(tab).compare(ToQString(aName), Qt::CaseInsensitive) == 0) {
-            pcPortfolios_->setCurrentIndex(tab);
-            return;
-        }
-    }
+    settingsPage_->SelectPortfolioTab(ToQString(aName));
 }
 
 void TfrmMain::LoadSettingsIntoEditors()
 {
     GlobalSettings &settings = workspace_->Settings();
     edtContactEmail_->setText(ToQString(settings.Email()));
-    for (int page = 0; page < static_cast<int>(tabBoxes_.size()); ++page)
-        tabBoxes_[static_cast<size_t>(page)]->setChecked(settings.PortfolioTabShown(page));
+    settingsPage_->LoadSettings();
+    cashBox_->LoadSettings();
     icbCurrencyPortfolio_->setCurrentIndex(workspace_->Portfolio().PortfolioCurrency());
     icbMyAssetsCurrency_->setCurrentIndex(workspace_->Portfolio().MyAssetsCurrency());
     ApplyDashboardPageVisibility();
@@ -670,12 +636,14 @@ void TfrmMain::ShowLastUpdateTimes()
 
 void TfrmMain::LoadPortfolioSettingsIntoEditors()
 {
-    // The gross choices, backup interval and commission plan have their editors on the settings page.
+    // The gross choices and the backup interval come with the dashboard and backup work.
+    settingsPage_->LoadPortfolioSettings();
 }
 
 void TfrmMain::ResetCalculatorChoices()
 {
-    // The planning calculators come with the calculators work.
+    // The year list of "Dividends for year X" comes with the calculators work.
+    settingsPage_->ResetCalculatorChoices();
 }
 
 void TfrmMain::LoadDisplaySettingsIntoEditors()

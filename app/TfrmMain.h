@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <memory>
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -25,13 +24,18 @@ class QToolButton;
 
 namespace perennia {
 
+class CashBoxPanel;
 class Clock;
 class DataGrid;
 class DimOverlay;
+class ExchangeRates;
+class HoldingCalculator;
+class HttpClientFactory;
 class Interaction;
 class NavigationPane;
 class QtInteraction;
 class QtMainThread;
+class SettingsPage;
 class Workspace;
 
 // The main window: it owns the workspace, builds the navigation pane, the five panels and the two lists,
@@ -45,10 +49,10 @@ public:
     enum class Panel { Portfolio, List, Settings, Information, ChangeLog };
 
     // aInteraction replaces the real windows (tests); null: the main window's own message boxes and
-    // progress window.
+    // progress window. aWeb replaces the network (tests); null: the real one.
     TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aProgramFolder,
              std::string aProgramFileName, const Clock &aClock, Interaction *aInteraction = nullptr,
-             QWidget *aParent = nullptr);
+             const HttpClientFactory *aWeb = nullptr, QWidget *aParent = nullptr);
     ~TfrmMain() override;
 
     // The start-up sequence; the window is shown afterwards unless it says to end.
@@ -64,6 +68,9 @@ public:
     DataGrid &MyAssetsGrid() const { return *grdMyAssets_; }
     GridView &ScreenerView() { return screenerView_; }
     GridView &MyAssetsView() { return myAssetsView_; }
+    HoldingCalculator &Calculator() { return *calculator_; }
+    // The exchange-rate object of the running program; null until the start-up made it.
+    ExchangeRates *Rates() const { return rates_.get(); }
     QTabWidget &Dashboard() const { return *dashboard_; }
     QWidget *PanelWidget(Panel aPanel) const;
     Panel CurrentPanel() const;
@@ -103,7 +110,6 @@ private:
     void BuildNavigation();
     QWidget *BuildPortfolioPanel();
     QWidget *BuildListPanel();
-    QWidget *BuildSettingsPanel();
     QWidget *BuildInformationPanel();
     QWidget *BuildChangeLogPanel();
     QWidget *BuildContactBox();
@@ -116,6 +122,7 @@ private:
     void UpdateSendEnabled();
     void ShowServerMessage();
     void ApplyDashboardPageVisibility();
+    void CommissionPlanSaved();
     std::vector<QToolButton *> PortfolioLinks() const;
     bool BatchLinkVisible() const;
 
@@ -124,6 +131,10 @@ private:
     Interaction *interaction_;
     const Clock &clock_;
     std::string programFileName_;
+    std::unique_ptr<HttpClientFactory> ownWeb_;
+    const HttpClientFactory *web_;
+    std::unique_ptr<HoldingCalculator> calculator_;
+    std::unique_ptr<ExchangeRates> rates_;
     std::unique_ptr<ErrorReporter> reporter_;
     std::unique_ptr<QtMainThread> mainThread_;
     DimOverlay *dimOverlay_;
@@ -154,8 +165,8 @@ private:
     QTabWidget *dashboard_ = nullptr;
     DataGrid *grdMyAssets_ = nullptr;
     DataGrid *grdScreener_ = nullptr;
-    QTabWidget *pcPortfolios_ = nullptr;
-    std::vector<QCheckBox *> tabBoxes_;
+    SettingsPage *settingsPage_ = nullptr;
+    CashBoxPanel *cashBox_ = nullptr;
     QLineEdit *edtContactEmail_ = nullptr;
     QPlainTextEdit *memFeedback_ = nullptr;
     QPushButton *btnSend_ = nullptr;

@@ -1,5 +1,6 @@
 #include "TfrmPurchaseDetails.h"
 
+#include "CurrencyEdit.h"
 #include "QtText.h"
 
 #include <Calendar.h>
@@ -15,26 +16,12 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
 namespace perennia {
 namespace {
-
-// The number a field shows: its digits, sign, decimal point and exponent, whatever currency sign and
-// thousands separators surround them. Text that holds no number counts as 0, as an empty field does.
-double NumberIn(const QString &aText)
-{
-    QString digits;
-    for (const QChar c : aText)
-        if (c.isDigit() || c == u'.' || c == u'-' || c == u'+' || c == u'e' || c == u'E')
-            digits += c;
-    bool ok = false;
-    const double value = QLocale::c().toDouble(digits, &ok);
-    return ok ? value : 0.0;
-}
 
 QString DateDisplayFormat(int aDateFormat)
 {
@@ -192,7 +179,7 @@ void TfrmPurchaseDetails::ShowValues(const QLineEdit *aTyping)
 {
     const NumberFormat money(CurrencyAmountFormat(details_.CurrencyIndex()));
     const auto show = [aTyping](QLineEdit *aField, double aValue, const QString &aText) {
-        if (aField == aTyping && NumberIn(aField->text()) == aValue)
+        if (aField == aTyping && NumberInText(aField->text()) == aValue)
             return;
         aField->setText(aText);
     };
@@ -211,19 +198,19 @@ void TfrmPurchaseDetails::ShowMessage(const std::optional<std::string> &aMessage
 
 void TfrmPurchaseDetails::SharesTextEdited(const QString &aText)
 {
-    details_.SharesEdited(NumberIn(aText));
+    details_.SharesEdited(NumberInText(aText));
     ShowValues(edtShares_);
 }
 
 void TfrmPurchaseDetails::PriceTextEdited(const QString &aText)
 {
-    details_.PriceEdited(NumberIn(aText));
+    details_.PriceEdited(NumberInText(aText));
     ShowValues(edtPrice_);
 }
 
 void TfrmPurchaseDetails::TotalTextEdited(const QString &aText)
 {
-    if (details_.TotalEdited(NumberIn(aText))) {
+    if (details_.TotalEdited(NumberInText(aText))) {
         edtTotal_->setText(QStringLiteral("-") + aText.trimmed());
         edtTotal_->setCursorPosition(static_cast<int>(edtTotal_->text().size()));
     }
@@ -232,7 +219,7 @@ void TfrmPurchaseDetails::TotalTextEdited(const QString &aText)
 
 void TfrmPurchaseDetails::CommissionTextEdited(const QString &aText)
 {
-    details_.CommissionEdited(NumberIn(aText));
+    details_.CommissionEdited(NumberInText(aText));
 }
 
 void TfrmPurchaseDetails::cbPlanChange(int aIndex)

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <Value.h>
+#include <DividendHistory.h>
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,11 +9,6 @@ namespace perennia {
 
 class Clock;
 class Workspace;
-
-// The conversion routine of the exchange rates: with aOpposite false aAmount is in dollars and the result
-// in aCurrency, with aOpposite true the other way round, at the rate of aDay.
-using AmountConverter
-    = std::function<double(double aAmount, DateTime aDay, std::string_view aCurrency, bool aOpposite)>;
 
 // The currency a foreign-listed symbol pays in, by its exchange prefix: "GBP" for "LON:", "EUR" for
 // "VIE:", "FRA:" and "EPA:", "CAD" for "TSE:", "ILS" for "TLV:"; empty for any other symbol.

@@ -25,17 +25,6 @@ int PrepareProcess(Workspace &, int)
 
 void StartBatchCoordinator(Workspace &, int) {}
 
-void CalculateIncome(Workspace &) {}
-
-void CreditReceivedDividends(Workspace &, const Clock &) {}
-
-void UpdateExchangeRates(Workspace &, Interaction &) {}
-
-AmountConverter ExchangeRateConverter(Workspace &)
-{
-    return {};
-}
-
 void BackupPortfolios(Workspace &, bool) {}
 
 void CopyDataFolder(Workspace &) {}

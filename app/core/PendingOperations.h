@@ -1,13 +1,10 @@
 #pragma once
 
-#include "ForeignDividends.h"
-
 #include <filesystem>
 #include <string>
 
 namespace perennia {
 
-class Clock;
 class Interaction;
 class Workspace;
 
@@ -28,19 +25,6 @@ void ReapplyConditionalFormatting(Workspace &aWorkspace);
 int PrepareProcess(Workspace &aWorkspace, int aMode);
 // Batch engine: starts the coordinator on the collected rows; it clears BatchRunning when it ends.
 void StartBatchCoordinator(Workspace &aWorkspace, int aMode);
-
-// Holding calculations: the holdings issue recomputes each holding's income here.
-void CalculateIncome(Workspace &aWorkspace);
-// Transactions: the transactions issue credits the dividends received since LastDivCalc to the dollar cash
-// balance and then records LastDivCalc. LastDivCalc must not move before the crediting exists, or the
-// dividends paid meanwhile would never be credited.
-void CreditReceivedDividends(Workspace &aWorkspace, const Clock &aClock);
-
-// Exchange rates: the rates issue fetches yesterday's rates here.
-void UpdateExchangeRates(Workspace &aWorkspace, Interaction &aInteraction);
-// Exchange rates: the conversion routine; empty until the rates issue lands, and with it empty the
-// foreign dividends keep their provisional amounts.
-AmountConverter ExchangeRateConverter(Workspace &aWorkspace);
 
 // Backups: the backups issue makes the due portfolio backups here, and the data-folder copy at shut-down.
 void BackupPortfolios(Workspace &aWorkspace, bool aForced);

@@ -1,9 +1,12 @@
 #include "PortfolioStartupUpdate.h"
 
 #include "BatchWait.h"
+#include "CoreWiring.h"
 #include "PendingOperations.h"
 
 #include <DataFolder.h>
+#include <DividendCrediting.h>
+#include <HoldingCalculator.h>
 #include <Ports.h>
 #include <Workspace.h>
 
@@ -35,10 +38,11 @@ void NameUnnamedTransactions(Workspace &aWorkspace, const std::string &aName)
     aWorkspace.Save(transactions);
 }
 
-void UpdateOnePortfolio(Workspace &aWorkspace, Interaction &aInteraction, const Clock &aClock,
-                        const Sleeper &aSleep, const std::string &aName)
+void UpdateOnePortfolio(Workspace &aWorkspace, HoldingCalculator &aCalculator, Interaction &aInteraction,
+                        const Clock &aClock, const Sleeper &aSleep, const std::string &aName)
 {
     aWorkspace.OpenPortfolio(aName);
+    aCalculator.SetSaleCommission(PortfolioSaleCommission(aWorkspace.Portfolio()));
     const bool autoPrices = aWorkspace.Portfolio().AutoUpdatePortfolioPrice();
     const bool autoDividends = aWorkspace.Portfolio().AutoUpdateDiv();
     aInteraction.SetProgressText("Loading portfolio: " + aName);
@@ -62,11 +66,9 @@ void UpdateOnePortfolio(Workspace &aWorkspace, Interaction &aInteraction, const 
                        + std::to_string(aWorkspace.ItemsRemaining.load()) + ")...";
             });
         }
-        if (autoDividends) {
-            auto suspended = holdings.SuspendEvents();
-            CalculateIncome(aWorkspace);
-        }
-        CreditReceivedDividends(aWorkspace, aClock);
+        if (autoDividends)
+            aCalculator.RecalculateIncomes();
+        CreditReceivedDividends(aWorkspace, aCalculator, aClock);
     } catch (...) {
         aWorkspace.Save(holdings);
         holdings.EmptyDataset();
@@ -78,26 +80,29 @@ void UpdateOnePortfolio(Workspace &aWorkspace, Interaction &aInteraction, const 
 
 } // namespace
 
-void UpdatePortfoliosOnStart(Workspace &aWorkspace, Interaction &aInteraction, const Clock &aClock,
-                             const Sleeper &aSleep)
+void UpdatePortfoliosOnStart(Workspace &aWorkspace, HoldingCalculator &aCalculator, Interaction &aInteraction,
+                             const Clock &aClock, const Sleeper &aSleep)
 {
     const std::string current = aWorkspace.CurrentPortfolio();
     struct Restore
     {
         Workspace &workspace;
+        HoldingCalculator &calculator;
         const std::string &name;
         ~Restore()
         {
             workspace.cdsPurchaseHistory.EmptyDataset();
             workspace.cds.EmptyDataset();
-            if (!name.empty())
-                workspace.OpenPortfolio(name);
+            if (name.empty())
+                return;
+            workspace.OpenPortfolio(name);
+            calculator.SetSaleCommission(PortfolioSaleCommission(workspace.Portfolio()));
         }
-    } restore{aWorkspace, current};
+    } restore{aWorkspace, aCalculator, current};
 
     for (const std::string &name : aWorkspace.Folder().Portfolios()) {
         if (validBinFile(aWorkspace.Folder().PortfolioFolder(name) / std::string(FileNames::kPortfolio)))
-            UpdateOnePortfolio(aWorkspace, aInteraction, aClock, aSleep, name);
+            UpdateOnePortfolio(aWorkspace, aCalculator, aInteraction, aClock, aSleep, name);
     }
 }
 

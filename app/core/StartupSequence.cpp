@@ -1,5 +1,6 @@
 #include "StartupSequence.h"
 
+#include "CoreWiring.h"
 #include "ErrorReporter.h"
 #include "ForeignDividends.h"
 #include "PendingOperations.h"
@@ -11,7 +12,10 @@
 #include <BuiltinTables.h>
 #include <Calendar.h>
 #include <DataFolder.h>
+#include <ExchangeRateCommands.h>
+#include <HoldingCalculator.h>
 #include <Ports.h>
+#include <WebText.h>
 #include <Workspace.h>
 
 #include <algorithm>
@@ -28,9 +32,6 @@ const char *const kDataFolderCreateFailed
 
 namespace {
 
-// The first day after the built-in exchange rates.
-const Date kAfterBuiltinRates = DateFromCivil(2016, 7, 8);
-
 constexpr int kStartWithPageCodes[] = {0, 1, 10, 2, 3, 4, 5, 6, 7, 8};
 constexpr int kLastPageIWas = 10;
 
@@ -46,15 +47,23 @@ int StartPageCode(int aStartWith, int aStartApplicationWith)
 }
 
 StartupSequence::StartupSequence(Workspace &aWorkspace, Interaction &aInteraction, const Clock &aClock,
-                                 StartupWindow &aWindow, ErrorReporter &aReporter,
+                                 StartupWindow &aWindow, ErrorReporter &aReporter, StartupServices aServices,
                                  std::string aProgramFileName)
     : workspace_(aWorkspace)
     , interaction_(aInteraction)
     , clock_(aClock)
     , window_(aWindow)
     , reporter_(aReporter)
+    , services_(aServices)
     , programFileName_(std::move(aProgramFileName))
 {}
+
+StartupSequence::~StartupSequence() = default;
+
+std::unique_ptr<ExchangeRates> StartupSequence::TakeExchangeRates()
+{
+    return std::move(rates_);
+}
 
 StartupSequence::Outcome StartupSequence::Run()
 {
@@ -188,15 +197,11 @@ bool StartupSequence::ChooseCurrentPortfolio()
 void StartupSequence::LoadExchangeRates()
 {
     Status("Loading exchange rates...");
-    GlobalSettings &settings = workspace_.Settings();
-    const fs::path file = workspace_.Folder().File(FileNames::kExchangeRates);
-    if (fs::exists(file) && settings.LastERDate() >= kAfterBuiltinRates) {
-        LoadDataSetFile(file, workspace_.cdsERHistory, sleep_);
-    } else {
-        FillBuiltinExchangeRates(workspace_.cdsERHistory);
-        workspace_.Save(workspace_.cdsERHistory);
-        settings.SetLastERDate(kAfterBuiltinRates);
-    }
+    LoadExchangeRateHistory(workspace_.cdsERHistory, workspace_.Folder().File(FileNames::kExchangeRates),
+                            workspace_.Settings(), sleep_);
+    rates_ = MakeExchangeRates(workspace_, services_.web, clock_, &interaction_, {});
+    if (sleep_)
+        rates_->SetSleeper(sleep_);
     window_.ShowLastUpdateTimes();
     window_.LoadPortfolioSettingsIntoEditors();
 }
@@ -211,7 +216,7 @@ void StartupSequence::LoadDatasets()
     LoadPersistentDataset(folder.File(FileNames::kScreener), workspace_.cdsScreener, FileTest::ValidBinFile,
                           sleep_);
     UpgradePortfolioFiles(folder, workspace_.cds, [this](const std::string &aText) { Status(aText); });
-    UpdatePortfoliosOnStart(workspace_, interaction_, clock_, sleep_);
+    UpdatePortfoliosOnStart(workspace_, services_.calculator, interaction_, clock_, sleep_);
 
     Status("Loading purchase history...");
     LoadPersistentDataset(workspace_.PortfolioFolder() / std::string(FileNames::kPurchaseHistory),
@@ -219,12 +224,19 @@ void StartupSequence::LoadDatasets()
     Status("Loading portfolio...");
     LoadPersistentDataset(workspace_.PortfolioFolder() / std::string(FileNames::kPortfolio), workspace_.cds,
                           FileTest::Exists, sleep_);
+    // The holdings' computed values follow their own fields, so they are brought up to date on loading;
+    // their portions are shown, not written back.
+    workspace_.cds.RecalculateAll();
+    UpdatePortions(workspace_.cds, {});
     window_.ResetCalculatorChoices();
 
-    if (workspace_.Settings().AutoUpdateExchangeRate())
-        UpdateExchangeRates(workspace_, interaction_);
-    if (const AmountConverter convert = ExchangeRateConverter(workspace_))
-        ReconvertForeignDividends(workspace_, clock_, convert);
+    try {
+        UpdateExchangeRatesOnStart(*rates_, workspace_.Settings(), interaction_);
+    } catch (const ParseFailure &) {
+        // An answer that cannot be read (the service's error page) keeps the stored rates, like no answer;
+        // at start-up it must not skip every step after it. "Update Now" still reports it.
+    }
+    ReconvertForeignDividends(workspace_, clock_, MainThreadConverter(rates_.get()));
 
     window_.LoadDisplaySettingsIntoEditors();
     Dataset &israelis = workspace_.cdsIsraelisMapTable;

@@ -2,6 +2,7 @@
 
 #include <DataFiles.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,9 +10,20 @@ namespace perennia {
 
 class Clock;
 class ErrorReporter;
+class ExchangeRates;
+class HoldingCalculator;
+class HttpClientFactory;
 class Interaction;
 class StartupWindow;
 class Workspace;
+
+// The core objects the sequence works with besides the window: the holding calculations, attached to cds by
+// their owner before the sequence runs, and the web from which the exchange rates are brought up to date.
+struct StartupServices
+{
+    HoldingCalculator &calculator;
+    const HttpClientFactory &web;
+};
 
 // The message shown when the data folder cannot be created; the application then ends.
 extern const char *const kDataFolderCreateFailed;
@@ -29,7 +41,11 @@ public:
     enum class Outcome { ShowWindow, EndApplication };
 
     StartupSequence(Workspace &aWorkspace, Interaction &aInteraction, const Clock &aClock,
-                    StartupWindow &aWindow, ErrorReporter &aReporter, std::string aProgramFileName);
+                    StartupWindow &aWindow, ErrorReporter &aReporter, StartupServices aServices,
+                    std::string aProgramFileName);
+    StartupSequence(const StartupSequence &) = delete;
+    StartupSequence &operator=(const StartupSequence &) = delete;
+    ~StartupSequence();
 
     // For tests: how the one-second wait for a file in use is made.
     void SetSleeper(Sleeper aSleep) { sleep_ = std::move(aSleep); }
@@ -40,6 +56,9 @@ public:
     const std::optional<std::string> &Error() const { return error_; }
     // Whether the system's TLS library answered at start.
     bool TlsAvailable() const { return tlsAvailable_; }
+    // The exchange-rate object made once the global settings were open, for the window to keep; null when
+    // the sequence ended before.
+    std::unique_ptr<ExchangeRates> TakeExchangeRates();
 
 private:
     bool CreateDataFolder();
@@ -56,7 +75,9 @@ private:
     const Clock &clock_;
     StartupWindow &window_;
     ErrorReporter &reporter_;
+    StartupServices services_;
     std::string programFileName_;
+    std::unique_ptr<ExchangeRates> rates_;
     Sleeper sleep_;
     std::optional<std::string> error_;
     bool tlsAvailable_ = false;

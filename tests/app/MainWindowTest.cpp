@@ -1,3 +1,5 @@
+#include "ScriptedWeb.h"
+
 #include <DataGrid.h>
 #include <DatasetTableModel.h>
 #include <GridViewProxyModel.h>
@@ -38,7 +40,8 @@ protected:
 
     std::unique_ptr<TfrmMain> Open()
     {
-        auto window = std::make_unique<TfrmMain>(Data(), folder.Path(), "Perennia", clock, &interaction);
+        auto window
+            = std::make_unique<TfrmMain>(Data(), folder.Path(), "Perennia", clock, &interaction, &web);
         outcome = window->StartUp();
         return window;
     }
@@ -55,6 +58,7 @@ protected:
 
     test::TempFolder folder;
     test::ScriptedInteraction interaction;
+    test::ScriptedWeb web;
     test::FixedClock clock{MakeDateTime(DateFromCivil(2024, 3, 15), 21, 30)};
     StartupSequence::Outcome outcome = StartupSequence::Outcome::EndApplication;
 };

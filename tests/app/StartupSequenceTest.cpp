@@ -1,3 +1,6 @@
+#include "PortfolioFiles.h"
+#include "ScriptedWeb.h"
+
 #include <ErrorReporter.h>
 #include <PendingOperations.h>
 #include <StartupSequence.h>
@@ -6,6 +9,7 @@
 #include <Calendar.h>
 #include <DataFiles.h>
 #include <DataFolder.h>
+#include <HoldingCalculator.h>
 #include <Schema.h>
 #include <TestSupport.h>
 #include <Workspace.h>
@@ -101,14 +105,26 @@ private:
     Workspace &workspace_;
 };
 
+// The day's rates as the exchange-rate service answers them.
+std::string ServiceRates(const std::string &aDay, double aEur, double aGbp)
+{
+    return R"({"base":"USD","date":")" + aDay + R"(","rates":{"AUD":1.52,"CAD":1.35,"CHF":0.88,"GBP":)"
+           + std::to_string(aGbp) + R"(,"ILS":3.65,"JPY":148.5,"EUR":)" + std::to_string(aEur) + "}}";
+}
+
+const std::string kRatesOfYesterday = "http://api.fixer.io/2024-03-14?base=USD";
+
 class StartupSequenceTest : public ::testing::Test
 {
 protected:
+    StartupSequenceTest() { calculator.Attach(); }
+
     fs::path DataFolderPath() const { return folder.Path() / "PerenniaData"; }
 
     StartupSequence::Outcome Start()
     {
-        StartupSequence sequence(workspace, interaction, clock, window, reporter, "Perennia");
+        StartupSequence sequence(workspace, interaction, clock, window, reporter, {calculator, web},
+                                 "Perennia");
         sequence.SetSleeper([](std::chrono::milliseconds) {});
         const auto outcome = sequence.Run();
         error = sequence.Error();
@@ -129,17 +145,39 @@ protected:
         SaveDataSet(*holdings, portfolio / std::string(FileNames::kPortfolio));
     }
 
+    void MakePortfolio(const std::string &aName, const std::vector<test::Fields> &aHoldings,
+                       const std::vector<test::Fields> &aTransactions)
+    {
+        test::WritePortfolio(DataFolderPath(), aName, aHoldings, aTransactions);
+    }
+
+    void MakeDividendHistory(const std::vector<test::Fields> &aPayments)
+    {
+        test::WriteDividendHistory(DataFolderPath(), aPayments);
+    }
+
     test::TempFolder folder;
     Workspace workspace{folder.Path() / "PerenniaData", folder.Path()};
     test::ScriptedInteraction interaction;
     test::FixedClock clock{MakeDateTime(DateFromCivil(2024, 3, 15), 10)};
+    test::ScriptedWeb web;
+    HoldingCalculator calculator{workspace, clock, {}};
     RecordingWindow window{workspace};
     ErrorReporter reporter{workspace, interaction};
     std::optional<std::string> error;
 };
 
+const test::Fields kDollarCash = {{"ticker", Value(std::string("USD"))},
+                                  {"company_name", Value(std::string("US Dollar"))},
+                                  {"industry", Value(std::string("Cash"))},
+                                  {"stock_type", Value(int64_t{3})},
+                                  {"stocks", Value(1.0)},
+                                  {"price_bought", Value(1000.0)},
+                                  {"last_price", Value(1000.0)}};
+
 TEST_F(StartupSequenceTest, AFreshDataFolderStartsCreatesItsFilesAndOpensTheFirstPortfolio)
 {
+    web.Answer(kRatesOfYesterday, ServiceRates("2024-03-14", 0.92, 0.79));
     EXPECT_EQ(Start(), StartupSequence::Outcome::ShowWindow);
     EXPECT_FALSE(error.has_value());
 
@@ -147,8 +185,9 @@ TEST_F(StartupSequenceTest, AFreshDataFolderStartsCreatesItsFilesAndOpensTheFirs
                 ElementsAre("Starting...", "Starting...", "Adding SSL support...", "Loading settings...",
                             "Loading exchange rates...", "Loading dividends history...",
                             "Loading screener...", "Loading purchase history...", "Loading portfolio...",
-                            "Loading conditional formatting...", "Portfolio Backup...",
-                            "Loading structure...", "Checking version...", "Finishing startup processes..."));
+                            "Updating exchange rates (14/03/2024)...", "Loading conditional formatting...",
+                            "Portfolio Backup...", "Loading structure...", "Checking version...",
+                            "Finishing startup processes..."));
     EXPECT_THAT(
         window.calls,
         ElementsAre("StartMarketClock", "RunOpeningWizard", "AddPortfolioLink Portfolio",
@@ -162,8 +201,13 @@ TEST_F(StartupSequenceTest, AFreshDataFolderStartsCreatesItsFilesAndOpensTheFirs
 
     EXPECT_TRUE(fs::is_directory(DataFolderPath() / "Portfolio"));
     EXPECT_TRUE(fs::exists(DataFolderPath() / "Settings.ini"));
-    EXPECT_TRUE(fs::exists(DataFolderPath() / "ERHistory.bin"));
-    EXPECT_EQ(workspace.cdsERHistory.TotalRecordCount(), 4603u);
+    // The built-in rates, and yesterday's from the service since updating at start-up is on by default.
+    EXPECT_THAT(web.Requests(), ElementsAre(kRatesOfYesterday));
+    Dataset storedRates("storedRates");
+    LoadDataSetFile(DataFolderPath() / "ERHistory.bin", storedRates);
+    EXPECT_EQ(storedRates.TotalRecordCount(), 4604u);
+    ASSERT_TRUE(storedRates.Locate("er_date", Value(DateFromCivil(2024, 3, 14))));
+    EXPECT_DOUBLE_EQ(storedRates.AsFloat("EUR"), 0.92);
     EXPECT_EQ(workspace.Settings().LastERDate(), DateFromCivil(2016, 7, 8));
     EXPECT_EQ(workspace.Settings().LastPortfolio(), "Portfolio");
     EXPECT_EQ(workspace.Settings().IncludedPortfolios(), ",\"Portfolio\"");
@@ -173,6 +217,19 @@ TEST_F(StartupSequenceTest, AFreshDataFolderStartsCreatesItsFilesAndOpensTheFirs
     EXPECT_EQ(window.israeliNames, workspace.cdsIsraelisMapTable.RecordCount());
     EXPECT_GT(window.israeliNames, 0u);
     EXPECT_TRUE(interaction.messages.empty());
+}
+
+// The rate service answering an error page must not cost the user the rest of the start-up.
+TEST_F(StartupSequenceTest, AnUnreadableRateAnswerLeavesTheRatesAndTheStartUpGoesOn)
+{
+    web.Answer(kRatesOfYesterday, R"({"success":false,"error":{"code":101,"type":"missing_access_key"}})");
+    EXPECT_EQ(Start(), StartupSequence::Outcome::ShowWindow);
+    EXPECT_FALSE(error.has_value());
+    EXPECT_TRUE(interaction.messages.empty());
+    EXPECT_EQ(window.startPage, 0);
+    Dataset storedRates("storedRates");
+    LoadDataSetFile(DataFolderPath() / "ERHistory.bin", storedRates);
+    EXPECT_EQ(storedRates.TotalRecordCount(), 4603u) << "nothing of the failed update is saved";
 }
 
 TEST_F(StartupSequenceTest, ReturnsFromTheAllPortfoliosViewToThePortfolioOpenedBefore)
@@ -303,6 +360,123 @@ TEST_F(StartupSequenceTest, ClosingTheWizardEndsTheApplication)
     EXPECT_EQ(std::count(window.calls.begin(), window.calls.end(), "LoadSettingsIntoEditors"), 0);
 }
 
+TEST_F(StartupSequenceTest, CreditsTheDividendsReceivedSinceTheLastRunToTheDollarCashOnce)
+{
+    MakePortfolio("Income",
+                  {kDollarCash,
+                   {{"ticker", Value(std::string("KO"))},
+                    {"stocks", Value(100.0)},
+                    {"price_bought", Value(50.0)},
+                    {"last_price", Value(60.0)},
+                    {"tax", Value(25.0)}}},
+                  {{{"symbol", Value(std::string("KO"))},
+                    {"shares", Value(100.0)},
+                    {"total_price", Value(5000.0)},
+                    {"share_price", Value(50.0)},
+                    {"buy_date", Value(MakeDateTime(DateFromCivil(2024, 1, 2)))},
+                    {"portfolio", Value(std::string("Income"))}}});
+    MakeDividendHistory({{{"ticker", Value(std::string("KO"))},
+                          {"ex_day", Value(DateFromCivil(2024, 3, 1))},
+                          {"pay_day", Value(DateFromCivil(2024, 3, 14))},
+                          {"amount", Value(0.5)}}});
+    PortfolioSettings(DataFolderPath() / "Income").SetLastDivCalc(MakeDateTime(DateFromCivil(2024, 3, 10)));
+    GlobalSettings(DataFolderPath(), folder.Path()).SetLastPortfolio("Income");
+
+    const auto cashAndTransactions = [this] {
+        EXPECT_EQ(Start(), StartupSequence::Outcome::ShowWindow);
+        EXPECT_FALSE(error.has_value()) << error.value_or("");
+        EXPECT_TRUE(workspace.cds.Locate("ticker", Value(std::string("KO"))));
+        EXPECT_DOUBLE_EQ(workspace.cds.AsFloat("income"), 37.5);
+        EXPECT_TRUE(workspace.cds.Locate("ticker", Value(std::string("USD"))));
+        EXPECT_DOUBLE_EQ(workspace.cds.AsFloat("price_bought"), workspace.cds.AsFloat("last_price"));
+        EXPECT_EQ(workspace.Portfolio().LastDivCalc(), clock.NowLocal());
+        return std::pair(workspace.cds.AsFloat("price_bought"), workspace.cdsPurchaseHistory.RecordCount());
+    };
+
+    EXPECT_EQ(cashAndTransactions(), std::pair(1037.5, size_t{2}));
+    ASSERT_TRUE(workspace.cdsPurchaseHistory.Locate("symbol", Value(std::string("USD"))));
+    EXPECT_DOUBLE_EQ(workspace.cdsPurchaseHistory.AsFloat("shares"), 1);
+    EXPECT_DOUBLE_EQ(workspace.cdsPurchaseHistory.AsFloat("total_price"), 1037.5);
+    EXPECT_DOUBLE_EQ(workspace.cdsPurchaseHistory.AsFloat("share_price"), 1037.5);
+    EXPECT_EQ(workspace.cdsPurchaseHistory.AsDateTime("buy_date"), clock.NowLocal());
+    Dataset saved("saved");
+    LoadDataSetFile(DataFolderPath() / "Income" / "Portfolio.bin", saved);
+    ASSERT_TRUE(saved.Locate("ticker", Value(std::string("USD"))));
+    EXPECT_DOUBLE_EQ(saved.AsFloat("last_price"), 1037.5);
+
+    // Starting again the same day finds nothing paid since.
+    EXPECT_EQ(cashAndTransactions(), std::pair(1037.5, size_t{2}));
+}
+
+TEST_F(StartupSequenceTest, TheLoadedHoldingsShowTheirValuesWithTheSaleCommissionOfTheirPlan)
+{
+    MakePortfolio("Income",
+                  {kDollarCash,
+                   {{"ticker", Value(std::string("KO"))},
+                    {"stock_type", Value(int64_t{0})},
+                    {"stocks", Value(10.0)},
+                    {"price_bought", Value(50.0)},
+                    {"last_price", Value(55.0)},
+                    {"next_dividend", Value(0.5)},
+                    {"dividend_frequency", Value(int64_t{4})},
+                    {"tax", Value(25.0)},
+                    {"Rating_percent", Value(100.0)}}},
+                  {});
+    {
+        PortfolioSettings settings(DataFolderPath() / "Income");
+        settings.SetCommissionsFixed(true);
+        settings.SetFixedCommission(10);
+        // Nothing at start-up posts the holdings, so only the loading computes them.
+        settings.SetAutoUpdateDiv(false);
+    }
+    EXPECT_EQ(Start(), StartupSequence::Outcome::ShowWindow);
+    EXPECT_FALSE(error.has_value()) << error.value_or("");
+
+    ASSERT_TRUE(workspace.cds.Locate("ticker", Value(std::string("KO"))));
+    EXPECT_DOUBLE_EQ(workspace.cds.AsFloat("total_invested"), 500);
+    EXPECT_DOUBLE_EQ(workspace.cds.AsFloat("total_current_value"), 550);
+    EXPECT_DOUBLE_EQ(workspace.cds.AsFloat("pl"), 50);
+    EXPECT_DOUBLE_EQ(workspace.cds.AsFloat("YOC"), 3);
+    EXPECT_DOUBLE_EQ(workspace.cds.AsFloat("percent_change"), 10);
+    EXPECT_DOUBLE_EQ(workspace.cds.AsFloat("Securities"), 550);
+    // Selling: 550 less the fixed 10 is 540, a gain of 40 taxed at 25 % leaves 530 for a yearly 20.
+    EXPECT_DOUBLE_EQ(workspace.cds.AsFloat("alternative_yield"), 20.0 / 530 * 100);
+    EXPECT_DOUBLE_EQ(workspace.cds.AsFloat("portion"), 35.48);
+    ASSERT_TRUE(workspace.cds.Locate("ticker", Value(std::string("USD"))));
+    EXPECT_DOUBLE_EQ(workspace.cds.AsFloat("portion"), 64.52);
+}
+
+TEST_F(StartupSequenceTest, BringsYesterdaysRatesAndReconvertsTheForeignDividendsStillWaiting)
+{
+    MakePortfolio("Income",
+                  {{{"ticker", Value(std::string("EUR"))},
+                    {"company_name", Value(std::string("Euro"))},
+                    {"industry", Value(std::string("Cash"))},
+                    {"stock_type", Value(int64_t{3})},
+                    {"stocks", Value(1.0)},
+                    {"price_bought", Value(100.0)},
+                    {"last_price", Value(100.0)}}},
+                  {});
+    MakeDividendHistory({{{"ticker", Value(std::string("LON:VOD"))},
+                          {"ex_day", Value(DateFromCivil(2024, 3, 1))},
+                          {"pay_day", Value(DateFromCivil(2024, 3, 15))},
+                          {"amount", Value(1.0)},
+                          {"calc_date", Value(DateFromCivil(2024, 3, 13))}}});
+    web.Answer(kRatesOfYesterday, ServiceRates("2024-03-14", 0.92, 0.78));
+    const std::string ratesOfTheDayBefore = "http://api.fixer.io/2024-03-13?base=USD";
+    web.Answer(ratesOfTheDayBefore, ServiceRates("2024-03-13", 0.91, 0.8));
+
+    EXPECT_EQ(Start(), StartupSequence::Outcome::ShowWindow);
+    EXPECT_FALSE(error.has_value()) << error.value_or("");
+    EXPECT_THAT(web.Requests(), ElementsAre(kRatesOfYesterday, ratesOfTheDayBefore));
+    ASSERT_TRUE(workspace.cds.Locate("ticker", Value(std::string("EUR"))));
+    EXPECT_DOUBLE_EQ(workspace.cds.AsFloat("last_price"), 92);
+    // Back into pounds at the provisional day's rate, then into dollars at yesterday's: it is paid today.
+    workspace.cdsDividendHistory.First();
+    EXPECT_DOUBLE_EQ(workspace.cdsDividendHistory.AsFloat("amount"), 0.8 / 0.78);
+    EXPECT_EQ(workspace.cdsDividendHistory.AsDate("calc_date"), DateFromCivil(2024, 3, 14));
+}
+
 TEST(StartupDataFolderTest, AFolderThatCannotBeCreatedEndsTheApplicationWithTheMessage)
 {
     test::TempFolder folder;
@@ -312,7 +486,9 @@ TEST(StartupDataFolderTest, AFolderThatCannotBeCreatedEndsTheApplicationWithTheM
     test::FixedClock clock{MakeDateTime(DateFromCivil(2024, 3, 15))};
     RecordingWindow window(workspace);
     ErrorReporter reporter(workspace, interaction);
-    StartupSequence sequence(workspace, interaction, clock, window, reporter, "Perennia");
+    test::ScriptedWeb web;
+    HoldingCalculator calculator(workspace, clock, {});
+    StartupSequence sequence(workspace, interaction, clock, window, reporter, {calculator, web}, "Perennia");
     EXPECT_EQ(sequence.Run(), StartupSequence::Outcome::EndApplication);
     EXPECT_THAT(interaction.messages, ElementsAre(kDataFolderCreateFailed));
     EXPECT_TRUE(window.calls.empty());
@@ -326,7 +502,9 @@ TEST(StartupHandOverTest, ANewVersionCopyHandsOverInsteadOfStarting)
     test::FixedClock clock{MakeDateTime(DateFromCivil(2024, 3, 15))};
     RecordingWindow window(workspace);
     ErrorReporter reporter(workspace, interaction);
-    StartupSequence sequence(workspace, interaction, clock, window, reporter, "nv");
+    test::ScriptedWeb web;
+    HoldingCalculator calculator(workspace, clock, {});
+    StartupSequence sequence(workspace, interaction, clock, window, reporter, {calculator, web}, "nv");
     EXPECT_EQ(sequence.Run(), StartupSequence::Outcome::EndApplication);
     EXPECT_THAT(interaction.progressTexts, ElementsAre("Starting...", "Processing new version..."));
     EXPECT_FALSE(fs::exists(folder.Path() / "PerenniaData" / "Settings.ini"));

@@ -1,0 +1,181 @@
+#include "SettingsPage.h"
+
+#include "CommissionPlanBox.h"
+#include "QuickCalculatorBox.h"
+#include "TimeToFreedomBox.h"
+
+#include <DividendHistory.h>
+#include <Settings.h>
+#include <Workspace.h>
+
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <iterator>
+
+namespace perennia {
+namespace {
+
+// The dashboard pages in layout order (page codes 0-9).
+constexpr const char *kDashboardPageCaptions[] = {
+    "Overview",          "My Assets",         "Dividends History",     "Stocks Diversity",
+    "Sectors Diversity", "Monthly Dividends", "Yearly Payment Matrix", "ROI",
+    "Gain/Loss",         "Increase",
+};
+
+} // namespace
+
+SettingsPage::SettingsPage(Workspace &aWorkspace, const Clock &aClock, Interaction &aInteraction,
+                           const GridView &aMyAssets, QWidget *aParent)
+    : QWidget(aParent)
+    , workspace_(aWorkspace)
+{
+    setObjectName(QStringLiteral("pnlSettings"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    auto *title = new QLabel(QStringLiteral("Tools & Settings"), this);
+    QFont bold = title->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.15);
+    title->setFont(bold);
+    layout->addWidget(title);
+
+    pcPortfolios_ = new QTabWidget(this);
+    pcPortfolios_->setObjectName(QStringLiteral("pcPortfolios"));
+    pcPortfolios_->addTab(BuildGeneralTab(), QStringLiteral("General"));
+    auto *newTab = new QToolButton(pcPortfolios_);
+    newTab->setObjectName(QStringLiteral("btnNewPortfolioTab"));
+    newTab->setText(QStringLiteral("+"));
+    newTab->setAutoRaise(true);
+    pcPortfolios_->setCornerWidget(newTab, Qt::TopRightCorner);
+    portfolioBox_ = BuildPortfolioBox();
+    portfolioBox_->setParent(pcPortfolios_);
+    portfolioBox_->hide();
+    connect(pcPortfolios_, &QTabWidget::currentChanged, this, &SettingsPage::pcPortfoliosChange);
+
+    auto *tools = new QVBoxLayout;
+    tools->addWidget(new QuickCalculatorBox(this));
+    timeToFreedom_ = new TimeToFreedomBox(aWorkspace, aClock, aInteraction, aMyAssets, this);
+    tools->addWidget(timeToFreedom_);
+    tools->addStretch(1);
+
+    auto *columns = new QHBoxLayout;
+    columns->addWidget(pcPortfolios_, 3);
+    columns->addLayout(tools, 2);
+    layout->addLayout(columns, 1);
+}
+
+QWidget *SettingsPage::BuildGeneralTab()
+{
+    auto *general = new QWidget;
+    general->setObjectName(QStringLiteral("tsGeneral"));
+    auto *generalLayout = new QVBoxLayout(general);
+    auto *tabsBox = new QGroupBox(QStringLiteral("Tabs"), general);
+    tabsBox->setObjectName(QStringLiteral("gbTabs"));
+    auto *tabsLayout = new QGridLayout(tabsBox);
+    for (int page = 0; page < static_cast<int>(std::size(kDashboardPageCaptions)); ++page) {
+        auto *box = new QCheckBox(QString::fromLatin1(kDashboardPageCaptions[page]), tabsBox);
+        box->setObjectName(QStringLiteral("cbShow%1").arg(page));
+        box->setChecked(true);
+        tabsLayout->addWidget(box, page % 5, page / 5);
+        tabBoxes_.push_back(box);
+        connect(box, &QCheckBox::toggled, this, [this, page](bool aShown) {
+            if (workspace_.LoadingSettings)
+                return;
+            workspace_.Settings().SetPortfolioTabShown(page, aShown);
+            emit DashboardPagesChanged();
+        });
+    }
+    generalLayout->addWidget(tabsBox);
+    generalLayout->addStretch(1);
+    return general;
+}
+
+QWidget *SettingsPage::BuildPortfolioBox()
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("pnlPortfolioSettings"));
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *dividends = new QGroupBox(QStringLiteral("Dividends"), box);
+    dividends->setObjectName(QStringLiteral("gbDividends"));
+    auto *dividendsLayout = new QFormLayout(dividends);
+    seTax_ = new QDoubleSpinBox(dividends);
+    seTax_->setObjectName(QStringLiteral("seTax"));
+    seTax_->setDecimals(2);
+    seTax_->setRange(0, 100);
+    seTax_->setSuffix(QStringLiteral("%"));
+    seTax_->setAlignment(Qt::AlignRight);
+    seTax_->setMaximumWidth(110);
+    seTax_->setToolTip(QStringLiteral("The tax on dividends of new holdings"));
+    dividendsLayout->addRow(QStringLiteral("Default Tax:"), seTax_);
+    connect(seTax_, &QDoubleSpinBox::valueChanged, this, &SettingsPage::seTaxChange);
+    layout->addWidget(dividends);
+    commissions_ = new CommissionPlanBox(workspace_, box);
+    layout->addWidget(commissions_);
+    layout->addStretch(1);
+    return box;
+}
+
+void SettingsPage::AddPortfolioTab(const QString &aName)
+{
+    auto *tab = new QWidget(pcPortfolios_);
+    tab->setObjectName(QStringLiteral("tsPortfolio"));
+    new QVBoxLayout(tab);
+    pcPortfolios_->addTab(tab, aName);
+}
+
+void SettingsPage::SelectPortfolioTab(const QString &aName)
+{
+    for (int tab = 0; tab < pcPortfolios_->count(); ++tab) {
+        if (pcPortfolios_->tabText(tab).compare(aName, Qt::CaseInsensitive) == 0) {
+            pcPortfolios_->setCurrentIndex(tab);
+            return;
+        }
+    }
+}
+
+void SettingsPage::LoadSettings()
+{
+    GlobalSettings &settings = workspace_.Settings();
+    for (int page = 0; page < static_cast<int>(tabBoxes_.size()); ++page)
+        tabBoxes_[static_cast<size_t>(page)]->setChecked(settings.PortfolioTabShown(page));
+    const QSignalBlocker quiet(seTax_);
+    seTax_->setValue(workspace_.Portfolio().TaxDeduction());
+}
+
+void SettingsPage::LoadPortfolioSettings()
+{
+    commissions_->LoadPortfolioSettings();
+}
+
+void SettingsPage::ResetCalculatorChoices()
+{
+    timeToFreedom_->cbYearsGrowthChange(0);
+}
+
+void SettingsPage::pcPortfoliosChange(int aTab)
+{
+    // The portfolio's settings are the same box on whichever portfolio tab is chosen.
+    if (aTab <= 0)
+        return;
+    pcPortfolios_->widget(aTab)->layout()->addWidget(portfolioBox_);
+    portfolioBox_->show();
+}
+
+void SettingsPage::seTaxChange(double aValue)
+{
+    if (!workspace_.LoadingSettings)
+        SaveTaxSetting(workspace_.Portfolio(), aValue);
+}
+
+} // namespace perennia

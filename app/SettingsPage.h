@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QDoubleSpinBox;
+class QTabWidget;
+
+namespace perennia {
+
+class Clock;
+class CommissionPlanBox;
+class GridView;
+class Interaction;
+class TimeToFreedomBox;
+class Workspace;
+
+// The settings page ("Tools && Settings"): the tab strip with the general settings on "General" and the
+// current portfolio's settings on a portfolio's tab, and the planning tools beside it. Each switch writes
+// its setting at once, except while settings are being loaded into the editors.
+class SettingsPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    SettingsPage(Workspace &aWorkspace, const Clock &aClock, Interaction &aInteraction,
+                 const GridView &aMyAssets, QWidget *aParent = nullptr);
+
+    // A tab captioned with the portfolio's name, after the others.
+    void AddPortfolioTab(const QString &aName);
+    // The tab whose caption is aName without regard to case; none chosen when there is none.
+    void SelectPortfolioTab(const QString &aName);
+    // The settings the page shows (the dashboard page switches, the default tax), without saving them.
+    void LoadSettings();
+    // The current portfolio's commission plan, without saving it.
+    void LoadPortfolioSettings();
+    // The growth period back to its first item, measured afresh.
+    void ResetCalculatorChoices();
+
+    CommissionPlanBox &Commissions() const { return *commissions_; }
+
+signals:
+    // A dashboard page was switched on or off.
+    void DashboardPagesChanged();
+
+private:
+    QWidget *BuildGeneralTab();
+    QWidget *BuildPortfolioBox();
+    void pcPortfoliosChange(int aTab);
+    void seTaxChange(double aValue);
+
+    Workspace &workspace_;
+    QTabWidget *pcPortfolios_ = nullptr;
+    std::vector<QCheckBox *> tabBoxes_;
+    QWidget *portfolioBox_ = nullptr;
+    QDoubleSpinBox *seTax_ = nullptr;
+    CommissionPlanBox *commissions_ = nullptr;
+    TimeToFreedomBox *timeToFreedom_ = nullptr;
+};
+
+} // namespace perennia
