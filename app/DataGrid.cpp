@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace perennia {
@@ -63,24 +64,67 @@ public:
 
 } // namespace
 
+// The rows of the list with the preview line under each. The main table keeps every column; the table of
+// the fixed bands lies over its left edge and paints the preview line where the main table does, so the
+// line reads on across both.
 class DataGrid::PreviewTable : public QTableView
 {
 public:
-    explicit PreviewTable(QWidget *aParent)
+    PreviewTable(DataGrid &aGrid, QWidget *aParent, bool aFrozen)
         : QTableView(aParent)
+        , grid_(aGrid)
+        , frozen_(aFrozen)
     {}
 
+    void scrollTo(const QModelIndex &aIndex, ScrollHint aHint = EnsureVisible) override
+    {
+        if (frozen_ || grid_.frozen_ == nullptr || !aIndex.isValid()) {
+            QTableView::scrollTo(aIndex, aHint);
+            return;
+        }
+        // A cell must not end up under the fixed bands, and theirs never scroll sideways.
+        QScrollBar *sideways = horizontalScrollBar();
+        const int before = sideways->value();
+        QTableView::scrollTo(aIndex, aHint);
+        if (grid_.IsFrozenSection(aIndex.column())) {
+            sideways->setValue(before);
+            return;
+        }
+        const int hidden = grid_.FrozenWidth() - horizontalHeader()->sectionViewportPosition(aIndex.column());
+        if (hidden > 0)
+            sideways->setValue(sideways->value() - hidden);
+    }
+
 protected:
+    void resizeEvent(QResizeEvent *aEvent) override
+    {
+        QTableView::resizeEvent(aEvent);
+        if (!frozen_)
+            grid_.PlaceFrozenTable();
+    }
+
+    void updateGeometries() override
+    {
+        QTableView::updateGeometries();
+        if (!frozen_)
+            grid_.PlaceFrozenTable();
+    }
+
     void paintEvent(QPaintEvent *aEvent) override
     {
         QTableView::paintEvent(aEvent);
+        QPainter painter(viewport());
+        if (frozen_) {
+            painter.setPen(palette().color(QPalette::Dark));
+            painter.drawLine(viewport()->width() - 1, 0, viewport()->width() - 1, viewport()->height());
+        }
         if (model() == nullptr || model()->rowCount() == 0)
             return;
-        QPainter painter(viewport());
         QFont font = painter.font();
         font.setItalic(true);
         painter.setFont(font);
         const int line = LineHeight(this);
+        const int width = grid_.table_->viewport()->width();
         const int first = std::max(rowAt(0), 0);
         int last = rowAt(viewport()->height());
         if (last < 0)
@@ -89,8 +133,7 @@ protected:
             const QString preview = model()->index(row, 0).data(DatasetTableModel::PreviewRole).toString();
             if (preview.isEmpty() || rowHeight(row) <= line)
                 continue;
-            const QRect area(8, rowViewportPosition(row) + line, viewport()->width() - 16,
-                             rowHeight(row) - line - 1);
+            const QRect area(8, rowViewportPosition(row) + line, width - 16, rowHeight(row) - line - 1);
             const bool selected = selectionModel() != nullptr && selectionModel()->isRowSelected(row, {});
             painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::PlaceholderText));
             painter.drawText(
@@ -98,6 +141,10 @@ protected:
                 painter.fontMetrics().elidedText(preview.simplified(), Qt::ElideRight, area.width()));
         }
     }
+
+private:
+    DataGrid &grid_;
+    bool frozen_;
 };
 
 // The band captions, each over the columns of its band.
@@ -119,6 +166,7 @@ protected:
         QPainter painter(this);
         const QHeaderView *header = grid_.table_->horizontalHeader();
         const int offset = grid_.table_->viewport()->geometry().x();
+        const int frozenWidth = grid_.FrozenWidth();
         const auto &bands = grid_.List().bands;
         for (size_t band = 0; band < bands.size(); ++band) {
             int left = std::numeric_limits<int>::max();
@@ -126,12 +174,13 @@ protected:
             for (int logical = 0; logical < header->count(); ++logical) {
                 if (header->isSectionHidden(logical) || grid_.BandOfSection(logical) != band)
                     continue;
-                const int x = header->sectionViewportPosition(logical) + offset;
+                const int x = grid_.SectionLeft(logical) + offset;
                 left = std::min(left, x);
                 right = std::max(right, x + header->sectionSize(logical));
             }
-            // The caption stays readable while its band is partly scrolled out of sight.
-            left = std::max(left, offset);
+            // The caption stays readable while its band is partly scrolled out of sight, which for a band
+            // that scrolls means out of sight under the fixed bands too.
+            left = std::max(left, offset + (band < grid_.frozenBands_ ? 0 : frozenWidth));
             right = std::min(right, offset + grid_.table_->viewport()->width());
             if (left >= right)
                 continue;
@@ -172,14 +221,21 @@ protected:
         painter.setPen(palette().color(QPalette::WindowText));
         const QHeaderView *header = grid_.table_->horizontalHeader();
         const int offset = grid_.table_->viewport()->geometry().x();
+        const int frozenWidth = grid_.FrozenWidth();
+        const QRect scrolling(offset + frozenWidth, 0, grid_.table_->viewport()->width() - frozenWidth,
+                              height());
         const auto &footer = grid_.List().footer;
         for (size_t i = 0; i < footer.size() && i < grid_.footerTexts_.size(); ++i) {
             const int logical = grid_.model_->ColumnOfField(footer[i].field);
             if (logical < 0 || header->isSectionHidden(logical))
                 continue;
-            const QRect area(header->sectionViewportPosition(logical) + offset + 3, 0,
-                             header->sectionSize(logical) - 6, height());
+            const QRect area(grid_.SectionLeft(logical) + offset + 3, 0, header->sectionSize(logical) - 6,
+                             height());
+            painter.save();
+            if (!grid_.IsFrozenSection(logical))
+                painter.setClipRect(scrolling);
             painter.drawText(area, Qt::AlignRight | Qt::AlignVCenter, ToQString(grid_.footerTexts_[i]));
+            painter.restore();
         }
     }
 
@@ -191,7 +247,7 @@ DataGrid::DataGrid(Dataset &aDataset, const ListDescription &aList, GridView &aV
     : QWidget(aParent)
     , model_(new DatasetTableModel(aDataset, aList, this))
     , proxy_(new GridViewProxyModel(aView, *model_, this))
-    , table_(new PreviewTable(this))
+    , table_(new PreviewTable(*this, this, false))
 {
     bands_ = new BandStrip(*this);
     footer_ = new FooterStrip(*this);
@@ -225,27 +281,23 @@ DataGrid::DataGrid(Dataset &aDataset, const ListDescription &aList, GridView &aV
     layout->addWidget(table_, 1);
     layout->addWidget(footer_);
 
+    while (frozenBands_ < List().bands.size() && List().bands[frozenBands_].fixedLeft)
+        ++frozenBands_;
+    if (frozenBands_ > 0)
+        MakeFrozenTable();
+
     // A banded list groups its columns by band; within a band they keep the order of the description.
     ApplyLayout(List().DefaultLayout());
 
     connect(header, &QHeaderView::sectionMoved, this, &DataGrid::SectionMoved);
     connect(header, &QHeaderView::sectionResized, this, [this] {
-        bands_->update();
-        footer_->update();
+        SyncFrozenColumns();
+        RepaintStrips();
         if (!applying_)
             emit LayoutChangedByUser();
     });
-    connect(header, &QHeaderView::sectionClicked, this, [this](int aLogical) {
-        const auto &order = proxy_->View().SortOrder();
-        const std::string &field = model_->Columns()[static_cast<size_t>(aLogical)].field;
-        const bool descending = !order.empty() && order.front().field == field && !order.front().descending;
-        proxy_->sort(aLogical, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
-        emit LayoutChangedByUser();
-    });
-    connect(table_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        bands_->update();
-        footer_->update();
-    });
+    connect(header, &QHeaderView::sectionClicked, this, &DataGrid::SectionClicked);
+    connect(table_->horizontalScrollBar(), &QScrollBar::valueChanged, this, &DataGrid::RepaintStrips);
     connect(proxy_, &GridViewProxyModel::RowsRefreshed, this, [this] {
         UpdateFooter();
         UpdatePreviewHeights();
@@ -261,9 +313,126 @@ DataGrid::DataGrid(Dataset &aDataset, const ListDescription &aList, GridView &aV
 
 DataGrid::~DataGrid() = default;
 
+void DataGrid::MakeFrozenTable()
+{
+    frozen_ = new PreviewTable(*this, table_, true);
+    frozen_->setObjectName(QStringLiteral("FrozenTable"));
+    frozen_->setModel(proxy_);
+    // One selection for both tables, so a row is chosen and shown chosen across the whole list.
+    QItemSelectionModel *own = frozen_->selectionModel();
+    frozen_->setSelectionModel(table_->selectionModel());
+    delete own;
+    frozen_->setItemDelegate(new PreviewDelegate(frozen_));
+    frozen_->setShowGrid(false);
+    frozen_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    frozen_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    frozen_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    frozen_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    frozen_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setFrameShape(QFrame::NoFrame);
+    frozen_->setWordWrap(false);
+    // The keyboard stays with the main table, which moves through every column.
+    frozen_->setFocusProxy(table_);
+    frozen_->verticalHeader()->hide();
+    frozen_->verticalHeader()->setMinimumSectionSize(LineHeight(table_));
+    frozen_->verticalHeader()->setDefaultSectionSize(LineHeight(table_));
+
+    QHeaderView *header = frozen_->horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setStretchLastSection(false);
+    connect(header, &QHeaderView::sectionResized, this, [this](int aLogical, int, int aSize) {
+        if (!syncing_)
+            table_->horizontalHeader()->resizeSection(aLogical, aSize);
+    });
+    // Both headers keep the same order, so a move among the fixed columns is the same move in the main one,
+    // which keeps the columns inside their bands.
+    connect(header, &QHeaderView::sectionMoved, this, [this](int, int aOldVisual, int aNewVisual) {
+        if (syncing_)
+            return;
+        table_->horizontalHeader()->moveSection(aOldVisual, aNewVisual);
+        SyncFrozenColumns();
+    });
+    connect(header, &QHeaderView::sectionClicked, this, &DataGrid::SectionClicked);
+
+    connect(frozen_->verticalScrollBar(), &QScrollBar::valueChanged, table_->verticalScrollBar(),
+            &QScrollBar::setValue);
+    connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, frozen_->verticalScrollBar(),
+            &QScrollBar::setValue);
+    table_->viewport()->stackUnder(frozen_);
+}
+
+void DataGrid::SyncFrozenColumns()
+{
+    if (frozen_ == nullptr || syncing_)
+        return;
+    syncing_ = true;
+    const QHeaderView *source = table_->horizontalHeader();
+    QHeaderView *target = frozen_->horizontalHeader();
+    for (int visual = 0; visual < source->count(); ++visual) {
+        const int logical = source->logicalIndex(visual);
+        if (target->visualIndex(logical) != visual)
+            target->moveSection(target->visualIndex(logical), visual);
+        target->setSectionHidden(logical, !IsFrozenSection(logical) || source->isSectionHidden(logical));
+        target->resizeSection(logical, source->sectionSize(logical));
+    }
+    syncing_ = false;
+    PlaceFrozenTable();
+}
+
+void DataGrid::PlaceFrozenTable()
+{
+    if (frozen_ == nullptr)
+        return;
+    const QRect header = table_->horizontalHeader()->geometry();
+    const QRect rows = table_->viewport()->geometry();
+    frozen_->horizontalHeader()->setFixedHeight(header.height());
+    frozen_->setGeometry(rows.x(), header.y(), std::min(FrozenWidth(), rows.width()),
+                         rows.bottom() - header.y() + 1);
+    frozen_->setVisible(FrozenWidth() > 0);
+    frozen_->verticalScrollBar()->setValue(table_->verticalScrollBar()->value());
+}
+
+int DataGrid::FrozenWidth() const
+{
+    if (frozen_ == nullptr)
+        return 0;
+    const QHeaderView *header = table_->horizontalHeader();
+    int width = 0;
+    for (int logical = 0; logical < header->count(); ++logical) {
+        if (IsFrozenSection(logical) && !header->isSectionHidden(logical))
+            width += header->sectionSize(logical);
+    }
+    return width;
+}
+
+int DataGrid::SectionLeft(int aLogical) const
+{
+    const QHeaderView *header = table_->horizontalHeader();
+    return IsFrozenSection(aLogical) ? header->sectionPosition(aLogical)
+                                     : header->sectionViewportPosition(aLogical);
+}
+
+void DataGrid::RepaintStrips()
+{
+    bands_->update();
+    footer_->update();
+}
+
 QTableView *DataGrid::Table() const
 {
     return table_;
+}
+
+QTableView *DataGrid::FrozenTable() const
+{
+    return frozen_;
 }
 
 const ListDescription &DataGrid::List() const
@@ -274,6 +443,11 @@ const ListDescription &DataGrid::List() const
 size_t DataGrid::BandOfSection(int aLogical) const
 {
     return model_->Columns()[static_cast<size_t>(aLogical)].band;
+}
+
+bool DataGrid::IsFrozenSection(int aLogical) const
+{
+    return frozen_ != nullptr && BandOfSection(aLogical) < frozenBands_;
 }
 
 bool DataGrid::BandsInOrder() const
@@ -298,12 +472,21 @@ void DataGrid::SectionMoved(int, int aOldVisual, int aNewVisual)
         QHeaderView *header = table_->horizontalHeader();
         const QSignalBlocker blocker(header);
         header->moveSection(aNewVisual, aOldVisual);
-        bands_->update();
-        footer_->update();
+        SyncFrozenColumns();
+        RepaintStrips();
         return;
     }
-    bands_->update();
-    footer_->update();
+    SyncFrozenColumns();
+    RepaintStrips();
+    emit LayoutChangedByUser();
+}
+
+void DataGrid::SectionClicked(int aLogical)
+{
+    const auto &order = proxy_->View().SortOrder();
+    const std::string &field = model_->Columns()[static_cast<size_t>(aLogical)].field;
+    const bool descending = !order.empty() && order.front().field == field && !order.front().descending;
+    proxy_->sort(aLogical, descending ? Qt::DescendingOrder : Qt::AscendingOrder);
     emit LayoutChangedByUser();
 }
 
@@ -352,10 +535,39 @@ void DataGrid::ApplyLayout(const GridLayout &aLayout)
         for (size_t visual = 0; visual < order.size(); ++visual)
             header->moveSection(header->visualIndex(order[visual]), static_cast<int>(visual));
     }
+    // A band of a given width shares it among its columns.
+    for (size_t band = 0; band < aLayout.bandWidths.size() && band < List().bands.size(); ++band)
+        FitBandToWidth(band, aLayout.bandWidths[band]);
     proxy_->View().SetSortOrder(aLayout.SortOrder());
     applying_ = false;
-    bands_->update();
-    footer_->update();
+    SyncFrozenColumns();
+    RepaintStrips();
+}
+
+void DataGrid::FitBandToWidth(size_t aBand, int aWidth)
+{
+    constexpr int kNarrowest = 20;
+    QHeaderView *header = table_->horizontalHeader();
+    std::vector<int> columns;
+    int width = 0;
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (BandOfSection(logical) == aBand && !header->isSectionHidden(logical)) {
+            columns.push_back(logical);
+            width += header->sectionSize(logical);
+        }
+    }
+    if (aWidth <= 0 || columns.empty() || width == aWidth)
+        return;
+    const double scale = static_cast<double>(aWidth) / width;
+    int given = 0;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const int size = i + 1 == columns.size()
+                             ? aWidth - given
+                             : static_cast<int>(std::lround(header->sectionSize(columns[i]) * scale));
+        header->resizeSection(columns[i], std::max(size, kNarrowest));
+        given += header->sectionSize(columns[i]);
+    }
 }
 
 void DataGrid::FitColumnsToContents()
@@ -366,8 +578,8 @@ void DataGrid::FitColumnsToContents()
     for (int logical = 0; logical < header->count(); ++logical)
         header->resizeSection(logical, std::clamp(header->sectionSize(logical), 48, 360));
     applying_ = false;
-    bands_->update();
-    footer_->update();
+    SyncFrozenColumns();
+    RepaintStrips();
 }
 
 std::vector<std::string> DataGrid::ShownCaptions() const
@@ -415,17 +627,24 @@ void DataGrid::UpdatePreviewHeights()
     for (int row = 0; row < proxy_->rowCount(); ++row) {
         const bool preview = !proxy_->index(row, 0).data(DatasetTableModel::PreviewRole).toString().isEmpty();
         table_->setRowHeight(row, preview ? 2 * line : line);
+        if (frozen_ != nullptr)
+            frozen_->setRowHeight(row, preview ? 2 * line : line);
     }
 }
 
 void DataGrid::UpdateSortIndicator()
 {
-    QHeaderView *header = table_->horizontalHeader();
     const auto &order = proxy_->View().SortOrder();
     const int logical = order.empty() ? -1 : model_->ColumnOfField(order.front().field);
-    const QSignalBlocker blocker(header);
-    header->setSortIndicator(logical, !order.empty() && order.front().descending ? Qt::DescendingOrder
-                                                                                 : Qt::AscendingOrder);
+    const Qt::SortOrder direction
+        = !order.empty() && order.front().descending ? Qt::DescendingOrder : Qt::AscendingOrder;
+    for (QTableView *table : {static_cast<QTableView *>(table_), static_cast<QTableView *>(frozen_)}) {
+        if (table == nullptr)
+            continue;
+        QHeaderView *header = table->horizontalHeader();
+        const QSignalBlocker blocker(header);
+        header->setSortIndicator(logical, direction);
+    }
 }
 
 void DataGrid::FocusFirstRow()

@@ -20,7 +20,9 @@ struct ListDescription;
 
 // A banded list: a strip with the band captions above the column headers, the rows of the list's grid view
 // with the preview field as a line of its own under each row, and a footer with the list's totals. It
-// keeps its columns inside their bands and reports every change a person makes to its layout.
+// keeps its columns inside their bands and reports every change a person makes to its layout. The leading
+// bands that are fixed at the left stay in place while the others scroll sideways: a second table over the
+// same rows shows their columns above the main table's, in step with it for rows, selection and scrolling.
 class DataGrid : public QWidget
 {
     Q_OBJECT
@@ -30,6 +32,11 @@ public:
     ~DataGrid() override;
 
     QTableView *Table() const;
+    // The table of the bands fixed at the left; null when the list has none. It shows the same columns as
+    // Table() with the same widths and order, the others hidden.
+    QTableView *FrozenTable() const;
+    // How wide the fixed bands are together, in pixels; 0 without them.
+    int FrozenWidth() const;
     DatasetTableModel &Model() const { return *model_; }
     GridViewProxyModel &Proxy() const { return *proxy_; }
     const ListDescription &List() const;
@@ -48,6 +55,7 @@ public:
     std::vector<std::string> FooterTexts() const;
     // The band whose captions lie over a column's section (an index into the list's bands).
     size_t BandOfSection(int aLogical) const;
+    bool IsFrozenSection(int aLogical) const;
 
     void FocusFirstRow();
 
@@ -61,14 +69,26 @@ private:
     class PreviewTable;
 
     void SectionMoved(int aLogical, int aOldVisual, int aNewVisual);
+    void SectionClicked(int aLogical);
     void UpdateFooter();
     void UpdatePreviewHeights();
     void UpdateSortIndicator();
     bool BandsInOrder() const;
+    void FitBandToWidth(size_t aBand, int aWidth);
+    void MakeFrozenTable();
+    // The fixed bands' table takes the main table's column order, widths and visibility.
+    void SyncFrozenColumns();
+    void PlaceFrozenTable();
+    // Where a shown column begins, in the main table's viewport: the fixed bands' columns never scroll.
+    int SectionLeft(int aLogical) const;
+    void RepaintStrips();
 
     DatasetTableModel *model_;
     GridViewProxyModel *proxy_;
     PreviewTable *table_;
+    PreviewTable *frozen_ = nullptr;
+    size_t frozenBands_ = 0;
+    bool syncing_ = false;
     BandStrip *bands_;
     FooterStrip *footer_;
     std::vector<std::string> footerTexts_;

@@ -1,5 +1,6 @@
 #include "Screenshots.h"
 
+#include "DataGrid.h"
 #include "DimOverlay.h"
 #include "PromptDialog.h"
 #include "TfrmMain.h"
@@ -10,7 +11,9 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextStream>
 #include <QThread>
 
@@ -87,6 +90,23 @@ int TakeScreenshots(TfrmMain &aWindow, const QString &aFolder)
         Settle();
         writer.Save(aWindow, QStringLiteral("02-panel-") + QString::fromLatin1(name));
     }
+
+    // The settings page opens on the portfolio's tab; the general settings are on the first.
+    aWindow.ShowPanel(TfrmMain::Panel::Settings);
+    if (auto *tabs = aWindow.findChild<QTabWidget *>(QStringLiteral("pcPortfolios"))) {
+        const int shown = tabs->currentIndex();
+        tabs->setCurrentIndex(0);
+        Settle();
+        writer.Save(aWindow, QStringLiteral("02-panel-settings-general"));
+        tabs->setCurrentIndex(shown);
+    }
+    // The screener scrolled sideways: the Main band stays where it is.
+    aWindow.ShowPanel(TfrmMain::Panel::List);
+    QScrollBar *sideways = aWindow.ScreenerGrid().Table()->horizontalScrollBar();
+    sideways->setValue(sideways->maximum());
+    Settle();
+    writer.Save(aWindow, QStringLiteral("02-panel-screener-scrolled"));
+    sideways->setValue(0);
 
     aWindow.ShowPanel(TfrmMain::Panel::Portfolio);
     QTabWidget &dashboard = aWindow.Dashboard();

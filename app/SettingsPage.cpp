@@ -1,6 +1,7 @@
 #include "SettingsPage.h"
 
 #include "CommissionPlanBox.h"
+#include "ExchangeRatesBox.h"
 #include "QuickCalculatorBox.h"
 #include "TimeToFreedomBox.h"
 
@@ -38,6 +39,7 @@ SettingsPage::SettingsPage(Workspace &aWorkspace, const Clock &aClock, Interacti
                            const GridView &aMyAssets, QWidget *aParent)
     : QWidget(aParent)
     , workspace_(aWorkspace)
+    , interaction_(aInteraction)
 {
     setObjectName(QStringLiteral("pnlSettings"));
     auto *layout = new QVBoxLayout(this);
@@ -96,6 +98,8 @@ QWidget *SettingsPage::BuildGeneralTab()
         });
     }
     generalLayout->addWidget(tabsBox);
+    exchangeRates_ = new ExchangeRatesBox(workspace_, interaction_, general);
+    generalLayout->addWidget(exchangeRates_);
     generalLayout->addStretch(1);
     return general;
 }
@@ -149,6 +153,7 @@ void SettingsPage::LoadSettings()
     GlobalSettings &settings = workspace_.Settings();
     for (int page = 0; page < static_cast<int>(tabBoxes_.size()); ++page)
         tabBoxes_[static_cast<size_t>(page)]->setChecked(settings.PortfolioTabShown(page));
+    exchangeRates_->LoadSettings();
     const QSignalBlocker quiet(seTax_);
     seTax_->setValue(workspace_.Portfolio().TaxDeduction());
 }

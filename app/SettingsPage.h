@@ -13,14 +13,15 @@ namespace perennia {
 
 class Clock;
 class CommissionPlanBox;
+class ExchangeRatesBox;
 class GridView;
 class Interaction;
 class TimeToFreedomBox;
 class Workspace;
 
-// The settings page ("Tools && Settings"): the tab strip with the general settings on "General" and the
-// current portfolio's settings on a portfolio's tab, and the planning tools beside it. Each switch writes
-// its setting at once, except while settings are being loaded into the editors.
+// The settings page ("Tools && Settings"): the tab strip with the general settings and the exchange rates on
+// "General" and the current portfolio's settings on a portfolio's tab, and the planning tools beside it. Each
+// switch writes its setting at once, except while settings are being loaded into the editors.
 class SettingsPage : public QWidget
 {
     Q_OBJECT
@@ -41,6 +42,7 @@ public:
     void ResetCalculatorChoices();
 
     CommissionPlanBox &Commissions() const { return *commissions_; }
+    ExchangeRatesBox &ExchangeRateBox() const { return *exchangeRates_; }
 
 signals:
     // A dashboard page was switched on or off.
@@ -53,11 +55,13 @@ private:
     void seTaxChange(double aValue);
 
     Workspace &workspace_;
+    Interaction &interaction_;
     QTabWidget *pcPortfolios_ = nullptr;
     std::vector<QCheckBox *> tabBoxes_;
     QWidget *portfolioBox_ = nullptr;
     QDoubleSpinBox *seTax_ = nullptr;
     CommissionPlanBox *commissions_ = nullptr;
+    ExchangeRatesBox *exchangeRates_ = nullptr;
     TimeToFreedomBox *timeToFreedom_ = nullptr;
 };
 

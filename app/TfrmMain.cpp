@@ -6,6 +6,7 @@
 #include "DataGrid.h"
 #include "DatasetTableModel.h"
 #include "DimOverlay.h"
+#include "ExchangeRatesBox.h"
 #include "NavigationPane.h"
 #include "QtInteraction.h"
 #include "QtMainThread.h"
@@ -49,7 +50,9 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -146,6 +149,8 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
             &TfrmMain::ApplyDashboardPageVisibility);
     connect(&settingsPage_->Commissions(), &CommissionPlanBox::PlanSaved, this,
             &TfrmMain::CommissionPlanSaved);
+    connect(&settingsPage_->ExchangeRateBox(), &ExchangeRatesBox::UpdateFailed, this,
+            [this](const QString &aMessage) { reporter_->BugReportHandler(ToStdString(aMessage)); });
     panels_->addWidget(settingsPage_);
     panels_->addWidget(BuildInformationPanel());
     panels_->addWidget(BuildChangeLogPanel());
@@ -156,6 +161,7 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
     splitter_->setSizes({220, 1000});
     setCentralWidget(splitter_);
     connect(navigation_, &NavigationPane::LinkClicked, this, &TfrmMain::LinkClicked);
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &TfrmMain::ApplicationStateChanged);
     resize(1000, 720);
 }
 
@@ -419,6 +425,7 @@ StartupSequence::Outcome TfrmMain::StartUp()
         ownInteraction_->ProgressWindow().SetOwnTaskbarEntry(false);
     rates_ = sequence.TakeExchangeRates();
     cashBox_->SetConverter(MainThreadConverter(rates_.get()));
+    settingsPage_->ExchangeRateBox().SetRates(rates_.get());
     return outcome;
 }
 
@@ -577,6 +584,13 @@ void TfrmMain::CommissionPlanSaved()
     workspace_->cds.RecalculateAll();
 }
 
+void TfrmMain::ApplicationStateChanged(Qt::ApplicationState aState)
+{
+    // A hint left showing would otherwise float above whatever window the person switched to.
+    if (aState != Qt::ApplicationActive)
+        QTimer::singleShot(100, this, [] { QToolTip::hideText(); });
+}
+
 void TfrmMain::SaveGridLayouts()
 {
     SaveGrid(*workspace_, grdScreener_->Layout(), grdMyAssets_->Layout(), matrixLayout_);
@@ -654,6 +668,11 @@ void TfrmMain::LoadDisplaySettingsIntoEditors()
 void TfrmMain::FillIsraeliPicker(const std::vector<std::string> &)
 {
     // The Israeli securities picker comes with the stock window.
+}
+
+void TfrmMain::ShowRateLabels(const std::vector<RateLabel> &aLabels)
+{
+    settingsPage_->ExchangeRateBox().ShowLabels(aLabels);
 }
 
 void TfrmMain::RestoreGridLayouts(bool aStoredLayoutsExist)

@@ -93,6 +93,7 @@ public:
     void ResetCalculatorChoices() override;
     void LoadDisplaySettingsIntoEditors() override;
     void FillIsraeliPicker(const std::vector<std::string> &aFullNames) override;
+    void ShowRateLabels(const std::vector<RateLabel> &aLabels) override;
     void RestoreGridLayouts(bool aStoredLayoutsExist) override;
     void FocusFirstScreenerRow() override;
     void ShowServerMessageLink() override;
@@ -123,6 +124,7 @@ private:
     void ShowServerMessage();
     void ApplyDashboardPageVisibility();
     void CommissionPlanSaved();
+    void ApplicationStateChanged(Qt::ApplicationState aState);
     std::vector<QToolButton *> PortfolioLinks() const;
     bool BatchLinkVisible() const;
 

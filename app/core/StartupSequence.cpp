@@ -199,7 +199,10 @@ void StartupSequence::LoadExchangeRates()
     Status("Loading exchange rates...");
     LoadExchangeRateHistory(workspace_.cdsERHistory, workspace_.Folder().File(FileNames::kExchangeRates),
                             workspace_.Settings(), sleep_);
-    rates_ = MakeExchangeRates(workspace_, services_.web, clock_, &interaction_, {});
+    // The window keeps the rate object, so it outlives the display refresh that calls it.
+    rates_ = MakeExchangeRates(
+        workspace_, services_.web, clock_, &interaction_,
+        [&window = window_](const std::vector<RateLabel> &aLabels) { window.ShowRateLabels(aLabels); });
     if (sleep_)
         rates_->SetSleeper(sleep_);
     window_.ShowLastUpdateTimes();

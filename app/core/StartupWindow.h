@@ -7,6 +7,8 @@
 
 namespace perennia {
 
+struct RateLabel;
+
 // What the start-up sequence asks of the main window. The main window implements it; tests record the
 // calls. Operations of pieces still to be built do nothing in the main window yet.
 class StartupWindow
@@ -35,6 +37,9 @@ public:
     // The two calculator currencies and the hide-cents choice.
     virtual void LoadDisplaySettingsIntoEditors() = 0;
     virtual void FillIsraeliPicker(const std::vector<std::string> &aFullNames) = 0;
+    // The settings page's rate labels, whenever yesterday's rates were updated with the progress window
+    // (at start-up and later by "Update Now").
+    virtual void ShowRateLabels(const std::vector<RateLabel> &aLabels) = 0;
     // The three grid layouts from "structures.ini" when it exists, else every column fitted to its content.
     virtual void RestoreGridLayouts(bool aStoredLayoutsExist) = 0;
     virtual void FocusFirstScreenerRow() = 0;

@@ -9,7 +9,9 @@
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableView>
+#include <QTest>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -138,6 +140,96 @@ TEST_F(ListModelTest, TheGridKeepsItsColumnsWhenTheDataChangesAndTotalsTheShownR
     // The rows with a preview line are taller than the others.
     const int ko = grid.Proxy().mapFromSource(grid.Model().index(1, 0)).row();
     EXPECT_GT(grid.Table()->rowHeight(ko), grid.Table()->rowHeight(ko == 0 ? 1 : 0));
+}
+
+TEST_F(ListModelTest, TheMainBandStaysAtTheLeftWhileTheOtherBandScrolls)
+{
+    for (int i = 0; i < 40; ++i)
+        Add("S" + std::to_string(i), "Stock " + std::to_string(i), 1.0 + i, 10.0, i % 3 == 0 ? "Note" : "");
+    DataGrid grid(*screener, ScreenerList(), view);
+    grid.resize(800, 300);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QTableView *table = grid.Table();
+    QTableView *frozen = grid.FrozenTable();
+    ASSERT_NE(frozen, nullptr);
+
+    // Exactly the Main band's shown columns, 257 pixels together, over the left edge of the rows.
+    const auto captions = [&grid](const QTableView *aTable) {
+        std::vector<std::string> shown;
+        const QHeaderView *header = aTable->horizontalHeader();
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int logical = header->logicalIndex(visual);
+            if (!header->isSectionHidden(logical))
+                shown.push_back(grid.Model().Columns()[static_cast<size_t>(logical)].HeaderText());
+        }
+        return shown;
+    };
+    EXPECT_EQ(captions(frozen), grid.ShownBands().front().second);
+    EXPECT_EQ(grid.FrozenWidth(), 257);
+    EXPECT_EQ(frozen->geometry(),
+              QRect(table->viewport()->x(), table->horizontalHeader()->y(), 257,
+                    table->viewport()->geometry().bottom() - table->horizontalHeader()->y() + 1));
+
+    // Scrolling sideways moves the other band's columns and leaves the Main band where it was.
+    const int sector = grid.Model().ColumnOfField("industry");
+    const int sectorBefore = table->horizontalHeader()->sectionViewportPosition(sector);
+    const QRect frozenBefore = frozen->geometry();
+    ASSERT_GT(table->horizontalScrollBar()->maximum(), 100);
+    table->horizontalScrollBar()->setValue(100);
+    EXPECT_EQ(table->horizontalHeader()->sectionViewportPosition(sector), sectorBefore - 100);
+    EXPECT_EQ(frozen->geometry(), frozenBefore);
+    EXPECT_EQ(frozen->horizontalHeader()->offset(), 0);
+
+    // Rows go together: scrolling down, the chosen row and the taller rows with a preview line.
+    ASSERT_GT(table->verticalScrollBar()->maximum(), 0);
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+    EXPECT_EQ(frozen->verticalScrollBar()->value(), table->verticalScrollBar()->value());
+    frozen->verticalScrollBar()->setValue(10);
+    EXPECT_EQ(table->verticalScrollBar()->value(), 10);
+    table->selectRow(5);
+    EXPECT_TRUE(frozen->selectionModel()->isRowSelected(5, {}));
+    for (int row = 0; row < grid.Proxy().rowCount(); ++row)
+        ASSERT_EQ(frozen->rowHeight(row), table->rowHeight(row)) << row;
+
+    // Moving to a cell of the other band never leaves it under the Main band.
+    table->setCurrentIndex(grid.Proxy().index(5, sector));
+    EXPECT_GE(table->horizontalHeader()->sectionViewportPosition(sector), grid.FrozenWidth());
+
+    // A column widened in the Main band widens the band; the layout keeps it.
+    const int symbol = grid.Model().ColumnOfField("ticker");
+    const int symbolWidth = table->horizontalHeader()->sectionSize(symbol);
+    frozen->horizontalHeader()->resizeSection(symbol, symbolWidth + 40);
+    EXPECT_EQ(table->horizontalHeader()->sectionSize(symbol), symbolWidth + 40);
+    EXPECT_EQ(grid.FrozenWidth(), 297);
+    EXPECT_EQ(frozen->width(), 297);
+    // A column moved among the Main band's columns moves in the list, and the person's change is reported.
+    int reported = 0;
+    QObject::connect(&grid, &DataGrid::LayoutChangedByUser, [&reported] { ++reported; });
+    QHeaderView *frozenHeader = frozen->horizontalHeader();
+    frozenHeader->moveSection(frozenHeader->visualIndex(symbol), 0);
+    EXPECT_EQ(grid.ShownCaptions().front(), "Symbol");
+    EXPECT_EQ(captions(frozen), grid.ShownBands().front().second);
+    EXPECT_GT(reported, 0);
+
+    const GridLayout layout = grid.Layout();
+    EXPECT_EQ(layout.bandWidths.front(), 297);
+    EXPECT_EQ(layout.columns.front().field, "ticker");
+
+    GridView otherView{"screener2"};
+    DataGrid restored(*screener, ScreenerList(), otherView);
+    restored.ApplyLayout(layout);
+    EXPECT_EQ(restored.FrozenWidth(), 297);
+    EXPECT_EQ(restored.Layout(), layout);
+}
+
+TEST_F(ListModelTest, AListWithoutFixedBandsHasNoFrozenTable)
+{
+    ListDescription list = ScreenerList();
+    list.bands.front().fixedLeft = false;
+    DataGrid grid(*screener, list, view);
+    EXPECT_EQ(grid.FrozenTable(), nullptr);
+    EXPECT_EQ(grid.FrozenWidth(), 0);
 }
 
 } // namespace

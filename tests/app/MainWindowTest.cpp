@@ -20,7 +20,9 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -171,6 +173,23 @@ TEST_F(MainWindowTest, ClosingStoresTheWindowPositionAndTheNextStartRestoresIt)
     EXPECT_EQ(stored.width, 1100);
     EXPECT_EQ(stored.height, 650);
     EXPECT_FALSE(stored.maximized);
+}
+
+TEST_F(MainWindowTest, AHintStillShowingGoesShortlyAfterTheApplicationLosesTheFocus)
+{
+    auto window = Open();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTest::qWait(50);
+    QToolTip::showText(window->mapToGlobal(QPoint(40, 40)), QStringLiteral("Edit selected stock"),
+                       window.get());
+    ASSERT_TRUE(QToolTip::isVisible());
+    emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    QTest::qWait(20);
+    EXPECT_TRUE(QToolTip::isVisible()) << "the hint stays for a moment";
+    // Hiding a hint lets it fade for 300 ms; left alone it would stay for ten seconds.
+    QTest::qWait(600);
+    EXPECT_FALSE(QToolTip::isVisible());
 }
 
 TEST(SingleInstanceTest, ASecondCopyIsRefusedAndACopyUnderAnotherNameStarts)

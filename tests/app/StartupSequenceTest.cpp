@@ -9,6 +9,7 @@
 #include <Calendar.h>
 #include <DataFiles.h>
 #include <DataFolder.h>
+#include <ExchangeRateCommands.h>
 #include <HoldingCalculator.h>
 #include <Schema.h>
 #include <TestSupport.h>
@@ -41,6 +42,7 @@ public:
     bool wizardCloses = false;
     int startPage = -1;
     size_t israeliNames = 0;
+    std::vector<std::string> rateLabels;
 
     void StartMarketClock() override { calls.emplace_back("StartMarketClock"); }
     void AddPortfolioLink(const std::string &aName) override
@@ -77,6 +79,12 @@ public:
     {
         calls.emplace_back("FillIsraeliPicker");
         israeliNames = aFullNames.size();
+    }
+    void ShowRateLabels(const std::vector<RateLabel> &aLabels) override
+    {
+        rateLabels.clear();
+        for (const RateLabel &label : aLabels)
+            rateLabels.push_back(label.name + " " + label.text);
     }
     void RestoreGridLayouts(bool aStored) override
     {
@@ -208,6 +216,11 @@ TEST_F(StartupSequenceTest, AFreshDataFolderStartsCreatesItsFilesAndOpensTheFirs
     EXPECT_EQ(storedRates.TotalRecordCount(), 4604u);
     ASSERT_TRUE(storedRates.Locate("er_date", Value(DateFromCivil(2024, 3, 14))));
     EXPECT_DOUBLE_EQ(storedRates.AsFloat("EUR"), 0.92);
+    EXPECT_THAT(window.rateLabels,
+                ElementsAre("lblILS 1.00 USD = 3.65000 ILS", "lblCAD 1.00 USD = 1.35000 CAD",
+                            "lblAUD 1.00 USD = 1.52000 AUD", "lblEUR 1.00 USD = 0.92000 EUR",
+                            "lblGBP 1.00 USD = 0.79000 GBP", "lblCHF 1.00 USD = 0.88000 CHF",
+                            "lblJPY 1.00 USD = 148.50000 JPY"));
     EXPECT_EQ(workspace.Settings().LastERDate(), DateFromCivil(2016, 7, 8));
     EXPECT_EQ(workspace.Settings().LastPortfolio(), "Portfolio");
     EXPECT_EQ(workspace.Settings().IncludedPortfolios(), ",\"Portfolio\"");
@@ -230,6 +243,7 @@ TEST_F(StartupSequenceTest, AnUnreadableRateAnswerLeavesTheRatesAndTheStartUpGoe
     Dataset storedRates("storedRates");
     LoadDataSetFile(DataFolderPath() / "ERHistory.bin", storedRates);
     EXPECT_EQ(storedRates.TotalRecordCount(), 4603u) << "nothing of the failed update is saved";
+    EXPECT_TRUE(window.rateLabels.empty());
 }
 
 TEST_F(StartupSequenceTest, ReturnsFromTheAllPortfoliosViewToThePortfolioOpenedBefore)
