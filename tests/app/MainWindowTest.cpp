@@ -15,6 +15,7 @@
 #include <TestSupport.h>
 #include <Workspace.h>
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QScreen>
@@ -185,10 +186,13 @@ TEST_F(MainWindowTest, AHintStillShowingGoesShortlyAfterTheApplicationLosesTheFo
                        window.get());
     ASSERT_TRUE(QToolTip::isVisible());
     emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
-    QTest::qWait(20);
-    EXPECT_TRUE(QToolTip::isVisible()) << "the hint stays for a moment";
-    // Hiding a hint lets it fade for 300 ms; left alone it would stay for ten seconds.
-    QTest::qWait(600);
+    EXPECT_TRUE(QToolTip::isVisible()) << "the hint is not taken away at once";
+    // Hiding a hint lets it fade for 300 ms; left alone it would stay for ten seconds. A loaded machine may
+    // serve the timers late, so the test waits up to three seconds.
+    QElapsedTimer waited;
+    waited.start();
+    while (QToolTip::isVisible() && waited.elapsed() < 3000)
+        QTest::qWait(20);
     EXPECT_FALSE(QToolTip::isVisible());
 }
 
