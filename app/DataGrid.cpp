@@ -29,6 +29,29 @@ int LineHeight(const QWidget *aWidget)
     return aWidget->fontMetrics().height() + 6;
 }
 
+// Both tables of a list scroll by pixels, keep one text line per row and hide the row numbers.
+void ConfigureRows(QTableView *aTable, int aLineHeight)
+{
+    aTable->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    aTable->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    aTable->setWordWrap(false);
+    aTable->verticalHeader()->hide();
+    aTable->verticalHeader()->setMinimumSectionSize(aLineHeight);
+    aTable->verticalHeader()->setDefaultSectionSize(aLineHeight);
+}
+
+// Columns can be moved and sorted by a click; captions sit on the left.
+void ConfigureHeader(QHeaderView *aHeader)
+{
+    aHeader->setSectionsMovable(true);
+    aHeader->setSectionsClickable(true);
+    aHeader->setSortIndicatorShown(true);
+    aHeader->setSortIndicator(-1, Qt::AscendingOrder);
+    aHeader->setHighlightSections(false);
+    aHeader->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    aHeader->setStretchLastSection(false);
+}
+
 // Cells draw their text in the row's first line; the preview line below belongs to the whole row.
 class PreviewDelegate : public QStyledItemDelegate
 {
@@ -258,21 +281,10 @@ DataGrid::DataGrid(Dataset &aDataset, const ListDescription &aList, GridView &aV
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    table_->setWordWrap(false);
-    table_->verticalHeader()->hide();
-    table_->verticalHeader()->setMinimumSectionSize(LineHeight(table_));
-    table_->verticalHeader()->setDefaultSectionSize(LineHeight(table_));
+    ConfigureRows(table_, LineHeight(table_));
 
     QHeaderView *header = table_->horizontalHeader();
-    header->setSectionsMovable(true);
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
-    header->setSortIndicator(-1, Qt::AscendingOrder);
-    header->setHighlightSections(false);
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setStretchLastSection(false);
+    ConfigureHeader(header);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -327,26 +339,15 @@ void DataGrid::MakeFrozenTable()
     frozen_->setSelectionBehavior(QAbstractItemView::SelectRows);
     frozen_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     frozen_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    frozen_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    frozen_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    ConfigureRows(frozen_, LineHeight(table_));
     frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     frozen_->setFrameShape(QFrame::NoFrame);
-    frozen_->setWordWrap(false);
     // The keyboard stays with the main table, which moves through every column.
     frozen_->setFocusProxy(table_);
-    frozen_->verticalHeader()->hide();
-    frozen_->verticalHeader()->setMinimumSectionSize(LineHeight(table_));
-    frozen_->verticalHeader()->setDefaultSectionSize(LineHeight(table_));
 
     QHeaderView *header = frozen_->horizontalHeader();
-    header->setSectionsMovable(true);
-    header->setSectionsClickable(true);
-    header->setSortIndicatorShown(true);
-    header->setSortIndicator(-1, Qt::AscendingOrder);
-    header->setHighlightSections(false);
-    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    header->setStretchLastSection(false);
+    ConfigureHeader(header);
     connect(header, &QHeaderView::sectionResized, this, [this](int aLogical, int, int aSize) {
         if (!syncing_)
             table_->horizontalHeader()->resizeSection(aLogical, aSize);

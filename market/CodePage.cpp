@@ -45,20 +45,6 @@ constexpr std::array<char32_t, 128> kCp1255High = {
     kReplacement, // 0xF8
 };
 
-void AppendUtf8(std::string &aOut, char32_t aCode)
-{
-    if (aCode < 0x80) {
-        aOut += static_cast<char>(aCode);
-    } else if (aCode < 0x800) {
-        aOut += static_cast<char>(0xC0 | (aCode >> 6));
-        aOut += static_cast<char>(0x80 | (aCode & 0x3F));
-    } else {
-        aOut += static_cast<char>(0xE0 | (aCode >> 12));
-        aOut += static_cast<char>(0x80 | ((aCode >> 6) & 0x3F));
-        aOut += static_cast<char>(0x80 | (aCode & 0x3F));
-    }
-}
-
 } // namespace
 
 std::string Windows1255ToUtf8(std::string_view aBytes)

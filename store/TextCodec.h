@@ -12,4 +12,7 @@ std::string Utf8ToUtf16Le(std::string_view aText);
 std::string Windows1252ToUtf8(std::string_view aBytes);
 std::string Utf8ToWindows1252(std::string_view aText);
 
+// Appends one Unicode code point as UTF-8, for decoders of other code pages.
+void AppendUtf8(std::string &aOut, char32_t aCode);
+
 } // namespace perennia
