@@ -1,5 +1,4 @@
 #include "PortfolioFiles.h"
-#include "ScriptedWeb.h"
 
 #include <DataGrid.h>
 #include <DatasetTableModel.h>
@@ -8,6 +7,7 @@
 
 #include <Calendar.h>
 #include <ErrorReporter.h>
+#include <FakeWeb.h>
 #include <Settings.h>
 #include <TestSupport.h>
 #include <Workspace.h>
@@ -45,7 +45,7 @@ class WatchedWeb final : public HttpClientFactory
 {
 public:
     std::function<void(const std::string &)> onRequest;
-    test::ScriptedWeb answers;
+    test::FakeWeb answers;
 
     std::unique_ptr<HttpClient> NewClient() const override { return std::make_unique<Client>(*this); }
 

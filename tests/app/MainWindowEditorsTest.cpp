@@ -1,5 +1,4 @@
 #include "PortfolioFiles.h"
-#include "ScriptedWeb.h"
 
 #include <CashBoxPanel.h>
 #include <CurrencyEdit.h>
@@ -7,6 +6,7 @@
 
 #include <Calendar.h>
 #include <DataFiles.h>
+#include <FakeWeb.h>
 #include <Settings.h>
 #include <TestSupport.h>
 #include <Workspace.h>
@@ -84,7 +84,7 @@ protected:
 
     test::TempFolder folder;
     test::ScriptedInteraction interaction;
-    test::ScriptedWeb web;
+    test::FakeWeb web;
     test::FixedClock clock{MakeDateTime(DateFromCivil(2024, 3, 15), 10)};
     std::unique_ptr<TfrmMain> window;
 };

@@ -1,5 +1,3 @@
-#include "ScriptedWeb.h"
-
 #include <DataGrid.h>
 #include <DatasetTableModel.h>
 #include <GridViewProxyModel.h>
@@ -10,6 +8,7 @@
 
 #include <Calendar.h>
 #include <DataFiles.h>
+#include <FakeWeb.h>
 #include <InstanceLock.h>
 #include <Schema.h>
 #include <TestSupport.h>
@@ -61,7 +60,7 @@ protected:
 
     test::TempFolder folder;
     test::ScriptedInteraction interaction;
-    test::ScriptedWeb web;
+    test::FakeWeb web;
     test::FixedClock clock{MakeDateTime(DateFromCivil(2024, 3, 15), 21, 30)};
     StartupSequence::Outcome outcome = StartupSequence::Outcome::EndApplication;
 };

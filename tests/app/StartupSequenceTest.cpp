@@ -1,5 +1,4 @@
 #include "PortfolioFiles.h"
-#include "ScriptedWeb.h"
 
 #include <ErrorReporter.h>
 #include <PendingOperations.h>
@@ -10,6 +9,7 @@
 #include <DataFiles.h>
 #include <DataFolder.h>
 #include <ExchangeRateCommands.h>
+#include <FakeWeb.h>
 #include <HoldingCalculator.h>
 #include <Schema.h>
 #include <TestSupport.h>
@@ -168,7 +168,7 @@ protected:
     Workspace workspace{folder.Path() / "PerenniaData", folder.Path()};
     test::ScriptedInteraction interaction;
     test::FixedClock clock{MakeDateTime(DateFromCivil(2024, 3, 15), 10)};
-    test::ScriptedWeb web;
+    test::FakeWeb web;
     HoldingCalculator calculator{workspace, clock, {}};
     RecordingWindow window{workspace};
     ErrorReporter reporter{workspace, interaction};
@@ -500,7 +500,7 @@ TEST(StartupDataFolderTest, AFolderThatCannotBeCreatedEndsTheApplicationWithTheM
     test::FixedClock clock{MakeDateTime(DateFromCivil(2024, 3, 15))};
     RecordingWindow window(workspace);
     ErrorReporter reporter(workspace, interaction);
-    test::ScriptedWeb web;
+    test::FakeWeb web;
     HoldingCalculator calculator(workspace, clock, {});
     StartupSequence sequence(workspace, interaction, clock, window, reporter, {calculator, web}, "Perennia");
     EXPECT_EQ(sequence.Run(), StartupSequence::Outcome::EndApplication);
@@ -516,7 +516,7 @@ TEST(StartupHandOverTest, ANewVersionCopyHandsOverInsteadOfStarting)
     test::FixedClock clock{MakeDateTime(DateFromCivil(2024, 3, 15))};
     RecordingWindow window(workspace);
     ErrorReporter reporter(workspace, interaction);
-    test::ScriptedWeb web;
+    test::FakeWeb web;
     HoldingCalculator calculator(workspace, clock, {});
     StartupSequence sequence(workspace, interaction, clock, window, reporter, {calculator, web}, "nv");
     EXPECT_EQ(sequence.Run(), StartupSequence::Outcome::EndApplication);

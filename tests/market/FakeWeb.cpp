@@ -1,5 +1,6 @@
 #include "FakeWeb.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace perennia::test {
@@ -36,17 +37,19 @@ void FakeWeb::Answer(const std::string &aAddress, std::string aBody, std::chrono
 int FakeWeb::CountOf(const std::string &aAddress) const
 {
     const std::lock_guard lock(mutex_);
-    const auto found = counts_.find(aAddress);
-    return found == counts_.end() ? 0 : found->second;
+    return static_cast<int>(std::count(requests_.begin(), requests_.end(), aAddress));
 }
 
 int FakeWeb::Total() const
 {
     const std::lock_guard lock(mutex_);
-    int total = 0;
-    for (const auto &[address, count] : counts_)
-        total += count;
-    return total;
+    return static_cast<int>(requests_.size());
+}
+
+std::vector<std::string> FakeWeb::Requests() const
+{
+    const std::lock_guard lock(mutex_);
+    return requests_;
 }
 
 std::unique_ptr<HttpClient> FakeWeb::NewClient() const
@@ -59,7 +62,7 @@ HttpResponse FakeWeb::Get(const std::string &aAddress) const
     Page page;
     {
         const std::lock_guard lock(mutex_);
-        ++counts_[aAddress];
+        requests_.push_back(aAddress);
         const auto found = pages_.find(aAddress);
         if (found == pages_.end())
             return {};

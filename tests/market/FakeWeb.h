@@ -7,12 +7,14 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace perennia::test {
 
-// An HTTP client factory without a network, for engine-level tests that run many threads (and run under
-// ThreadSanitizer, where a real server's threads would only add noise). Answers are set per full
-// address; an address without an answer is a transport failure. Every request is counted.
+// An HTTP client factory without a network, for tests that must not reach it: the engine-level tests that
+// run many threads (and run under ThreadSanitizer, where a real server's threads would only add noise) and
+// the application's tests. Answers are set per full address; an address without an answer is a transport
+// failure. Every request is recorded in order.
 class FakeWeb final : public HttpClientFactory
 {
 public:
@@ -25,6 +27,7 @@ public:
                 std::chrono::milliseconds aDelay = std::chrono::milliseconds(0));
     int CountOf(const std::string &aAddress) const;
     int Total() const;
+    std::vector<std::string> Requests() const;
 
     std::unique_ptr<HttpClient> NewClient() const override;
 
@@ -39,7 +42,7 @@ private:
     };
     mutable std::mutex mutex_;
     std::map<std::string, Page> pages_;
-    mutable std::map<std::string, int> counts_;
+    mutable std::vector<std::string> requests_;
 };
 
 } // namespace perennia::test
