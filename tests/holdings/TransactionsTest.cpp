@@ -31,10 +31,7 @@ protected:
         , workspace_(temp_.Path(), temp_.Path())
         , calculator_(workspace_, clock_, {})
     {
-        std::filesystem::create_directories(temp_.Path() / "Main");
-        workspace_.OpenGlobalSettings();
-        workspace_.Settings().SetLastPortfolio("Main");
-        workspace_.OpenPortfolio("Main");
+        test::OpenNewPortfolio(workspace_, "Main");
         calculator_.Attach();
     }
 

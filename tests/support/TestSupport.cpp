@@ -66,6 +66,14 @@ void ScriptedInteraction::ShowProgress(std::string_view aText, bool)
     progressTexts.emplace_back(aText);
 }
 
+void OpenNewPortfolio(Workspace &aWorkspace, const std::string &aName)
+{
+    std::filesystem::create_directories(aWorkspace.Folder().Root() / aName);
+    aWorkspace.OpenGlobalSettings();
+    aWorkspace.Settings().SetLastPortfolio(aName);
+    aWorkspace.OpenPortfolio(aName);
+}
+
 TempFolder::TempFolder()
 {
     static std::atomic<int> counter{0};

@@ -3,6 +3,7 @@
 #include <Calendar.h>
 #include <Dataset.h>
 #include <Ports.h>
+#include <Workspace.h>
 
 #include <deque>
 #include <filesystem>
@@ -72,6 +73,10 @@ public:
     void OpenInBrowser(std::string_view aAddress) override { openedAddresses.emplace_back(aAddress); }
     void ProcessEvents() override { ++processEventsCalls; }
 };
+
+// Makes the portfolio's folder in the workspace's data folder, opens the global settings with it as
+// LastPortfolio, and opens it.
+void OpenNewPortfolio(Workspace &aWorkspace, const std::string &aName);
 
 // A fresh folder under the system's temporary folder, removed when the object goes.
 class TempFolder
