@@ -17,27 +17,6 @@ struct Dataset::Row
 
 namespace {
 
-int Sign(double aDifference)
-{
-    return aDifference < 0 ? -1 : (aDifference > 0 ? 1 : 0);
-}
-
-// Numbers of different kinds (an integer key against a float value) still compare by magnitude.
-std::optional<double> NumericOf(const Value &aValue)
-{
-    if (const auto *i = std::get_if<int64_t>(&aValue))
-        return static_cast<double>(*i);
-    if (const auto *d = std::get_if<double>(&aValue))
-        return *d;
-    if (const auto *b = std::get_if<bool>(&aValue))
-        return *b ? 1.0 : 0.0;
-    if (const auto *date = std::get_if<Date>(&aValue))
-        return ToSettingsDays(*date);
-    if (const auto *dateTime = std::get_if<DateTime>(&aValue))
-        return ToSettingsDays(*dateTime);
-    return std::nullopt;
-}
-
 std::string CutToCharacters(std::string aText, int aMaxCharacters)
 {
     if (aMaxCharacters <= 0 || Utf8Length(aText) <= static_cast<size_t>(aMaxCharacters))
@@ -54,63 +33,6 @@ std::string CutToCharacters(std::string aText, int aMaxCharacters)
 }
 
 } // namespace
-
-// The switch in CompareValues relies on the order of Value's alternatives.
-static_assert(
-    std::is_same_v<
-        std::variant_alternative_t<1, Value>,
-        int64_t> && std::is_same_v<std::variant_alternative_t<4, Value>, std::string> && std::is_same_v<std::variant_alternative_t<5, Value>, Date> && std::is_same_v<std::variant_alternative_t<8, Value>, Blob>);
-
-template<typename T>
-int ThreeWay(const T &aLeft, const T &aRight)
-{
-    return aLeft < aRight ? -1 : (aRight < aLeft ? 1 : 0);
-}
-
-int CompareValues(const Value &aLeft, const Value &aRight, bool aCaseInsensitive)
-{
-    const bool leftNull = IsNull(aLeft);
-    const bool rightNull = IsNull(aRight);
-    if (leftNull || rightNull)
-        return leftNull == rightNull ? 0 : (leftNull ? -1 : 1);
-    if (aLeft.index() == aRight.index()) {
-        // The common case of one field's values: compare them as what they are.
-        switch (aLeft.index()) {
-        case 1:
-            return ThreeWay(std::get<int64_t>(aLeft), std::get<int64_t>(aRight));
-        case 2:
-            return Sign(std::get<double>(aLeft) - std::get<double>(aRight));
-        case 3:
-            return ThreeWay(std::get<bool>(aLeft), std::get<bool>(aRight));
-        case 4: {
-            const auto &l = std::get<std::string>(aLeft);
-            const auto &r = std::get<std::string>(aRight);
-            if (aCaseInsensitive)
-                return CompareNoCase(l, r);
-            const int result = l.compare(r);
-            return result < 0 ? -1 : (result > 0 ? 1 : 0);
-        }
-        case 5:
-            return ThreeWay(std::get<Date>(aLeft).day, std::get<Date>(aRight).day);
-        case 6:
-            return ThreeWay(std::get<TimeOfDay>(aLeft).msecs, std::get<TimeOfDay>(aRight).msecs);
-        case 7:
-            return ThreeWay(std::get<DateTime>(aLeft).msecs, std::get<DateTime>(aRight).msecs);
-        case 8: {
-            const int result = std::get<Blob>(aLeft).bytes.compare(std::get<Blob>(aRight).bytes);
-            return result < 0 ? -1 : (result > 0 ? 1 : 0);
-        }
-        default:
-            return 0;
-        }
-    }
-    const auto l = NumericOf(aLeft);
-    const auto r = NumericOf(aRight);
-    if (l && r)
-        return Sign(*l - *r);
-    // Values of unrelated kinds: order by kind so that sorting stays consistent.
-    return ThreeWay(aLeft.index(), aRight.index());
-}
 
 Dataset::Dataset(std::string aName)
     : name_(std::move(aName))

@@ -39,10 +39,6 @@ struct LocateOptions
     bool partialKey = false; // a string value matches a field that begins with it
 };
 
-// Orders two values of one field: empty values first, then by value. Strings compare by their UTF-8
-// bytes, or with ASCII letters folded when aCaseInsensitive.
-int CompareValues(const Value &aLeft, const Value &aRight, bool aCaseInsensitive);
-
 // An in-memory table: ordered records of typed fields, named indexes of which one is active (it fixes the
 // order and the key of FindKey), an optional filter, a current-record cursor with browse/edit/insert
 // states, defaults for new records and events. The system's rules work on it through the cursor the way a

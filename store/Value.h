@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -75,6 +76,13 @@ std::string FormatValue(const Value &aValue);
 Value ParseValue(std::string_view aText, FieldType aType);
 
 std::string FormatShortest(double aNumber);
+
+// Orders two values of one field: empty values first, then by value. Strings compare by their UTF-8
+// bytes, or with ASCII letters folded when aCaseInsensitive.
+int CompareValues(const Value &aLeft, const Value &aRight, bool aCaseInsensitive);
+
+// The magnitude of a number, a boolean (1 or 0) or a date (days since 1899-12-30); nullopt for others.
+std::optional<double> NumericOf(const Value &aValue);
 
 // A number field's value for arithmetic: empty (or not a number) reads as 0, as the system's rules treat
 // an empty field.
