@@ -126,6 +126,33 @@ TEST_F(DividendReaderTest, ForeignStocksComeFromYahooWithTheCrumbAndCookiesOfThe
     EXPECT_GT(found.back().record.exDay, D(1990, 1, 1)) << "the tiny old amounts round to 0 and are dropped";
 }
 
+TEST_F(DividendReaderTest, EachMarketHasItsYahooSuffixAndItsCurrency)
+{
+    Rates(D(2021, 3, 1), {{"GBP", 0.72}, {"EUR", 0.8}, {"CAD", 1.25}});
+    struct Case
+    {
+        const char *symbol;
+        const char *yahooSymbol;
+        double dollars;
+    };
+    const Case cases[] = {
+        {"LON:VOD", "VOD.L", 0.021}, // 1.50 pence
+        {"VIE:EBS", "EBS.VI", 1.875}, {"EPA:SAN", "SAN.PA", 1.875},
+        {"FRA:SIE", "SIE.F", 1.875},  {"TSE:RY", "RY.TO", 1.2},
+    };
+    for (const auto &c : cases) {
+        const std::string yahoo = c.yahooSymbol;
+        server_.ServeText("/quote/" + yahoo + "?p=" + yahoo,
+                          R"(<script>"CrumbStore":{"crumb":"c1"}</script>)");
+        server_.ServeText("/v7/finance/download/" + yahoo
+                              + "?period1=631144800&period2=1622505600&interval=1d&events=div&crumb=c1",
+                          "Date,Dividends\r\n2021-03-01,1.50\r\n");
+        const auto found = History(c.symbol, SymbolKind::Regular);
+        ASSERT_EQ(found.size(), 1u) << c.symbol;
+        EXPECT_DOUBLE_EQ(found[0].record.amount, c.dollars) << c.symbol;
+    }
+}
+
 TEST_F(DividendReaderTest, YahooAnswersWithoutDividends)
 {
     struct Case
