@@ -55,6 +55,21 @@ size_t ReadHeader(char *aData, size_t aSize, size_t aCount, void *aTransfer)
     return aSize * aCount;
 }
 
+// Symbols go into addresses as they stand, and a symbol can hold a blank ("BRK B"); the library refuses
+// an address with a blank in it, so the blank travels in its encoded form.
+std::string WithBlanksEncoded(const std::string &aAddress)
+{
+    std::string address;
+    address.reserve(aAddress.size());
+    for (const char c : aAddress) {
+        if (c == ' ')
+            address += "%20";
+        else
+            address += c;
+    }
+    return address;
+}
+
 } // namespace
 
 struct CurlHttpClient::Handle
@@ -103,7 +118,8 @@ HttpResponse CurlHttpClient::Get(const std::string &aAddress, UserAgentChoice aU
     transfer.progress = &aProgress;
     const std::string userAgent
         = aUserAgent == UserAgentChoice::Prn ? std::string(kPrnUserAgent) : options_.defaultUserAgent;
-    curl_easy_setopt(curl, CURLOPT_URL, aAddress.c_str());
+    const std::string address = WithBlanksEncoded(aAddress);
+    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, userAgent.c_str());
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);

@@ -1,5 +1,6 @@
 #include "PriceReader.h"
 
+#include "BusyCursor.h"
 #include "ExchangeRates.h"
 #include "WebText.h"
 
@@ -15,27 +16,6 @@ namespace perennia {
 namespace {
 
 constexpr std::string_view kNotAQuotePage = "Description";
-
-class BusyCursor
-{
-public:
-    explicit BusyCursor(Interaction *aInteraction)
-        : interaction_(aInteraction)
-    {
-        if (interaction_ != nullptr)
-            interaction_->SetBusy(true);
-    }
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-    ~BusyCursor()
-    {
-        if (interaction_ != nullptr)
-            interaction_->SetBusy(false);
-    }
-
-private:
-    Interaction *interaction_;
-};
 
 } // namespace
 

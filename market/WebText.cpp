@@ -30,11 +30,36 @@ std::string_view TextBefore(std::string_view aText, std::string_view aTerminator
     return at == std::string_view::npos ? std::string_view{} : aText.substr(0, at);
 }
 
+namespace {
+
+// The byte offset just after aCount code points from the start, or the text's size when it has fewer.
+std::size_t OffsetOfCharacter(std::string_view aText, std::size_t aCount)
+{
+    std::size_t at = 0;
+    for (; aCount > 0 && at < aText.size(); --aCount) {
+        ++at;
+        while (at < aText.size() && (static_cast<unsigned char>(aText[at]) & 0xC0) == 0x80)
+            ++at;
+    }
+    return at;
+}
+
+} // namespace
+
 std::string_view TextAt(std::string_view aText, std::size_t aPosition, std::size_t aCount)
 {
-    if (aPosition == 0 || aPosition > aText.size())
+    if (aPosition == 0)
         return {};
-    return aText.substr(aPosition - 1, aCount);
+    const std::size_t start = OffsetOfCharacter(aText, aPosition - 1);
+    if (start >= aText.size())
+        return {};
+    const std::string_view rest = aText.substr(start);
+    return rest.substr(0, OffsetOfCharacter(rest, aCount));
+}
+
+void CutCharacters(std::string_view &aText, std::size_t aCount)
+{
+    aText.remove_prefix(OffsetOfCharacter(aText, aCount));
 }
 
 bool Contains(std::string_view aText, std::string_view aPhrase)

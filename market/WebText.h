@@ -34,8 +34,14 @@ bool SkipTo(std::string_view &aText, std::string_view aMarker);
 // The text before the first occurrence of aTerminator; empty when the terminator does not occur.
 std::string_view TextBefore(std::string_view aText, std::string_view aTerminator);
 
-// aCount characters from position aPosition, counting from 1; fewer when the text ends sooner.
+// aCount characters from position aPosition, counting from 1; fewer when the text ends sooner. Pages are
+// UTF-8 once decoded, so a character is a whole code point: the Hebrew letters of the Tel Aviv pages take
+// two bytes each.
 std::string_view TextAt(std::string_view aText, std::size_t aPosition, std::size_t aCount);
+
+// Removes aCount characters (code points, as TextAt counts them) from the start of the text, or all of
+// it when it is shorter: the readers' "remove the currency sign and a blank".
+void CutCharacters(std::string_view &aText, std::size_t aCount);
 
 bool Contains(std::string_view aText, std::string_view aPhrase);
 

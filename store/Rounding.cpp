@@ -44,4 +44,15 @@ double RoundTo3(double aValue)
     return RoundScaled(aValue, 1000.0L);
 }
 
+double RoundHalfUpTo3(double aValue)
+{
+    if (!std::isfinite(aValue))
+        return aValue;
+    const long double scaled = static_cast<long double>(aValue) * 1000.0L;
+    long double whole = std::trunc(scaled);
+    if (scaled - whole >= 0.5L)
+        whole += 1;
+    return static_cast<double>(whole / 1000.0L);
+}
+
 } // namespace perennia

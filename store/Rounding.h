@@ -10,5 +10,8 @@ double RoundHalfEven(double aValue);
 double RoundToCents(double aValue);
 // round(x × 1000) ÷ 1000, the product taken exactly as for RoundToCents.
 double RoundTo3(double aValue);
+// The one rounding that goes half up: three decimals by truncating and adding one thousandth when the
+// dropped fraction is at least a half (the latest dividend a quote page shows).
+double RoundHalfUpTo3(double aValue);
 
 } // namespace perennia

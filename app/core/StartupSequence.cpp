@@ -15,6 +15,7 @@
 #include <ExchangeRateCommands.h>
 #include <HoldingCalculator.h>
 #include <Ports.h>
+#include <TelAvivSecurities.h>
 #include <WebText.h>
 #include <Workspace.h>
 
@@ -243,8 +244,10 @@ void StartupSequence::LoadDatasets()
 
     window_.LoadDisplaySettingsIntoEditors();
     Dataset &israelis = workspace_.cdsIsraelisMapTable;
-    if (israelis.TotalRecordCount() == 0)
-        FillIsraelisMapTable(israelis);
+    if (israelis.TotalRecordCount() == 0) {
+        if (const auto refused = LoadIsraelisMapTable(israelis, folder.Root()))
+            interaction_.ShowMessage(*refused);
+    }
     std::vector<std::string> fullNames;
     for (size_t i = 0; i < israelis.RecordCount(); ++i) {
         israelis.MoveTo(i);

@@ -232,6 +232,39 @@ TEST_F(StartupSequenceTest, AFreshDataFolderStartsCreatesItsFilesAndOpensTheFirs
     EXPECT_TRUE(interaction.messages.empty());
 }
 
+// A user who has the exchange's whole list puts it in the data folder; a list with a bad row is refused.
+class TelAvivTableAtStartup : public StartupSequenceTest
+{
+protected:
+    void WriteTable(const std::string &aSodaNumber)
+    {
+        fs::create_directories(DataFolderPath());
+        std::ofstream(DataFolderPath() / "TelAvivSecurities.csv", std::ios::binary)
+            << "ID,stock_name,stock_code,google_code,stock_full_name\n1,אאורה,373019,TLV:AURA,אאורה\n2,סודה,"
+            << aSodaNumber << ",TLV:SODA,סודהסטרים\n3,טבע,629014,TLV:TEVA,טבע\n";
+        web.Answer(kRatesOfYesterday, ServiceRates("2024-03-14", 0.92, 0.79));
+    }
+};
+
+TEST_F(TelAvivTableAtStartup, ComesFromTheDataFolderWhenItHasOne)
+{
+    WriteTable("1121300");
+    EXPECT_EQ(Start(), StartupSequence::Outcome::ShowWindow);
+    EXPECT_EQ(window.israeliNames, 3u);
+    EXPECT_TRUE(interaction.messages.empty());
+}
+
+TEST_F(TelAvivTableAtStartup, ABadFileIsRefusedWithAMessage)
+{
+    WriteTable("11213O0");
+    EXPECT_EQ(Start(), StartupSequence::Outcome::ShowWindow);
+    EXPECT_EQ(window.israeliNames, 2u) << "the shipped rows";
+    EXPECT_THAT(
+        interaction.messages,
+        ElementsAre("TelAvivSecurities.csv, line 3: the security number \"11213O0\" must be 1 to 10 digits. "
+                    "The built-in list of Tel Aviv securities is used instead."));
+}
+
 // The rate service answering an error page must not cost the user the rest of the start-up.
 TEST_F(StartupSequenceTest, AnUnreadableRateAnswerLeavesTheRatesAndTheStartUpGoesOn)
 {

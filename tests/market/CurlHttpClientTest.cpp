@@ -57,6 +57,17 @@ TEST_F(CurlHttpClientTest, AnErrorStatusIsStillAnAnswer)
     EXPECT_EQ(server_.Requests().at(0).userAgent, std::string(kDefaultUserAgent));
 }
 
+TEST_F(CurlHttpClientTest, ABlankInTheAddressIsSentEncoded)
+{
+    server_.ServeText("/finance?q=NYSE:BRK%20B", "found");
+    CurlHttpClient client;
+    const HttpResponse answer = client.Get(At("/finance?q=NYSE:BRK B"), UserAgentChoice::ClientDefault);
+    ASSERT_TRUE(answer.ok) << "the address was refused";
+    EXPECT_EQ(answer.body, "found");
+    ASSERT_EQ(server_.Requests().size(), 1u);
+    EXPECT_EQ(server_.Requests()[0].target, "/finance?q=NYSE:BRK%20B");
+}
+
 TEST_F(CurlHttpClientTest, CookiesGoBackOnlyWithTheSameClientObject)
 {
     test::FixtureServer::Answer quote;

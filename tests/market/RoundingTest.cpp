@@ -63,5 +63,14 @@ TEST(Rounding, CentsAndThousandthsDecideOnTheStoredValue)
     EXPECT_EQ(RoundTo3(-1.0005), -1.0);
 }
 
+TEST(Rounding, HalfUpToThreeDecimalsTakesTheHalfUpwards)
+{
+    EXPECT_EQ(RoundHalfUpTo3(2.0625), 2.063) << "half to even would give 2.062";
+    EXPECT_EQ(RoundHalfUpTo3(1.1875), 1.188);
+    EXPECT_EQ(RoundHalfUpTo3(0.3724), 0.372);
+    EXPECT_EQ(RoundHalfUpTo3(0.0004), 0.0);
+    EXPECT_EQ(RoundHalfUpTo3(0.41), 0.41);
+}
+
 } // namespace
 } // namespace perennia

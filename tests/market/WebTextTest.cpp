@@ -57,6 +57,23 @@ TEST(WebText, FixedPositionsCountFromOne)
     EXPECT_EQ(TextAt("2016", 0, 2), "");
 }
 
+TEST(WebText, FixedPositionsCountCharactersNotBytes)
+{
+    // A Tel Aviv row: the event type is seven Hebrew letters, two bytes each once the page is decoded.
+    const std::string row = "דיבידנד</td><td>15/03/2017";
+    EXPECT_EQ(TextAt(row, 1, 7), "דיבידנד");
+    EXPECT_EQ(TextAt(row, 8, 5), "</td>");
+    EXPECT_EQ(TextAt("€ 1.25<", 3, 4), "1.25");
+    EXPECT_EQ(TextAt("אב", 2, 5), "ב");
+    EXPECT_EQ(TextAt("אב", 3, 1), "");
+
+    std::string_view cell = "£ 0.52</td>";
+    CutCharacters(cell, 2);
+    EXPECT_EQ(cell, "0.52</td>");
+    CutCharacters(cell, 100);
+    EXPECT_EQ(cell, "");
+}
+
 TEST(WebText, NumbersUseThePointWhateverTheLocale)
 {
     // A locale with a decimal comma, where the system has one installed.

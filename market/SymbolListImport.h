@@ -1,0 +1,30 @@
+#pragma once
+
+#include "FinancialInfoReader.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace perennia {
+
+class Dataset;
+
+// The symbols of a list file. A CSV list is split at commas and blanks (line ends included), double
+// quotes grouping a value; any other list has one symbol per line. Entries come trimmed and in upper case;
+// empty ones are left out.
+std::vector<std::string> ReadSymbolList(std::string_view aText, bool aCsv);
+
+// Looks a symbol up as GetNameAndIndustryAndType does.
+using SymbolLookup = std::function<CompanyIdentity(std::string_view aSymbol)>;
+
+// Fills the batch's working rows with the symbols of a list that the screener lacks: empties both working
+// datasets, then for each entry not already taken and not in the screener (looked up with "-" written as
+// "."), asks aLookup and appends a manual row with the name, sector and kind found and aTax as its tax.
+// A symbol the lookup does not find is not taken. Returns the number of rows appended.
+std::size_t FillImportedSymbols(const std::vector<std::string> &aEntries, Dataset &aProcess,
+                                Dataset &aProcessHistory, Dataset &aScreener, const SymbolLookup &aLookup,
+                                double aTax);
+
+} // namespace perennia
