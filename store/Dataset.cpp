@@ -135,6 +135,7 @@ void Dataset::SetActiveIndex(std::string_view aIndexName)
     }
     if (!aIndexName.empty() && found < 0)
         throw DatasetError(name_ + ": index '" + std::string(aIndexName) + "' not found");
+    CheckBrowseMode();
     const Bookmark current = GetBookmark();
     active_ = found;
     RebuildOrder();
@@ -153,8 +154,22 @@ size_t Dataset::RecordCount() const
     return view_.size();
 }
 
+void Dataset::CheckBrowseMode()
+{
+    // Leaving the record being edited settles its pending change first: written onto its own record when
+    // anything was written into it, dropped otherwise. A change that cannot be posted stays open and the
+    // move does not happen.
+    if (state_ == DatasetState::Browse || posting_)
+        return;
+    if (modified_)
+        Post();
+    else
+        Cancel();
+}
+
 void Dataset::First()
 {
+    CheckBrowseMode();
     pos_ = 0;
     eof_ = view_.empty();
     bof_ = true;
@@ -162,6 +177,7 @@ void Dataset::First()
 
 void Dataset::Last()
 {
+    CheckBrowseMode();
     pos_ = view_.empty() ? 0 : view_.size() - 1;
     eof_ = true;
     bof_ = view_.empty();
@@ -169,6 +185,7 @@ void Dataset::Last()
 
 void Dataset::Next()
 {
+    CheckBrowseMode();
     if (pos_ + 1 < view_.size()) {
         ++pos_;
         bof_ = false;
@@ -180,6 +197,7 @@ void Dataset::Next()
 
 void Dataset::Prior()
 {
+    CheckBrowseMode();
     if (pos_ > 0 && pos_ <= view_.size()) {
         --pos_;
         eof_ = false;
@@ -191,6 +209,7 @@ void Dataset::Prior()
 
 void Dataset::MoveTo(size_t aRecNo)
 {
+    CheckBrowseMode();
     if (aRecNo >= view_.size())
         throw DatasetError(name_ + ": no record at place " + std::to_string(aRecNo));
     pos_ = aRecNo;
@@ -212,6 +231,7 @@ Dataset::Bookmark Dataset::GetBookmark() const
 
 bool Dataset::GotoBookmark(Bookmark aBookmark)
 {
+    CheckBrowseMode();
     const Row *row = FindRow(aBookmark);
     if (row == nullptr)
         return false;
@@ -250,6 +270,7 @@ void Dataset::Append()
     buffer_.reserve(fields_.size());
     for (const auto &field : fields_)
         buffer_.push_back(field.defaultValue);
+    modified_ = false;
     state_ = DatasetState::Insert;
 }
 
@@ -259,6 +280,8 @@ void Dataset::Edit()
         return;
     RequireCurrent("Edit");
     buffer_ = view_[pos_]->values;
+    editing_ = view_[pos_]->seq;
+    modified_ = false;
     state_ = DatasetState::Edit;
 }
 
@@ -266,14 +289,25 @@ void Dataset::Cancel()
 {
     state_ = DatasetState::Browse;
     buffer_.clear();
+    editing_ = 0;
+    modified_ = false;
 }
 
 void Dataset::Post()
 {
     if (state_ == DatasetState::Browse)
         return;
-    if (OnCalcFields)
-        OnCalcFields(*this);
+    if (OnCalcFields) {
+        // The handler may walk the dataset; that must not post this record a second time.
+        posting_ = true;
+        try {
+            OnCalcFields(*this);
+        } catch (...) {
+            posting_ = false;
+            throw;
+        }
+        posting_ = false;
+    }
     Row *row = nullptr;
     if (state_ == DatasetState::Insert) {
         for (size_t i = 0; i < fields_.size(); ++i) {
@@ -291,12 +325,17 @@ void Dataset::Post()
         row = added.get();
         rows_.push_back(std::move(added));
     } else {
-        row = view_.at(pos_);
+        // The record being edited, wherever the cursor is now.
+        row = FindRow(editing_);
+        if (row == nullptr)
+            throw DatasetError(name_ + ": the record being edited is gone");
         CheckUnique(buffer_, row);
         RemoveFromView(row);
         row->values = std::move(buffer_);
     }
     buffer_.clear();
+    editing_ = 0;
+    modified_ = false;
     state_ = DatasetState::Browse;
     InsertIntoView(row);
     const size_t position = ViewPosition(row);
@@ -492,6 +531,7 @@ void Dataset::Set(std::string_view aField, Value aValue)
     if (fields_[static_cast<size_t>(index)].type == FieldType::Id)
         throw DatasetError(name_ + ": field '" + fields_[static_cast<size_t>(index)].name + "' is read-only");
     buffer_[static_cast<size_t>(index)] = Convert(index, std::move(aValue));
+    modified_ = true;
 }
 
 void Dataset::SetText(std::string_view aField, std::string_view aText)
@@ -694,6 +734,7 @@ bool Dataset::FindKey(const std::vector<Value> &aKey)
 {
     if (active_ < 0)
         throw DatasetError(name_ + ": FindKey needs an active index");
+    CheckBrowseMode();
     const ResolvedIndex &index = resolved_[static_cast<size_t>(active_)];
     if (aKey.empty() || aKey.size() > index.fields.size())
         throw DatasetError(name_ + ": FindKey was given " + std::to_string(aKey.size())
@@ -725,6 +766,7 @@ bool Dataset::Locate(const std::vector<std::string> &aFields, const std::vector<
     std::vector<size_t> indexes;
     for (const auto &field : aFields)
         indexes.push_back(static_cast<size_t>(RequireField(field)));
+    CheckBrowseMode();
     const auto matches = [&](const Record &aRecord) {
         for (size_t k = 0; k < indexes.size(); ++k) {
             const Value &have = aRecord[indexes[k]];
@@ -761,8 +803,9 @@ void Dataset::SetFilter(std::string_view aExpression)
         ClearFilter();
         return;
     }
-    filter_ = std::make_unique<FilterExpression>(FilterExpression::Parse(aExpression, fields_));
-    Cancel();
+    auto parsed = std::make_unique<FilterExpression>(FilterExpression::Parse(aExpression, fields_));
+    CheckBrowseMode();
+    filter_ = std::move(parsed);
     RebuildView();
     First();
     Changed();
@@ -772,6 +815,7 @@ void Dataset::ClearFilter()
 {
     if (!filter_)
         return;
+    CheckBrowseMode();
     const Bookmark current = GetBookmark();
     filter_.reset();
     RebuildView();

@@ -122,6 +122,11 @@ public:
     void SetText(std::string_view aField, std::string_view aText);
     void SetNull(std::string_view aField) { Set(aField, Value{}); }
 
+    // Every cursor move, search, bookmark jump, filter or index change made while a record is being edited
+    // or inserted first posts that change (or drops it when nothing was written into it), so that it can
+    // never land on another record. When the change cannot be posted, the error is raised, the change
+    // stays open and the cursor stays.
+    //
     // Searching moves the cursor to the record found; on failure the cursor stays.
     bool FindKey(const std::vector<Value> &aKey);
     bool Locate(const std::vector<std::string> &aFields, const std::vector<Value> &aValues,
@@ -192,6 +197,7 @@ private:
     void RequireEditing(std::string_view aWhat) const;
     void RequireCurrent(std::string_view aWhat) const;
     const Record &CurrentValues() const;
+    void CheckBrowseMode();
     void CheckUnique(const Record &aValues, const Row *aSelf) const;
     bool LessInOrder(const Row *aLeft, const Row *aRight) const;
     int CompareKey(const Record &aLeft, const Record &aRight) const;
@@ -234,6 +240,9 @@ private:
     bool bof_ = true;
     DatasetState state_ = DatasetState::Browse;
     Record buffer_;
+    uint64_t editing_ = 0;  // sequence number of the record in edit state
+    bool modified_ = false; // a field was written since Edit or Append
+    bool posting_ = false;
 
     int suspended_ = 0;
     int controlsDisabled_ = 0;

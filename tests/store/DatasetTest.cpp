@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,103 @@ TEST(Dataset, FilterSelectsRecordsAndABadExpressionChangesNothing)
 
     cds->ClearFilter();
     EXPECT_EQ(cds->RecordCount(), 4u);
+}
+
+// Every record as "ticker=company_name" in insertion order, whatever the filter, index and cursor.
+std::vector<std::string> Contents(Dataset &aDataset)
+{
+    Packet packet = aDataset.ToPacket();
+    const auto ticker = static_cast<size_t>(aDataset.FieldIndex("ticker"));
+    const auto name = static_cast<size_t>(aDataset.FieldIndex("company_name"));
+    std::vector<std::string> seen;
+    for (const auto &row : packet.rows)
+        seen.push_back(FormatValue(row[ticker]) + "=" + FormatValue(row[name]));
+    return seen;
+}
+
+TEST(Dataset, EveryMoveWhileEditingPostsThePendingChangeOntoItsOwnRecord)
+{
+    struct Move
+    {
+        const char *name;
+        std::function<void(Dataset &, Dataset::Bookmark aFirstRecord)> run;
+        const char *landsOn; // the ticker current after the move
+    };
+    const Move moves[] = {
+        {"First", [](Dataset &d, Dataset::Bookmark) { d.First(); }, "AAA"},
+        {"Next", [](Dataset &d, Dataset::Bookmark) { d.Next(); }, nullptr},
+        {"MoveTo", [](Dataset &d, Dataset::Bookmark) { d.MoveTo(0); }, "AAA"},
+        {"Locate", [](Dataset &d, Dataset::Bookmark) { ASSERT_TRUE(d.Locate("ticker", std::string("ccc"))); },
+         "CCC"},
+        {"FindKey", [](Dataset &d, Dataset::Bookmark) { ASSERT_TRUE(d.FindKey({std::string("AAA")})); },
+         "AAA"},
+        {"GotoBookmark", [](Dataset &d, Dataset::Bookmark aFirst) { ASSERT_TRUE(d.GotoBookmark(aFirst)); },
+         "AAA"},
+        {"SetFilter", [](Dataset &d, Dataset::Bookmark) { d.SetFilter("stocks > 0"); }, "AAA"},
+        {"ClearFilter", [](Dataset &d, Dataset::Bookmark) { d.ClearFilter(); }, nullptr},
+        {"SetActiveIndex", [](Dataset &d, Dataset::Bookmark) { d.SetActiveIndex(""); }, nullptr},
+    };
+    for (const bool inserting : {false, true}) {
+        for (const Move &move : moves) {
+            SCOPED_TRACE(std::string(inserting ? "insert, " : "edit, ") + move.name);
+            auto cds = MakeDataset("cds");
+            for (const char *ticker : {"CCC", "AAA", "BBB"})
+                AddHolding(*cds, ticker, ticker);
+            ASSERT_TRUE(cds->FindKey({std::string("AAA")}));
+            const Dataset::Bookmark first = cds->GetBookmark();
+            if (std::string(move.name) == "ClearFilter")
+                cds->SetFilter("stocks >= 0");
+            ASSERT_TRUE(cds->FindKey({std::string("BBB")}));
+            if (inserting) {
+                cds->Append();
+                cds->Set("ticker", "DDD");
+                cds->Set("company_name", "inserted");
+                cds->Set("stocks", 1.0);
+            } else {
+                cds->Edit();
+                cds->Set("company_name", "edited");
+            }
+
+            move.run(*cds, first);
+
+            EXPECT_EQ(cds->State(), DatasetState::Browse);
+            std::vector<std::string> expected{"CCC=CCC", "AAA=AAA", inserting ? "BBB=BBB" : "BBB=edited"};
+            if (inserting)
+                expected.push_back("DDD=inserted");
+            EXPECT_EQ(Contents(*cds), expected);
+            if (move.landsOn != nullptr) {
+                EXPECT_EQ(cds->AsString("ticker"), move.landsOn);
+            }
+            std::vector<int64_t> ids;
+            for (const auto &row : cds->ToPacket().rows)
+                ids.push_back(std::get<int64_t>(row[0]));
+            EXPECT_EQ(ids, (inserting ? std::vector<int64_t>{1, 2, 3, 4} : std::vector<int64_t>{1, 2, 3}));
+        }
+    }
+}
+
+TEST(Dataset, AMoveDropsAnInsertNothingWasWrittenInto)
+{
+    auto cds = MakeDataset("cds");
+    AddHolding(*cds, "KO", "Coca-Cola");
+    cds->Append();
+    cds->First();
+    EXPECT_EQ(cds->State(), DatasetState::Browse);
+    EXPECT_EQ(cds->TotalRecordCount(), 1u);
+}
+
+TEST(Dataset, AMoveThatCannotPostLeavesTheEditOpen)
+{
+    auto screener = MakeDataset("cdsScreener");
+    AddHolding(*screener, "KO", "Coca-Cola");
+    AddHolding(*screener, "PG", "Procter & Gamble");
+    screener->Edit();
+    screener->Set("ticker", "ko");
+    EXPECT_THROW(screener->First(), DatasetError);
+    EXPECT_EQ(screener->State(), DatasetState::Edit) << "the clashing change stays open for correction";
+    EXPECT_EQ(screener->AsString("ticker"), "ko");
+    screener->Cancel();
+    EXPECT_EQ(Walk(*screener, "ticker"), (std::vector<std::string>{"KO", "PG"}));
 }
 
 TEST(Dataset, FieldsConvertOnlyWhatLosesNothing)
