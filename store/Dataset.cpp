@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace perennia {
 
@@ -311,13 +312,23 @@ void Dataset::Post()
     Row *row = nullptr;
     if (state_ == DatasetState::Insert) {
         for (size_t i = 0; i < fields_.size(); ++i) {
-            if (fields_[i].type == FieldType::Id && IsNull(buffer_[i]))
-                buffer_[i] = static_cast<int64_t>(nextId_);
+            if (fields_[i].type != FieldType::Id)
+                continue;
+            if (IsNull(buffer_[i]))
+                buffer_[i] = nextId_;
+            const int64_t identity = std::get<int64_t>(buffer_[i]);
+            if (identity > kLargestId)
+                throw DatasetError(name_ + ": no identity is left for a new record: the next one would be "
+                                   + std::to_string(identity) + ", beyond the largest, "
+                                   + std::to_string(kLargestId));
+            if (identity < std::numeric_limits<int32_t>::min())
+                throw DatasetError(name_ + ": the identity " + std::to_string(identity)
+                                   + " is outside the 32-bit range");
         }
         CheckUnique(buffer_, nullptr);
         for (size_t i = 0; i < fields_.size(); ++i) {
             if (fields_[i].type == FieldType::Id)
-                nextId_ = std::max<int32_t>(nextId_, static_cast<int32_t>(std::get<int64_t>(buffer_[i]) + 1));
+                nextId_ = std::max(nextId_, std::get<int64_t>(buffer_[i]) + 1);
         }
         auto added = std::make_unique<Row>();
         added->values = std::move(buffer_);
@@ -948,7 +959,9 @@ Packet Dataset::ToPacket() const
     packet.rows.reserve(rows_.size());
     for (const auto &row : rows_)
         packet.rows.push_back(row->values);
-    packet.autoIncValue = nextId_;
+    // After the largest identity the next one is out of the file's range; the file then carries the largest,
+    // and loading it finds the record that holds it and again refuses a new one.
+    packet.autoIncValue = static_cast<int32_t>(std::min(nextId_, kLargestId));
     return packet;
 }
 
@@ -972,12 +985,12 @@ void Dataset::TakePacketData(Packet aPacket)
         identical = identical && map[i] == static_cast<int>(i) && sameType[i];
     rows_.clear();
     rows_.reserve(aPacket.rows.size());
-    int32_t maxId = 0;
+    int64_t maxId = 0;
     for (auto &source : aPacket.rows) {
         if (identical && source.size() == fields_.size()) {
             for (size_t i = 0; i < fields_.size(); ++i) {
                 if (const auto *id = std::get_if<int64_t>(&source[i]); id && fields_[i].type == FieldType::Id)
-                    maxId = std::max(maxId, static_cast<int32_t>(*id));
+                    maxId = std::max(maxId, *id);
             }
             AddRow(std::move(source));
             continue;
@@ -992,11 +1005,11 @@ void Dataset::TakePacketData(Packet aPacket)
                 = sameType[i] ? std::move(source[column]) : Convert(static_cast<int>(i), source[column]);
             if (fields_[i].type == FieldType::Id)
                 if (const auto *id = std::get_if<int64_t>(&values[i]))
-                    maxId = std::max(maxId, static_cast<int32_t>(*id));
+                    maxId = std::max(maxId, *id);
         }
         AddRow(std::move(values));
     }
-    nextId_ = std::max(aPacket.autoIncValue.value_or(1), maxId + 1);
+    nextId_ = std::max<int64_t>(aPacket.autoIncValue.value_or(1), maxId + 1);
     RebuildOrder();
     First();
     Changed();

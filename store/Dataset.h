@@ -171,9 +171,12 @@ public:
     void CopyDataFrom(const Dataset &aSource);
     void AppendDataFrom(const Dataset &aSource);
 
-    // Identity of the next appended record (AUTOINCVALUE of the file form).
-    int32_t NextId() const { return nextId_; }
-    void SetNextId(int32_t aNextId) { nextId_ = aNextId; }
+    // Identity of the next appended record (AUTOINCVALUE of the file form). It is kept wide so that a record
+    // holding the largest 32-bit identity makes the next new record fail with a clear message instead of
+    // wrapping round to a negative identity.
+    static constexpr int64_t kLargestId = 2147483647;
+    int64_t NextId() const { return nextId_; }
+    void SetNextId(int64_t aNextId) { nextId_ = aNextId; }
 
     // Counts every change of the data, also while controls are disabled: a cache built from the records
     // is still good while the count is unchanged.
@@ -232,7 +235,7 @@ private:
     std::vector<Row *> view_;                // the rows the filter selects, in index order
     uint64_t nextSeq_ = 1;
     uint64_t generation_ = 0;
-    int32_t nextId_ = 1;
+    int64_t nextId_ = 1;
     std::unique_ptr<FilterExpression> filter_;
 
     size_t pos_ = 0;

@@ -4,6 +4,7 @@
 #include "DataPacket.h"
 #include "Dataset.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -57,7 +58,7 @@ void AppendCsvToDataset(Dataset &aDataset, std::string_view aCsv)
                 identities.insert(*id);
         }
     }
-    int64_t nextId = packet.autoIncValue.value_or(1);
+    int64_t nextId = aDataset.NextId();
     for (size_t line = 1; line < rows.size(); ++line) {
         const CsvRow &row = rows[line];
         if (row.size() == 1 && row.front().empty())
@@ -82,9 +83,10 @@ void AppendCsvToDataset(Dataset &aDataset, std::string_view aCsv)
             if (IsNull(id))
                 id = nextId;
             const int64_t identity = std::get<int64_t>(id);
-            if (identity < 1 || identity > INT32_MAX)
+            if (identity < 1 || identity > Dataset::kLargestId)
                 throw std::invalid_argument(where + "identity " + std::to_string(identity)
-                                            + " is out of range");
+                                            + " is out of range (1 to " + std::to_string(Dataset::kLargestId)
+                                            + ")");
             if (!identities.insert(identity).second)
                 throw std::invalid_argument(where + "identity " + std::to_string(identity)
                                             + " is used twice");
@@ -92,7 +94,7 @@ void AppendCsvToDataset(Dataset &aDataset, std::string_view aCsv)
         }
         packet.rows.push_back(std::move(values));
     }
-    packet.autoIncValue = static_cast<int32_t>(nextId);
+    packet.autoIncValue = static_cast<int32_t>(std::min(nextId, Dataset::kLargestId));
 
     // Key rules (unique indexes) are checked by posting into a scratch copy first.
     Dataset scratch(aDataset.Name(), fields, aDataset.Indexes(), aDataset.ActiveIndex());

@@ -115,6 +115,35 @@ TEST(Dataset, IdentitiesAreAssignedInOrderAndReadOnly)
     EXPECT_EQ(history->AsInteger("ID"), 4) << "identities are never reused";
 }
 
+TEST(Dataset, ANewRecordAfterTheLargestIdentityIsRefusedNotWrapped)
+{
+    auto history = MakeDataset("cdsPurchaseHistory");
+    Dataset::Record last(history->Fields().size());
+    last[0] = int64_t{2147483647};
+    history->AppendRecord(last);
+    EXPECT_EQ(history->NextId(), int64_t{2147483648});
+
+    // Also after the file form, which cannot carry the next identity, has been through.
+    auto reloaded = MakeDataset("cdsPurchaseHistory");
+    reloaded->TakePacketData(history->ToPacket());
+    for (Dataset *dataset : {history.get(), reloaded.get()}) {
+        dataset->Append();
+        dataset->Set("symbol", "KO");
+        try {
+            dataset->Post();
+            ADD_FAILURE() << "a record past the largest identity was posted";
+        } catch (const DatasetError &error) {
+            EXPECT_STREQ(error.what(), "cdsPurchaseHistory: no identity is left for a new record: the next "
+                                       "one would be 2147483648, beyond the largest, 2147483647");
+        }
+        dataset->Cancel();
+        EXPECT_EQ(dataset->TotalRecordCount(), 1u);
+        dataset->First();
+        EXPECT_EQ(dataset->AsInteger("ID"), 2147483647);
+    }
+    EXPECT_EQ(history->ToPacket().autoIncValue, 2147483647);
+}
+
 TEST(Dataset, ActiveIndexOrdersRecordsAndTheCursorFollowsAPostedRecord)
 {
     auto dividends = MakeDataset("cdsDividendHistory");
