@@ -3,6 +3,7 @@
 #include "Calendar.h"
 #include "DataPacket.h"
 #include "Text.h"
+#include "TextCodec.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,25 +16,6 @@ struct Dataset::Row
     Record values;
     uint64_t seq = 0;
 };
-
-namespace {
-
-std::string CutToCharacters(std::string aText, int aMaxCharacters)
-{
-    if (aMaxCharacters <= 0 || Utf8Length(aText) <= static_cast<size_t>(aMaxCharacters))
-        return aText;
-    size_t count = 0;
-    for (size_t i = 0; i < aText.size(); ++i) {
-        if ((static_cast<unsigned char>(aText[i]) & 0xC0) != 0x80
-            && count++ == static_cast<size_t>(aMaxCharacters)) {
-            aText.resize(i);
-            break;
-        }
-    }
-    return aText;
-}
-
-} // namespace
 
 Dataset::Dataset(std::string aName)
     : name_(std::move(aName))
@@ -501,7 +483,8 @@ Value Dataset::Convert(int aField, Value aValue) const
         throw mismatch();
     case FieldType::String:
         if (auto *text = std::get_if<std::string>(&aValue))
-            return CutToCharacters(std::move(*text), field.size);
+            return field.size > 0 ? CutToUtf16Units(std::move(*text), static_cast<size_t>(field.size))
+                                  : std::move(*text);
         throw mismatch();
     case FieldType::Boolean:
         if (std::holds_alternative<bool>(aValue))

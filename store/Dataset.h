@@ -116,7 +116,8 @@ public:
 
     // Writing needs the edit or insert state. A value of another type is converted where that loses
     // nothing (integer to float, date to date-time); otherwise DatasetError. Too long text is cut to the
-    // field's size, as the stored form cannot hold more.
+    // field's size, counted in the UTF-16 code units the stored form holds (a character outside the Basic
+    // Multilingual Plane takes two) and never inside a character, so that every value can be saved.
     void Set(std::string_view aField, Value aValue);
     void Set(std::string_view aField, const char *aText) { Set(aField, Value(std::string(aText))); }
     void SetText(std::string_view aField, std::string_view aText);

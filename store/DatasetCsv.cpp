@@ -3,6 +3,7 @@
 #include "Csv.h"
 #include "DataPacket.h"
 #include "Dataset.h"
+#include "TextCodec.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -72,11 +73,18 @@ void AppendCsvToDataset(Dataset &aDataset, std::string_view aCsv)
             values.push_back(field.defaultValue);
         for (size_t c = 0; c < columns.size(); ++c) {
             const FieldDef &field = fields[static_cast<size_t>(columns[c])];
+            const std::string column = where + "field \"" + field.name + "\": ";
+            Value &value = values[static_cast<size_t>(columns[c])];
             try {
-                values[static_cast<size_t>(columns[c])] = ParseValue(row[c], field.type);
+                value = ParseValue(row[c], field.type);
             } catch (const std::invalid_argument &error) {
-                throw std::invalid_argument(where + "field \"" + field.name + "\": " + error.what());
+                throw std::invalid_argument(column + error.what());
             }
+            // Stored whole or refused: cutting it would change the data without a word.
+            if (const auto *text = std::get_if<std::string>(&value);
+                text && field.size > 0 && Utf16Length(*text) > static_cast<size_t>(field.size))
+                throw std::invalid_argument(column + QuoteForMessage(*text) + " is longer than the "
+                                            + std::to_string(field.size) + " characters of the field");
         }
         if (idColumn >= 0) {
             Value &id = values[static_cast<size_t>(idColumn)];

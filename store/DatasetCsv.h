@@ -14,7 +14,8 @@ std::string DatasetToCsv(Dataset &aDataset);
 // Appends the records of CSV text in that form. The header names fields of the dataset in any order
 // (unknown names are an error); fields it leaves out are empty or take their defaults. Identities come
 // from an `ID` column when there is one, else are assigned. Throws std::invalid_argument with the line
-// number for text that does not fit; the dataset is then left as it was.
+// number and the field for text that does not fit (text longer than its field included: it is never cut);
+// the dataset is then left as it was.
 void AppendCsvToDataset(Dataset &aDataset, std::string_view aCsv);
 
 } // namespace perennia

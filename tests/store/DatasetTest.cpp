@@ -387,6 +387,38 @@ TEST(Dataset, FieldsConvertOnlyWhatLosesNothing)
     EXPECT_EQ(cds->AsString("industry"), "");
 }
 
+TEST(Dataset, TextIsCutToTheUtf16UnitsItsColumnHoldsAndAlwaysSaves)
+{
+    std::string emoji;
+    for (int i = 0; i < 20; ++i)
+        emoji += "\U0001F600";
+    const struct
+    {
+        const char *label;
+        std::string text;
+        std::string kept; // in ticker, a string(20) field
+    } cases[] = {
+        {"a pair takes two units", emoji, emoji.substr(0, 10 * 4)},
+        {"a pair at the limit is dropped whole", std::string(19, 'a') + "\U0001F600", std::string(19, 'a')},
+        {"a pair that ends on the limit stays", std::string(18, 'a') + "\U0001F600",
+         std::string(18, 'a') + "\U0001F600"},
+        {"characters of the plane take one unit each", std::string(20, 'x') + "\xE2\x82\xAC",
+         std::string(20, 'x')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        auto cds = MakeDataset("cds");
+        cds->Append();
+        cds->Set("ticker", c.text);
+        cds->Post();
+        EXPECT_EQ(cds->AsString("ticker"), c.kept);
+        std::string bytes;
+        ASSERT_NO_THROW(bytes = EncodePacket(cds->ToPacket())) << "the value always fits its column";
+        const Packet back = DecodePacket(bytes);
+        EXPECT_EQ(back.rows.at(0).at(static_cast<size_t>(cds->FieldIndex("ticker"))), Value(c.kept));
+    }
+}
+
 TEST(Dataset, EventsRunOnPostAndDeleteUnlessSuspended)
 {
     auto cds = MakeDataset("cds");
