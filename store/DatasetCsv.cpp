@@ -6,23 +6,53 @@
 #include "TextCodec.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <unordered_set>
 
 namespace perennia {
 
+namespace {
+
+// The CSV form of one value. A value that load would refuse is refused here, so that every file dump writes
+// can be loaded.
+void AppendCsvValue(std::string &aOut, const FieldDef &aField, const Value &aValue, size_t aRecord)
+{
+    const auto refuse = [&](const std::string &aWhy) {
+        throw std::invalid_argument("Record " + std::to_string(aRecord) + ", column "
+                                    + QuoteForMessage(aField.name) + ": " + aWhy);
+    };
+    if (const auto *number = std::get_if<double>(&aValue); number && !std::isfinite(*number))
+        refuse("the number " + FormatShortest(*number) + " is not finite");
+    if (const auto *text = std::get_if<std::string>(&aValue)) {
+        if (aField.type == FieldType::String && aField.size > 0
+            && Utf16Length(*text) > static_cast<size_t>(aField.size))
+            refuse(QuoteForMessage(*text) + " is longer than the " + std::to_string(aField.size)
+                   + " characters of its column");
+        aOut += FormatCsvField(*text);
+        return;
+    }
+    aOut += FormatCsvField(FormatValue(aValue));
+}
+
+} // namespace
+
 std::string DatasetToCsv(Dataset &aDataset)
 {
+    const auto &fields = aDataset.Fields();
     std::string out;
     CsvRow header;
-    for (const auto &field : aDataset.Fields())
+    for (const auto &field : fields)
         header.push_back(field.name);
     out += FormatCsvRow(header) + "\n";
     for (size_t i = 0; i < aDataset.RecordCount(); ++i) {
-        CsvRow row;
-        for (const auto &value : aDataset.RecordAt(i))
-            row.push_back(FormatValue(value));
-        out += FormatCsvRow(row) + "\n";
+        const Dataset::Record &record = aDataset.RecordAt(i);
+        for (size_t f = 0; f < record.size(); ++f) {
+            if (f > 0)
+                out += ',';
+            AppendCsvValue(out, fields[f], record[f], i + 1);
+        }
+        out += '\n';
     }
     return out;
 }

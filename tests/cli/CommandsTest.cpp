@@ -1,6 +1,9 @@
 #include "CliRun.h"
 
 #include <AtomicFile.h>
+#include <DataPacket.h>
+#include <Dataset.h>
+#include <Schema.h>
 #include <Settings.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <limits>
 #include <sstream>
 
 namespace perennia::cli {
@@ -101,6 +105,82 @@ TEST_F(CliTest, FailuresGiveAMessageAndAnExitCode)
         EXPECT_TRUE(outcome.out.empty());
     }
     EXPECT_FALSE(fs::exists(Path("x.bin"))) << "a failed load writes nothing";
+}
+
+// Writes a dataset file of one record per value of aColumn, with the other fields of the dataset empty.
+void WritePacket(const std::string &aPath, const std::string &aDataset, const std::string &aColumn,
+                 const std::vector<Value> &aValues)
+{
+    auto dataset = MakeDataset(aDataset);
+    Packet packet = dataset->ToPacket();
+    const auto column = static_cast<size_t>(dataset->FieldIndex(aColumn));
+    int64_t id = 1;
+    for (const Value &value : aValues) {
+        std::vector<Value> row(packet.fields.size());
+        row[0] = id++;
+        row[column] = value;
+        packet.rows.push_back(std::move(row));
+    }
+    WriteFileAtomically(aPath, EncodePacket(packet));
+}
+
+TEST_F(CliTest, DumpRefusesValuesNoDatasetCanHoldNamingRecordAndColumn)
+{
+    struct Case
+    {
+        const char *dataset;
+        const char *column;
+        Value value;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"cdsDividendHistory", "ex_day", Date{2147483647},
+         "Cannot read \"bad.bin\": The dataset file is damaged: record 2, column \"ex_day\": the day number "
+         "2147483647 is not a date "
+         "between 0001-01-01 and 9999-12-31."},
+        {"cdsPurchaseHistory", "buy_date", DateTime{-86400000},
+         "Cannot read \"bad.bin\": The dataset file is damaged: record 2, column \"buy_date\": the date-time "
+         "-86400000 ms is not "
+         "between 0001-01-01 and 9999-12-31."},
+        {"cdsDividendHistory", "amount", std::numeric_limits<double>::infinity(),
+         "Record 2, column \"amount\": the number inf is not finite"},
+        {"cdsDividendHistory", "amount", std::numeric_limits<double>::quiet_NaN(),
+         "Record 2, column \"amount\": the number nan is not finite"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        WritePacket(Path("bad.bin"), c.dataset, c.column, {Value{}, c.value});
+        const Outcome dump = RunCli({"dump", Path("bad.bin")});
+        EXPECT_EQ(dump.code, 1);
+        EXPECT_EQ(dump.err, "perennia-cli: " + c.message + "\n");
+        EXPECT_EQ(dump.out, "");
+    }
+}
+
+// Whatever dump writes, load takes back unchanged: the edges of every kind of value the datasets hold.
+TEST_F(CliTest, LoadAcceptsEveryFileDumpWrites)
+{
+    std::string tenEmoji;
+    for (int i = 0; i < 10; ++i)
+        tenEmoji += "\U0001F600";
+    auto history = MakeDataset("cdsDividendHistory");
+    Packet packet = history->ToPacket();
+    packet.rows = {
+        {int64_t{1}, Date{1}, Date{3652059}, 5e-324, tenEmoji, true, -0.0, Value{}},
+        {int64_t{2147483647}, Value{}, Value{}, 1.7976931348623157e308, std::string("a,\"b\"\r\nc\rd"), false,
+         -1e-300, Date{738000}},
+        {int64_t{3}, Value{}, Value{}, Value{}, std::string(" lead and trail "), Value{}, 0.1, Value{}},
+    };
+    WriteFileAtomically(Path("edges.bin"), EncodePacket(packet));
+    const Outcome first = RunCli({"dump", Path("edges.bin")});
+    ASSERT_EQ(first.code, 0) << first.err;
+    WriteFileAtomically(Path("edges.csv"), first.out);
+
+    const Outcome load = RunCli({"load", "cdsDividendHistory", Path("edges.csv"), Path("back.bin")});
+    ASSERT_EQ(load.code, 0) << load.err;
+    const Outcome second = RunCli({"dump", Path("back.bin")});
+    EXPECT_EQ(second.out, first.out);
+    EXPECT_EQ(DecodePacket(ReadWholeFile(Path("back.bin"))).rows, packet.rows);
 }
 
 TEST_F(CliTest, ConvertUsesTheRateHistoryOfTheDataFolder)
