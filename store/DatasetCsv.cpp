@@ -67,10 +67,11 @@ void AppendCsvToDataset(Dataset &aDataset, std::string_view aCsv)
     for (const auto &name : rows.front()) {
         const int index = aDataset.FieldIndex(name);
         if (index < 0)
-            throw std::invalid_argument("Line 1: \"" + name + "\" is not a field of " + aDataset.Name());
+            throw std::invalid_argument("Line 1: " + QuoteForMessage(name) + " is not a field of "
+                                        + aDataset.Name());
         for (int taken : columns) {
             if (taken == index)
-                throw std::invalid_argument("Line 1: the field \"" + name + "\" is named twice");
+                throw std::invalid_argument("Line 1: the field " + QuoteForMessage(name) + " is named twice");
         }
         columns.push_back(index);
     }

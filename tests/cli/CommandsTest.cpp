@@ -157,6 +157,51 @@ TEST_F(CliTest, DumpRefusesValuesNoDatasetCanHoldNamingRecordAndColumn)
     }
 }
 
+TEST_F(CliTest, LoadRefusesWhatItCannotStoreNamingLineAndField)
+{
+    std::string emoji;
+    for (int i = 0; i < 11; ++i)
+        emoji += "\U0001F600";
+    const std::string huge(1 << 20, '7');
+    struct Case
+    {
+        std::string dataset;
+        std::string csv;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"cdsDividendHistory", "ticker,amount\nKO,1\nKO,nan\n",
+         "Line 3: field \"amount\": \"nan\" is not a valid float value"},
+        {"cdsDividendHistory", "ticker,amount\nKO,inf\n",
+         "Line 2: field \"amount\": \"inf\" is not a valid float value"},
+        {"cdsDividendHistory", "ticker,amount\nKO,-inf\n",
+         "Line 2: field \"amount\": \"-inf\" is not a valid float value"},
+        {"cdsDividendHistory", "ticker,amount\nKO,+-5\n",
+         "Line 2: field \"amount\": \"+-5\" is not a valid float value"},
+        {"cdsDividendHistory", "ticker,amount\nKO,+nan\n",
+         "Line 2: field \"amount\": \"+nan\" is not a valid float value"},
+        {"cdsDividendHistory", "ID,ticker\n+-5,KO\n",
+         "Line 2: field \"ID\": \"+-5\" is not a valid id value"},
+        {"cdsDividendHistory", "ticker,amount\nK\xFFO,1\n",
+         "Line 2: field \"ticker\": \"K\\xFFO\" is not UTF-8 text (byte 2)"},
+        {"cdsDividendHistory", "ticker\n" + emoji + "\n",
+         "Line 2: field \"ticker\": \"" + emoji + "\" is longer than the 20 characters of the field"},
+        {"cdsDividendHistory", "ticker,amount\nKO,x" + huge + "\n",
+         "Line 2: field \"amount\": \"x" + huge.substr(0, 79) + "\"... is not a valid float value"},
+        {"cdsDividendHistory", "ticker,am\x01ount\xFE\n",
+         "Line 1: \"am\\x01ount\\xFE\" is not a field of "
+         "cdsDividendHistory"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message.substr(0, 100));
+        WriteFileAtomically(Path("in.csv"), c.csv);
+        const Outcome load = RunCli({"load", c.dataset, Path("in.csv"), Path("out.bin")});
+        EXPECT_EQ(load.code, 1);
+        EXPECT_EQ(load.err, "perennia-cli: " + c.message + "\n");
+        EXPECT_FALSE(fs::exists(Path("out.bin")));
+    }
+}
+
 // Whatever dump writes, load takes back unchanged: the edges of every kind of value the datasets hold.
 TEST_F(CliTest, LoadAcceptsEveryFileDumpWrites)
 {
