@@ -1,5 +1,6 @@
 #include "DatasetCsv.h"
 
+#include "Base64.h"
 #include "Csv.h"
 #include "DataPacket.h"
 #include "Dataset.h"
@@ -14,14 +15,18 @@ namespace perennia {
 
 namespace {
 
-// The CSV form of one value. A value that load would refuse is refused here, so that every file dump writes
-// can be loaded.
+// The CSV form of one value. A blob is written as base64, so that the file stays text whatever it holds.
+// A value that load would refuse is refused here, so that every file dump writes can be loaded.
 void AppendCsvValue(std::string &aOut, const FieldDef &aField, const Value &aValue, size_t aRecord)
 {
     const auto refuse = [&](const std::string &aWhy) {
         throw std::invalid_argument("Record " + std::to_string(aRecord) + ", column "
                                     + QuoteForMessage(aField.name) + ": " + aWhy);
     };
+    if (const auto *blob = std::get_if<Blob>(&aValue)) {
+        aOut += EncodeBase64(blob->bytes);
+        return;
+    }
     if (const auto *number = std::get_if<double>(&aValue); number && !std::isfinite(*number))
         refuse("the number " + FormatShortest(*number) + " is not finite");
     if (const auto *text = std::get_if<std::string>(&aValue)) {
@@ -32,7 +37,7 @@ void AppendCsvValue(std::string &aOut, const FieldDef &aField, const Value &aVal
         aOut += FormatCsvField(*text);
         return;
     }
-    aOut += FormatCsvField(FormatValue(aValue));
+    aOut += FormatValue(aValue); // numbers, dates and booleans hold no character CSV must quote
 }
 
 } // namespace
@@ -106,6 +111,13 @@ void AppendCsvToDataset(Dataset &aDataset, std::string_view aCsv)
             const FieldDef &field = fields[static_cast<size_t>(columns[c])];
             const std::string column = where + "field \"" + field.name + "\": ";
             Value &value = values[static_cast<size_t>(columns[c])];
+            if (field.type == FieldType::Blob) {
+                const auto bytes = DecodeBase64(row[c]);
+                if (!bytes)
+                    throw std::invalid_argument(column + QuoteForMessage(row[c]) + " is not base64");
+                value = row[c].empty() ? Value{} : Value{Blob{*bytes}};
+                continue;
+            }
             try {
                 value = ParseValue(row[c], field.type);
             } catch (const std::invalid_argument &error) {

@@ -8,9 +8,10 @@ namespace perennia {
 class Dataset;
 
 // The plain CSV form of a dataset: a header line of the field names in field order, then one line per
-// record the dataset shows, values in the form FormatValue gives (empty for an empty field). Throws
-// std::invalid_argument naming the record and column for a value AppendCsvToDataset would refuse (a number
-// that is not finite, text longer than its column), so that whatever is written can be read back.
+// record the dataset shows, values in the form FormatValue gives (empty for an empty field) except blobs,
+// which are written as base64. Throws std::invalid_argument naming the record and column for a value
+// AppendCsvToDataset would refuse (a number that is not finite, text longer than its column), so that
+// whatever is written can be read back.
 std::string DatasetToCsv(Dataset &aDataset);
 
 // Appends the records of CSV text in that form. The header names fields of the dataset in any order

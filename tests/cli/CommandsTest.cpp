@@ -191,6 +191,8 @@ TEST_F(CliTest, LoadRefusesWhatItCannotStoreNamingLineAndField)
         {"cdsDividendHistory", "ticker,am\x01ount\xFE\n",
          "Line 1: \"am\\x01ount\\xFE\" is not a field of "
          "cdsDividendHistory"},
+        {"cdsConditionalFormatting", "FilterText,FilterCode\nx,not base64!\n",
+         "Line 2: field \"FilterCode\": \"not base64!\" is not base64"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message.substr(0, 100));
@@ -200,6 +202,25 @@ TEST_F(CliTest, LoadRefusesWhatItCannotStoreNamingLineAndField)
         EXPECT_EQ(load.err, "perennia-cli: " + c.message + "\n");
         EXPECT_FALSE(fs::exists(Path("out.bin")));
     }
+}
+
+// Dump writes blobs as base64, so its output is text whatever a blob holds, and load reads them back.
+TEST_F(CliTest, BlobsTravelAsBase64)
+{
+    const std::string image("\x89PNG\r\n\x1A\n\0\xFF", 10);
+    WritePacket(Path("rules.xml"), "cdsConditionalFormatting", "FilterCode",
+                {Value{Blob{image}}, Value{Blob{}}, Value{}});
+    const Outcome dump = RunCli({"dump", Path("rules.xml")});
+    ASSERT_EQ(dump.code, 0) << dump.err;
+    EXPECT_EQ(dump.out, "ID,FilterText,FilterCode,color,FilterCaption,target\n"
+                        "1,,iVBORw0KGgoA/w==,,,\n"
+                        "2,,,,,\n"
+                        "3,,,,,\n");
+
+    WriteFileAtomically(Path("rules.csv"), dump.out);
+    ASSERT_EQ(RunCli({"load", "cdsConditionalFormatting", Path("rules.csv"), Path("back.xml")}).code, 0);
+    const Packet back = DecodePacket(ReadWholeFile(Path("back.xml")));
+    EXPECT_EQ(back.rows.at(0).at(2), Value{Blob{image}});
 }
 
 // Whatever dump writes, load takes back unchanged: the edges of every kind of value the datasets hold.
