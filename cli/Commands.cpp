@@ -143,6 +143,15 @@ private:
     std::unique_ptr<ExchangeRates> rates_;
 };
 
+// A converted amount is the product of an amount and a rate of at most a few digits each; beyond ten
+// significant digits there is only the noise of binary fractions (89.54140000000001).
+std::string FormatSignificant(double aNumber)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.9e", aNumber);
+    return FormatShortest(std::strtod(text, nullptr));
+}
+
 int Convert(const CommandLine &aLine, std::ostream &aOut)
 {
     const auto &words = aLine.words;
@@ -168,7 +177,7 @@ int Convert(const CommandLine &aLine, std::ostream &aOut)
             throw std::runtime_error("The rate of " + ToUpperAscii(currency) + " for " + FormatIsoDate(day)
                                      + " is not known and could not be fetched");
     }
-    aOut << FormatShortest(result) << "\n";
+    aOut << FormatSignificant(result) << "\n";
     return 0;
 }
 

@@ -262,6 +262,9 @@ TEST_F(CliTest, ConvertUsesTheRateHistoryOfTheDataFolder)
         {{"convert", "90.098", "eur", "2016-07-07", "--to-usd", data}, "100\n"},
         {{data, "convert", "100", "GBP", "1999-12-31"}, "58.187\n"}, // before the history: its first day
         {{data, "convert", "-7.5", "USD", "2030-01-01"}, "-7.5\n"},
+        // At most ten significant digits: 1.1 × 0.90098 is 0.9910780000000001 in binary arithmetic.
+        {{data, "convert", "1.1", "EUR", "2016-07-07"}, "0.991078\n"},
+        {{data, "convert", "3", "EUR", "2016-07-07", "--to-usd"}, "3.329707652\n"},
     };
     for (const auto &c : cases) {
         const Outcome outcome = RunCli(c.arguments);
