@@ -8,6 +8,7 @@
 #include <Currencies.h>
 #include <DataFiles.h>
 #include <DataFolder.h>
+#include <DataPacket.h>
 #include <Dataset.h>
 #include <DatasetCsv.h>
 #include <ExchangeRateCommands.h>
@@ -97,17 +98,14 @@ CommandLine Parse(const std::vector<std::string> &aArguments)
 
 int Dump(const std::string &aFile, std::ostream &aOut)
 {
-    Dataset dataset(std::filesystem::path(aFile).filename().string());
-    LoadDataSetFile(aFile, dataset);
-    aOut << DatasetToCsv(dataset);
+    aOut << PacketToCsv(ReadDatasetFile(aFile));
     return 0;
 }
 
 int Load(const std::string &aDatasetName, const std::string &aCsvFile, const std::string &aOutFile)
 {
-    auto dataset = MakeDataset(aDatasetName);
-    AppendCsvToDataset(*dataset, ReadWholeFile(aCsvFile));
-    SaveDataSet(*dataset, aOutFile);
+    const auto dataset = MakeDataset(aDatasetName);
+    WriteFileAtomically(aOutFile, EncodePacket(CsvToPacket(*dataset, ReadWholeFile(aCsvFile))));
     return 0;
 }
 

@@ -140,11 +140,21 @@ private:
 class ByteWriter
 {
 public:
-    void Unsigned(uint64_t aValue, size_t aWidth) { out_ += ToLittleEndian(aValue, aWidth); }
+    void Unsigned(uint64_t aValue, size_t aWidth)
+    {
+        // Straight into the output, without a string for each number: a large packet writes millions.
+        char bytes[8];
+        const size_t width = std::min<size_t>(aWidth, 8);
+        for (size_t i = 0; i < width; ++i)
+            bytes[i] = static_cast<char>((aValue >> (8 * i)) & 0xFF);
+        out_.append(bytes, width);
+    }
     void U8(uint8_t aValue) { Unsigned(aValue, 1); }
     void U16(uint16_t aValue) { Unsigned(aValue, 2); }
     void U32(uint32_t aValue) { Unsigned(aValue, 4); }
     void Bytes(std::string_view aBytes) { out_ += aBytes; }
+
+    void Reserve(size_t aBytes) { out_.reserve(aBytes); }
 
     void PatchU16(size_t aPosition, uint16_t aValue)
     {
@@ -926,6 +936,7 @@ std::string EncodePacket(const Packet &aPacket)
     writer.PatchU16(firstRecordAt, static_cast<uint16_t>(writer.Size()));
 
     const size_t mapBytes = (2 * columns.size() + 7) / 8;
+    writer.Reserve(writer.Size() + aPacket.rows.size() * (1 + mapBytes + 8 * columns.size()));
     for (const std::vector<Value> &row : aPacket.rows) {
         if (row.size() != aPacket.fields.size())
             throw DataPacketError("A record has " + std::to_string(row.size()) + " values for "

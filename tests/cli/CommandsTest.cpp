@@ -204,6 +204,20 @@ TEST_F(CliTest, LoadRefusesWhatItCannotStoreNamingLineAndField)
     }
 }
 
+TEST_F(CliTest, LoadRefusesADuplicateKeyOfAUniqueIndex)
+{
+    WriteFileAtomically(Path("in.csv"),
+                        "ticker,company_name\nPG,Procter\nKO,Coca-Cola\nMO,Altria\nko,Again\n");
+    const Outcome load = RunCli({"load", "cdsScreener", Path("in.csv"), Path("out.bin")});
+    EXPECT_EQ(load.code, 1);
+    EXPECT_EQ(load.err,
+              "perennia-cli: cdsScreener: key violation: a record with ticker \"ko\" already exists\n");
+    EXPECT_FALSE(fs::exists(Path("out.bin")));
+
+    WriteFileAtomically(Path("in.csv"), "ticker,company_name\nPG,Procter\nKO,Coca-Cola\n");
+    EXPECT_EQ(RunCli({"load", "cdsScreener", Path("in.csv"), Path("out.bin")}).code, 0);
+}
+
 // Dump writes blobs as base64, so its output is text whatever a blob holds, and load reads them back.
 TEST_F(CliTest, BlobsTravelAsBase64)
 {
