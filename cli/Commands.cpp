@@ -8,6 +8,7 @@
 #include <Currencies.h>
 #include <DataFiles.h>
 #include <DataFolder.h>
+#include <DataPacket.h>
 #include <Dataset.h>
 #include <DatasetCsv.h>
 #include <ExchangeRateCommands.h>
@@ -97,17 +98,14 @@ CommandLine Parse(const std::vector<std::string> &aArguments)
 
 int Dump(const std::string &aFile, std::ostream &aOut)
 {
-    Dataset dataset(std::filesystem::path(aFile).filename().string());
-    LoadDataSetFile(aFile, dataset);
-    aOut << DatasetToCsv(dataset);
+    aOut << PacketToCsv(ReadDatasetFile(aFile));
     return 0;
 }
 
 int Load(const std::string &aDatasetName, const std::string &aCsvFile, const std::string &aOutFile)
 {
-    auto dataset = MakeDataset(aDatasetName);
-    AppendCsvToDataset(*dataset, ReadWholeFile(aCsvFile));
-    SaveDataSet(*dataset, aOutFile);
+    const auto dataset = MakeDataset(aDatasetName);
+    WriteFileAtomically(aOutFile, EncodePacket(CsvToPacket(*dataset, ReadWholeFile(aCsvFile))));
     return 0;
 }
 
@@ -143,6 +141,15 @@ private:
     std::unique_ptr<ExchangeRates> rates_;
 };
 
+// A converted amount is the product of an amount and a rate of at most a few digits each; beyond ten
+// significant digits there is only the noise of binary fractions (89.54140000000001).
+std::string FormatSignificant(double aNumber)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.9e", aNumber);
+    return FormatShortest(std::strtod(text, nullptr));
+}
+
 int Convert(const CommandLine &aLine, std::ostream &aOut)
 {
     const auto &words = aLine.words;
@@ -168,7 +175,7 @@ int Convert(const CommandLine &aLine, std::ostream &aOut)
             throw std::runtime_error("The rate of " + ToUpperAscii(currency) + " for " + FormatIsoDate(day)
                                      + " is not known and could not be fetched");
     }
-    aOut << FormatShortest(result) << "\n";
+    aOut << FormatSignificant(result) << "\n";
     return 0;
 }
 

@@ -2,7 +2,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,15 +81,53 @@ public:
     }
 };
 
+std::string TemporaryPrefixFor(const std::filesystem::path &aPath)
+{
+    return "." + aPath.filename().string() + ".tmp";
+}
+
 // A name no other save uses at the same moment: the process id tells processes apart, the counter tells
 // saves within the process apart. The leading dot keeps it out of ordinary listings.
 std::filesystem::path TemporaryPathFor(const std::filesystem::path &aPath, unsigned aAttempt)
 {
     static std::atomic<unsigned> counter{0};
     const unsigned serial = counter.fetch_add(1);
-    std::string name = "." + aPath.filename().string() + ".tmp" + std::to_string(::getpid()) + "-"
-                       + std::to_string(serial) + "-" + std::to_string(aAttempt);
+    std::string name = TemporaryPrefixFor(aPath) + std::to_string(::getpid()) + "-" + std::to_string(serial)
+                       + "-" + std::to_string(aAttempt);
     return aPath.parent_path() / name;
+}
+
+bool ProcessIsGone(long aProcessId)
+{
+    if (aProcessId <= 0 || aProcessId > std::numeric_limits<pid_t>::max())
+        return aProcessId > 0; // beyond any process id: no process can have written it
+    return ::kill(static_cast<pid_t>(aProcessId), 0) != 0 && errno == ESRCH;
+}
+
+// A save killed before its rename leaves its temporary file behind; without this, every crash would leave
+// a copy of the file in the data folder for good. Only files of this target are touched, and only those
+// whose writing process has ended: a save running in another process, or in this one, keeps its file.
+void RemoveStaleTemporaryFiles(const std::filesystem::path &aPath, FileSystemOps &aOps)
+{
+    const std::string prefix = TemporaryPrefixFor(aPath);
+    const std::filesystem::path folder = aPath.parent_path().empty() ? "." : aPath.parent_path();
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error)
+        return; // best effort: the save itself reports a folder it cannot use
+    const long self = static_cast<long>(::getpid());
+    for (const std::filesystem::directory_entry &entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(prefix))
+            continue;
+        const std::string_view rest = std::string_view(name).substr(prefix.size());
+        long writer = 0;
+        const auto [end, parseError] = std::from_chars(rest.data(), rest.data() + rest.size(), writer);
+        if (parseError != std::errc() || end == rest.data() || end == rest.data() + rest.size() || *end != '-'
+            || writer == self || !ProcessIsGone(writer))
+            continue;
+        aOps.Remove(entry.path());
+    }
 }
 
 std::error_code WriteAll(FileSystemOps &aOps, int aHandle, std::string_view aBytes)
@@ -130,6 +171,7 @@ void WriteFileAtomically(const std::filesystem::path &aPath, std::string_view aB
 void WriteFileAtomically(const std::filesystem::path &aPath, std::string_view aBytes, FileSystemOps &aOps)
 {
     constexpr unsigned kAttempts = 20;
+    RemoveStaleTemporaryFiles(aPath, aOps);
     std::filesystem::path temporary;
     int handle = -1;
     std::error_code error;

@@ -67,7 +67,8 @@ FileSystemOps &DefaultFileSystemOps();
 // Replaces the file with aBytes so that, whatever happens, the path holds either the old content or the
 // new one, never a part of either: the bytes go to a temporary file in the same folder, are flushed to the
 // device and the temporary file is then renamed over the target. On failure the temporary file is removed,
-// the old file is left as it was and FileWriteError is thrown.
+// the old file is left as it was and FileWriteError is thrown. Before writing, the temporary files of the
+// same target left by saves whose process has ended (a killed program) are removed.
 void WriteFileAtomically(const std::filesystem::path &aPath, std::string_view aBytes);
 void WriteFileAtomically(const std::filesystem::path &aPath, std::string_view aBytes, FileSystemOps &aOps);
 

@@ -119,9 +119,21 @@ Date DateOf(DateTime aDateTime)
 std::string FormatIsoDate(Date aDate)
 {
     const CivilDate c = CivilFromDate(aDate);
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", c.year, c.month, c.day);
-    return buffer;
+    if (c.year < 0 || c.year > 9999) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", c.year, c.month, c.day);
+        return buffer;
+    }
+    // Written digit by digit: a dump of a large history formats hundreds of thousands of dates.
+    std::string text = "0000-00-00";
+    const auto put = [&text](size_t aEnd, int aNumber, int aDigits) {
+        for (int i = 0; i < aDigits; ++i, aNumber /= 10)
+            text[aEnd - static_cast<size_t>(i)] = static_cast<char>('0' + aNumber % 10);
+    };
+    put(3, c.year, 4);
+    put(6, c.month, 2);
+    put(9, c.day, 2);
+    return text;
 }
 
 std::string FormatIsoTime(TimeOfDay aTime)

@@ -4,68 +4,91 @@
 
 namespace perennia {
 
-std::vector<CsvRow> ParseCsv(std::string_view aText)
+namespace {
+
+bool IsSpecial(char aChar)
 {
-    if (aText.substr(0, 3) == "\xEF\xBB\xBF")
-        aText.remove_prefix(3);
-    std::vector<CsvRow> rows;
-    CsvRow row;
+    return aChar == ',' || aChar == '"' || aChar == '\r' || aChar == '\n';
+}
+
+} // namespace
+
+CsvReader::CsvReader(std::string_view aText)
+    : text_(aText)
+{
+    if (text_.substr(0, 3) == "\xEF\xBB\xBF")
+        text_.remove_prefix(3);
+}
+
+bool CsvReader::Next(CsvRow &aRow)
+{
+    aRow.clear();
+    if (pos_ >= text_.size())
+        return false;
     std::string field;
     bool quoted = false;
-    bool fieldStarted = false;
-    size_t line = 1;
     size_t quoteLine = 0;
-    const auto endRow = [&] {
-        row.push_back(std::move(field));
-        field.clear();
-        rows.push_back(std::move(row));
-        row.clear();
-        fieldStarted = false;
-    };
-    for (size_t i = 0; i < aText.size(); ++i) {
-        const char c = aText[i];
+    while (pos_ < text_.size()) {
         if (quoted) {
-            if (c == '"') {
-                if (i + 1 < aText.size() && aText[i + 1] == '"') {
-                    field += '"';
-                    ++i;
-                } else {
-                    quoted = false;
-                }
+            // Everything up to the next quote belongs to the field, line breaks included.
+            const size_t quote = text_.find('"', pos_);
+            const std::string_view chunk = text_.substr(pos_, quote - pos_);
+            for (const char c : chunk)
+                line_ += c == '\n' ? 1 : 0;
+            field += chunk;
+            if (quote == std::string_view::npos)
+                throw std::invalid_argument("Line " + std::to_string(quoteLine)
+                                            + ": a quoted field is not closed");
+            pos_ = quote + 1;
+            if (pos_ < text_.size() && text_[pos_] == '"') {
+                field += '"';
+                ++pos_;
             } else {
-                line += c == '\n' ? 1 : 0;
-                field += c;
+                quoted = false;
             }
             continue;
         }
-        switch (c) {
+        size_t special = pos_;
+        while (special < text_.size() && !IsSpecial(text_[special]))
+            ++special;
+        field += text_.substr(pos_, special - pos_);
+        if (special == text_.size()) {
+            pos_ = special;
+            break;
+        }
+        pos_ = special + 1;
+        switch (text_[special]) {
         case '"':
             quoted = true;
-            quoteLine = line;
-            fieldStarted = true;
+            quoteLine = line_;
             break;
         case ',':
-            row.push_back(std::move(field));
+            aRow.push_back(std::move(field));
             field.clear();
-            fieldStarted = true;
             break;
         case '\r':
-            if (i + 1 < aText.size() && aText[i + 1] == '\n')
-                break;
+            if (pos_ < text_.size() && text_[pos_] == '\n')
+                ++pos_;
             [[fallthrough]];
-        case '\n':
-            endRow();
-            ++line;
-            break;
-        default:
-            field += c;
-            fieldStarted = true;
+        default: // '\n'
+            ++line_;
+            aRow.push_back(std::move(field));
+            return true;
         }
     }
     if (quoted)
         throw std::invalid_argument("Line " + std::to_string(quoteLine) + ": a quoted field is not closed");
-    if (fieldStarted || !row.empty())
-        endRow();
+    aRow.push_back(std::move(field));
+    return true;
+}
+
+std::vector<CsvRow> ParseCsv(std::string_view aText)
+{
+    CsvReader reader(aText);
+    std::vector<CsvRow> rows;
+    CsvRow row;
+    while (reader.Next(row))
+        rows.push_back(std::move(row));
     return rows;
 }
 

@@ -1,5 +1,6 @@
 #include "DataPacket.h"
 
+#include "Calendar.h"
 #include "Text.h"
 #include "TextCodec.h"
 
@@ -139,11 +140,21 @@ private:
 class ByteWriter
 {
 public:
-    void Unsigned(uint64_t aValue, size_t aWidth) { out_ += ToLittleEndian(aValue, aWidth); }
+    void Unsigned(uint64_t aValue, size_t aWidth)
+    {
+        // Straight into the output, without a string for each number: a large packet writes millions.
+        char bytes[8];
+        const size_t width = std::min<size_t>(aWidth, 8);
+        for (size_t i = 0; i < width; ++i)
+            bytes[i] = static_cast<char>((aValue >> (8 * i)) & 0xFF);
+        out_.append(bytes, width);
+    }
     void U8(uint8_t aValue) { Unsigned(aValue, 1); }
     void U16(uint16_t aValue) { Unsigned(aValue, 2); }
     void U32(uint32_t aValue) { Unsigned(aValue, 4); }
     void Bytes(std::string_view aBytes) { out_ += aBytes; }
+
+    void Reserve(size_t aBytes) { out_.reserve(aBytes); }
 
     void PatchU16(size_t aPosition, uint16_t aValue)
     {
@@ -197,6 +208,8 @@ ColumnCoding CodingOf(const std::string &aName, uint16_t aTypeWord, uint16_t aSi
         return ColumnCoding{aCoding, width};
     };
     const bool plain = (aTypeWord & ~kCodeMask) == 0;
+    // A varying column carries no flag beyond "varying"; others are of layouts this codec does not know.
+    const bool varyingOnly = (aTypeWord & ~kCodeMask) == kVarying;
 
     if ((aTypeWord & kArray) == 0) {
         switch (code) {
@@ -229,15 +242,15 @@ ColumnCoding CodingOf(const std::string &aName, uint16_t aTypeWord, uint16_t aSi
                 return make(ValueCoding::DateTime);
             break;
         case kAnsiString:
-            if (varying && IsOneOf(width, {1, 2, 4}))
+            if (varyingOnly && IsOneOf(width, {1, 2, 4}))
                 return make(ValueCoding::AnsiString);
             break;
         case kUnicodeString:
-            if (varying && IsOneOf(width, {1, 2, 4}))
+            if (varyingOnly && IsOneOf(width, {1, 2, 4}))
                 return make(ValueCoding::UnicodeString);
             break;
         case kBytes:
-            if (varying && IsOneOf(width, {1, 2, 4}))
+            if (varyingOnly && IsOneOf(width, {1, 2, 4}))
                 return make(ValueCoding::VaryingBytes);
             if (plain && width > 0)
                 return make(ValueCoding::FixedBytes);
@@ -250,8 +263,8 @@ ColumnCoding CodingOf(const std::string &aName, uint16_t aTypeWord, uint16_t aSi
             break;
         }
     }
-    throw DataPacketError("The dataset file has a column this program cannot read: \"" + aName + "\" (type "
-                          + Hex(aTypeWord) + ", size " + std::to_string(aSizeWord) + ").");
+    throw DataPacketError("The dataset file has a column this program cannot read: " + QuoteForMessage(aName)
+                          + " (type " + Hex(aTypeWord) + ", size " + std::to_string(aSizeWord) + ").");
 }
 
 const PacketProperty *FindProperty(const std::vector<PacketProperty> &aProperties, std::string_view aName)
@@ -384,12 +397,12 @@ std::vector<PacketProperty> ReadProperties(ByteReader &aReader)
             const uint32_t elements = aReader.U32();
             const uint64_t byteCount = uint64_t{elements} * property.size;
             if (byteCount > aReader.Remaining())
-                ThrowDamaged("property \"" + property.name + "\" runs past the end of the file");
+                ThrowDamaged("property " + QuoteForMessage(property.name) + " runs past the end of the file");
             property.value = ToLittleEndian(elements, 4);
             property.value += aReader.Bytes(byteCount);
         } else if ((property.type & kVarying) != 0) {
             if (property.size == 0 || property.size > 4)
-                ThrowDamaged("property \"" + property.name + "\" has a length prefix of "
+                ThrowDamaged("property " + QuoteForMessage(property.name) + " has a length prefix of "
                              + std::to_string(property.size) + " bytes");
             property.value = std::string(aReader.Bytes(aReader.Unsigned(property.size)));
         } else {
@@ -441,14 +454,37 @@ void WriteProperty(ByteWriter &aWriter, const PacketProperty &aProperty)
 
 // ---- values ----
 
+// A value no writer produces: the file is damaged where it holds it. Caught where the record and column
+// are known, to name them.
+struct ImpossibleValue
+{
+    std::string what;
+};
+
+// The dates the file form can mean: 0001-01-01 (day 1) to 9999-12-31.
+constexpr int64_t kFirstDay = 1;
+constexpr int64_t kLastDay = 3652059;
+
+Date CheckedDate(int64_t aDay)
+{
+    if (aDay < kFirstDay || aDay > kLastDay)
+        throw ImpossibleValue{"the day number " + std::to_string(aDay)
+                              + " is not a date between 0001-01-01 and 9999-12-31"};
+    return Date{static_cast<int32_t>(aDay)};
+}
+
 Value ReadValue(ByteReader &aReader, const ColumnCoding &aColumn)
 {
     switch (aColumn.coding) {
     case ValueCoding::SignedInt:
         return aReader.Signed(aColumn.width);
-    // A 64-bit unsigned value above the signed range keeps its bit pattern so that writing back restores it.
-    case ValueCoding::UnsignedInt:
-        return static_cast<int64_t>(aReader.Unsigned(aColumn.width));
+    case ValueCoding::UnsignedInt: {
+        const uint64_t number = aReader.Unsigned(aColumn.width);
+        if (number > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+            throw ImpossibleValue{"the unsigned value " + std::to_string(number)
+                                  + " is beyond the largest this program can hold"};
+        return static_cast<int64_t>(number);
+    }
     case ValueCoding::Boolean:
         return aReader.Unsigned(aColumn.width) != 0;
     case ValueCoding::Float:
@@ -456,13 +492,20 @@ Value ReadValue(ByteReader &aReader, const ColumnCoding &aColumn)
             return double{std::bit_cast<float>(aReader.U32())};
         return std::bit_cast<double>(aReader.Unsigned(8));
     case ValueCoding::Date:
-        return Date{static_cast<int32_t>(aReader.Signed(4))};
-    case ValueCoding::Time:
-        return TimeOfDay{static_cast<int32_t>(aReader.Signed(4))};
+        return CheckedDate(aReader.Signed(4));
+    case ValueCoding::Time: {
+        const int64_t msecs = aReader.Signed(4);
+        if (msecs < 0 || msecs >= kMsecsPerDay)
+            throw ImpossibleValue{"the time " + std::to_string(msecs)
+                                  + " ms is not within one day (0 to 86399999 ms)"};
+        return TimeOfDay{static_cast<int32_t>(msecs)};
+    }
     case ValueCoding::DateTime: {
         const double msecs = std::bit_cast<double>(aReader.Unsigned(8));
-        if (!std::isfinite(msecs) || std::fabs(msecs) >= 9.0e18)
-            ThrowDamaged("a date-time value is out of range");
+        if (!(msecs >= static_cast<double>(kFirstDay * kMsecsPerDay)
+              && msecs < static_cast<double>((kLastDay + 1) * kMsecsPerDay)))
+            throw ImpossibleValue{"the date-time " + FormatShortest(msecs)
+                                  + " ms is not between 0001-01-01 and 9999-12-31"};
         return DateTime{std::llround(msecs)};
     }
     case ValueCoding::AnsiString: {
@@ -775,7 +818,8 @@ Packet DecodePacket(std::string_view aBytes)
         ThrowDamaged("it claims " + std::to_string(recordCount) + " records, more than its size allows");
 
     std::vector<RawRow> rows(recordCount);
-    for (RawRow &row : rows) {
+    for (size_t r = 0; r < rows.size(); ++r) {
+        RawRow &row = rows[r];
         row.status = reader.U8();
         const std::string_view map = reader.Bytes(mapBytes);
         row.values.resize(columnCount);
@@ -784,9 +828,14 @@ Packet DecodePacket(std::string_view aBytes)
             if (codings[c].coding == ValueCoding::Composite)
                 continue;
             const unsigned bits = (static_cast<unsigned char>(map[c / 4]) >> (2 * (c % 4))) & 3u;
-            if (bits == kPresent)
-                row.values[c] = ReadValue(reader, codings[c]);
-            else if (bits == kNotChanged)
+            if (bits == kPresent) {
+                try {
+                    row.values[c] = ReadValue(reader, codings[c]);
+                } catch (const ImpossibleValue &impossible) {
+                    ThrowDamaged("record " + std::to_string(r + 1) + ", column "
+                                 + QuoteForMessage(packet.fields[c].name) + ": " + impossible.what);
+                }
+            } else if (bits == kNotChanged)
                 row.notChanged[c] = true;
         }
     }
@@ -887,6 +936,7 @@ std::string EncodePacket(const Packet &aPacket)
     writer.PatchU16(firstRecordAt, static_cast<uint16_t>(writer.Size()));
 
     const size_t mapBytes = (2 * columns.size() + 7) / 8;
+    writer.Reserve(writer.Size() + aPacket.rows.size() * (1 + mapBytes + 8 * columns.size()));
     for (const std::vector<Value> &row : aPacket.rows) {
         if (row.size() != aPacket.fields.size())
             throw DataPacketError("A record has " + std::to_string(row.size()) + " values for "

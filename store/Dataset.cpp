@@ -3,9 +3,11 @@
 #include "Calendar.h"
 #include "DataPacket.h"
 #include "Text.h"
+#include "TextCodec.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace perennia {
 
@@ -14,25 +16,6 @@ struct Dataset::Row
     Record values;
     uint64_t seq = 0;
 };
-
-namespace {
-
-std::string CutToCharacters(std::string aText, int aMaxCharacters)
-{
-    if (aMaxCharacters <= 0 || Utf8Length(aText) <= static_cast<size_t>(aMaxCharacters))
-        return aText;
-    size_t count = 0;
-    for (size_t i = 0; i < aText.size(); ++i) {
-        if ((static_cast<unsigned char>(aText[i]) & 0xC0) != 0x80
-            && count++ == static_cast<size_t>(aMaxCharacters)) {
-            aText.resize(i);
-            break;
-        }
-    }
-    return aText;
-}
-
-} // namespace
 
 Dataset::Dataset(std::string aName)
     : name_(std::move(aName))
@@ -135,6 +118,7 @@ void Dataset::SetActiveIndex(std::string_view aIndexName)
     }
     if (!aIndexName.empty() && found < 0)
         throw DatasetError(name_ + ": index '" + std::string(aIndexName) + "' not found");
+    CheckBrowseMode();
     const Bookmark current = GetBookmark();
     active_ = found;
     RebuildOrder();
@@ -153,8 +137,22 @@ size_t Dataset::RecordCount() const
     return view_.size();
 }
 
+void Dataset::CheckBrowseMode()
+{
+    // Leaving the record being edited settles its pending change first: written onto its own record when
+    // anything was written into it, dropped otherwise. A change that cannot be posted stays open and the
+    // move does not happen.
+    if (state_ == DatasetState::Browse || posting_)
+        return;
+    if (modified_)
+        Post();
+    else
+        Cancel();
+}
+
 void Dataset::First()
 {
+    CheckBrowseMode();
     pos_ = 0;
     eof_ = view_.empty();
     bof_ = true;
@@ -162,6 +160,7 @@ void Dataset::First()
 
 void Dataset::Last()
 {
+    CheckBrowseMode();
     pos_ = view_.empty() ? 0 : view_.size() - 1;
     eof_ = true;
     bof_ = view_.empty();
@@ -169,6 +168,7 @@ void Dataset::Last()
 
 void Dataset::Next()
 {
+    CheckBrowseMode();
     if (pos_ + 1 < view_.size()) {
         ++pos_;
         bof_ = false;
@@ -180,6 +180,7 @@ void Dataset::Next()
 
 void Dataset::Prior()
 {
+    CheckBrowseMode();
     if (pos_ > 0 && pos_ <= view_.size()) {
         --pos_;
         eof_ = false;
@@ -191,6 +192,7 @@ void Dataset::Prior()
 
 void Dataset::MoveTo(size_t aRecNo)
 {
+    CheckBrowseMode();
     if (aRecNo >= view_.size())
         throw DatasetError(name_ + ": no record at place " + std::to_string(aRecNo));
     pos_ = aRecNo;
@@ -212,6 +214,7 @@ Dataset::Bookmark Dataset::GetBookmark() const
 
 bool Dataset::GotoBookmark(Bookmark aBookmark)
 {
+    CheckBrowseMode();
     const Row *row = FindRow(aBookmark);
     if (row == nullptr)
         return false;
@@ -250,6 +253,7 @@ void Dataset::Append()
     buffer_.reserve(fields_.size());
     for (const auto &field : fields_)
         buffer_.push_back(field.defaultValue);
+    modified_ = false;
     state_ = DatasetState::Insert;
 }
 
@@ -259,6 +263,8 @@ void Dataset::Edit()
         return;
     RequireCurrent("Edit");
     buffer_ = view_[pos_]->values;
+    editing_ = view_[pos_]->seq;
+    modified_ = false;
     state_ = DatasetState::Edit;
 }
 
@@ -266,24 +272,45 @@ void Dataset::Cancel()
 {
     state_ = DatasetState::Browse;
     buffer_.clear();
+    editing_ = 0;
+    modified_ = false;
 }
 
 void Dataset::Post()
 {
     if (state_ == DatasetState::Browse)
         return;
-    if (OnCalcFields)
-        OnCalcFields(*this);
+    if (OnCalcFields) {
+        // The handler may walk the dataset; that must not post this record a second time.
+        posting_ = true;
+        try {
+            OnCalcFields(*this);
+        } catch (...) {
+            posting_ = false;
+            throw;
+        }
+        posting_ = false;
+    }
     Row *row = nullptr;
     if (state_ == DatasetState::Insert) {
         for (size_t i = 0; i < fields_.size(); ++i) {
-            if (fields_[i].type == FieldType::Id && IsNull(buffer_[i]))
-                buffer_[i] = static_cast<int64_t>(nextId_);
+            if (fields_[i].type != FieldType::Id)
+                continue;
+            if (IsNull(buffer_[i]))
+                buffer_[i] = nextId_;
+            const int64_t identity = std::get<int64_t>(buffer_[i]);
+            if (identity > kLargestId)
+                throw DatasetError(name_ + ": no identity is left for a new record: the next one would be "
+                                   + std::to_string(identity) + ", beyond the largest, "
+                                   + std::to_string(kLargestId));
+            if (identity < std::numeric_limits<int32_t>::min())
+                throw DatasetError(name_ + ": the identity " + std::to_string(identity)
+                                   + " is outside the 32-bit range");
         }
         CheckUnique(buffer_, nullptr);
         for (size_t i = 0; i < fields_.size(); ++i) {
             if (fields_[i].type == FieldType::Id)
-                nextId_ = std::max<int32_t>(nextId_, static_cast<int32_t>(std::get<int64_t>(buffer_[i]) + 1));
+                nextId_ = std::max(nextId_, std::get<int64_t>(buffer_[i]) + 1);
         }
         auto added = std::make_unique<Row>();
         added->values = std::move(buffer_);
@@ -291,12 +318,17 @@ void Dataset::Post()
         row = added.get();
         rows_.push_back(std::move(added));
     } else {
-        row = view_.at(pos_);
+        // The record being edited, wherever the cursor is now.
+        row = FindRow(editing_);
+        if (row == nullptr)
+            throw DatasetError(name_ + ": the record being edited is gone");
         CheckUnique(buffer_, row);
         RemoveFromView(row);
         row->values = std::move(buffer_);
     }
     buffer_.clear();
+    editing_ = 0;
+    modified_ = false;
     state_ = DatasetState::Browse;
     InsertIntoView(row);
     const size_t position = ViewPosition(row);
@@ -451,7 +483,8 @@ Value Dataset::Convert(int aField, Value aValue) const
         throw mismatch();
     case FieldType::String:
         if (auto *text = std::get_if<std::string>(&aValue))
-            return CutToCharacters(std::move(*text), field.size);
+            return field.size > 0 ? CutToUtf16Units(std::move(*text), static_cast<size_t>(field.size))
+                                  : std::move(*text);
         throw mismatch();
     case FieldType::Boolean:
         if (std::holds_alternative<bool>(aValue))
@@ -492,6 +525,7 @@ void Dataset::Set(std::string_view aField, Value aValue)
     if (fields_[static_cast<size_t>(index)].type == FieldType::Id)
         throw DatasetError(name_ + ": field '" + fields_[static_cast<size_t>(index)].name + "' is read-only");
     buffer_[static_cast<size_t>(index)] = Convert(index, std::move(aValue));
+    modified_ = true;
 }
 
 void Dataset::SetText(std::string_view aField, std::string_view aText)
@@ -694,6 +728,7 @@ bool Dataset::FindKey(const std::vector<Value> &aKey)
 {
     if (active_ < 0)
         throw DatasetError(name_ + ": FindKey needs an active index");
+    CheckBrowseMode();
     const ResolvedIndex &index = resolved_[static_cast<size_t>(active_)];
     if (aKey.empty() || aKey.size() > index.fields.size())
         throw DatasetError(name_ + ": FindKey was given " + std::to_string(aKey.size())
@@ -725,6 +760,7 @@ bool Dataset::Locate(const std::vector<std::string> &aFields, const std::vector<
     std::vector<size_t> indexes;
     for (const auto &field : aFields)
         indexes.push_back(static_cast<size_t>(RequireField(field)));
+    CheckBrowseMode();
     const auto matches = [&](const Record &aRecord) {
         for (size_t k = 0; k < indexes.size(); ++k) {
             const Value &have = aRecord[indexes[k]];
@@ -761,8 +797,9 @@ void Dataset::SetFilter(std::string_view aExpression)
         ClearFilter();
         return;
     }
-    filter_ = std::make_unique<FilterExpression>(FilterExpression::Parse(aExpression, fields_));
-    Cancel();
+    auto parsed = std::make_unique<FilterExpression>(FilterExpression::Parse(aExpression, fields_));
+    CheckBrowseMode();
+    filter_ = std::move(parsed);
     RebuildView();
     First();
     Changed();
@@ -772,6 +809,7 @@ void Dataset::ClearFilter()
 {
     if (!filter_)
         return;
+    CheckBrowseMode();
     const Bookmark current = GetBookmark();
     filter_.reset();
     RebuildView();
@@ -904,7 +942,9 @@ Packet Dataset::ToPacket() const
     packet.rows.reserve(rows_.size());
     for (const auto &row : rows_)
         packet.rows.push_back(row->values);
-    packet.autoIncValue = nextId_;
+    // After the largest identity the next one is out of the file's range; the file then carries the largest,
+    // and loading it finds the record that holds it and again refuses a new one.
+    packet.autoIncValue = static_cast<int32_t>(std::min(nextId_, kLargestId));
     return packet;
 }
 
@@ -928,12 +968,12 @@ void Dataset::TakePacketData(Packet aPacket)
         identical = identical && map[i] == static_cast<int>(i) && sameType[i];
     rows_.clear();
     rows_.reserve(aPacket.rows.size());
-    int32_t maxId = 0;
+    int64_t maxId = 0;
     for (auto &source : aPacket.rows) {
         if (identical && source.size() == fields_.size()) {
             for (size_t i = 0; i < fields_.size(); ++i) {
                 if (const auto *id = std::get_if<int64_t>(&source[i]); id && fields_[i].type == FieldType::Id)
-                    maxId = std::max(maxId, static_cast<int32_t>(*id));
+                    maxId = std::max(maxId, *id);
             }
             AddRow(std::move(source));
             continue;
@@ -948,11 +988,11 @@ void Dataset::TakePacketData(Packet aPacket)
                 = sameType[i] ? std::move(source[column]) : Convert(static_cast<int>(i), source[column]);
             if (fields_[i].type == FieldType::Id)
                 if (const auto *id = std::get_if<int64_t>(&values[i]))
-                    maxId = std::max(maxId, static_cast<int32_t>(*id));
+                    maxId = std::max(maxId, *id);
         }
         AddRow(std::move(values));
     }
-    nextId_ = std::max(aPacket.autoIncValue.value_or(1), maxId + 1);
+    nextId_ = std::max<int64_t>(aPacket.autoIncValue.value_or(1), maxId + 1);
     RebuildOrder();
     First();
     Changed();

@@ -116,12 +116,18 @@ public:
 
     // Writing needs the edit or insert state. A value of another type is converted where that loses
     // nothing (integer to float, date to date-time); otherwise DatasetError. Too long text is cut to the
-    // field's size, as the stored form cannot hold more.
+    // field's size, counted in the UTF-16 code units the stored form holds (a character outside the Basic
+    // Multilingual Plane takes two) and never inside a character, so that every value can be saved.
     void Set(std::string_view aField, Value aValue);
     void Set(std::string_view aField, const char *aText) { Set(aField, Value(std::string(aText))); }
     void SetText(std::string_view aField, std::string_view aText);
     void SetNull(std::string_view aField) { Set(aField, Value{}); }
 
+    // Every cursor move, search, bookmark jump, filter or index change made while a record is being edited
+    // or inserted first posts that change (or drops it when nothing was written into it), so that it can
+    // never land on another record. When the change cannot be posted, the error is raised, the change
+    // stays open and the cursor stays.
+    //
     // Searching moves the cursor to the record found; on failure the cursor stays.
     bool FindKey(const std::vector<Value> &aKey);
     bool Locate(const std::vector<std::string> &aFields, const std::vector<Value> &aValues,
@@ -166,9 +172,12 @@ public:
     void CopyDataFrom(const Dataset &aSource);
     void AppendDataFrom(const Dataset &aSource);
 
-    // Identity of the next appended record (AUTOINCVALUE of the file form).
-    int32_t NextId() const { return nextId_; }
-    void SetNextId(int32_t aNextId) { nextId_ = aNextId; }
+    // Identity of the next appended record (AUTOINCVALUE of the file form). It is kept wide so that a record
+    // holding the largest 32-bit identity makes the next new record fail with a clear message instead of
+    // wrapping round to a negative identity.
+    static constexpr int64_t kLargestId = 2147483647;
+    int64_t NextId() const { return nextId_; }
+    void SetNextId(int64_t aNextId) { nextId_ = aNextId; }
 
     // Counts every change of the data, also while controls are disabled: a cache built from the records
     // is still good while the count is unchanged.
@@ -192,6 +201,7 @@ private:
     void RequireEditing(std::string_view aWhat) const;
     void RequireCurrent(std::string_view aWhat) const;
     const Record &CurrentValues() const;
+    void CheckBrowseMode();
     void CheckUnique(const Record &aValues, const Row *aSelf) const;
     bool LessInOrder(const Row *aLeft, const Row *aRight) const;
     int CompareKey(const Record &aLeft, const Record &aRight) const;
@@ -226,7 +236,7 @@ private:
     std::vector<Row *> view_;                // the rows the filter selects, in index order
     uint64_t nextSeq_ = 1;
     uint64_t generation_ = 0;
-    int32_t nextId_ = 1;
+    int64_t nextId_ = 1;
     std::unique_ptr<FilterExpression> filter_;
 
     size_t pos_ = 0;
@@ -234,6 +244,9 @@ private:
     bool bof_ = true;
     DatasetState state_ = DatasetState::Browse;
     Record buffer_;
+    uint64_t editing_ = 0;  // sequence number of the record in edit state
+    bool modified_ = false; // a field was written since Edit or Append
+    bool posting_ = false;
 
     int suspended_ = 0;
     int controlsDisabled_ = 0;

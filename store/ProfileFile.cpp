@@ -160,11 +160,14 @@ ProfileFile::Content ProfileFile::Parse(std::string_view aBytes)
         aBytes.remove_prefix(kByteOrderMark.size());
     }
     while (!aBytes.empty()) {
-        const std::size_t end = aBytes.find('\n');
-        std::string_view text = aBytes.substr(0, end);
-        aBytes.remove_prefix(end == std::string_view::npos ? aBytes.size() : end + 1);
-        if (text.ends_with('\r'))
-            text.remove_suffix(1);
+        // Lines end with CR LF, LF or a lone CR, whichever editor wrote the file.
+        const std::size_t end = aBytes.find_first_of("\r\n");
+        const std::string_view text = aBytes.substr(0, end);
+        std::size_t next = end == std::string_view::npos ? aBytes.size() : end + 1;
+        if (end != std::string_view::npos && aBytes[end] == '\r' && next < aBytes.size()
+            && aBytes[next] == '\n')
+            ++next;
+        aBytes.remove_prefix(next);
 
         Line line;
         line.text = std::string(text);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -33,6 +34,17 @@ constexpr std::array<std::string_view, 10> kTabKeys
 
 constexpr int kLastPageCode = 11;
 constexpr int kMaxBackupDays = 365;
+
+// Amounts and percents of the settings. A value so large that the arithmetic done with it (shares times
+// price, cents, exchange rates) can leave the finite numbers is as unusable as "inf" and reads as the
+// default; no real amount comes near it.
+constexpr double kLargestAmount = 1e15;
+
+double ReadAmount(const ProfileFile &aFile, std::string_view aSection, std::string_view aKey, double aDefault)
+{
+    const std::optional<double> value = aFile.TryReadFloat(aSection, aKey);
+    return value && std::fabs(*value) <= kLargestAmount ? *value : aDefault;
+}
 
 int ReadChoice(const ProfileFile &aFile, std::string_view aSection, std::string_view aKey, int aFirst,
                int aLast, int aDefault)
@@ -643,7 +655,7 @@ void PortfolioSettings::SetAutoBackupPortfolio(int aDays)
 
 double PortfolioSettings::TaxDeduction() const
 {
-    return file_.ReadFloat(kGeneral, "TaxDeduction", 25);
+    return ReadAmount(file_, kGeneral, "TaxDeduction", 25);
 }
 
 void PortfolioSettings::SetTaxDeduction(double aPercent)
@@ -763,7 +775,8 @@ void PortfolioSettings::SetLastUpdateDividends(DateTime aWhen)
 
 std::optional<double> PortfolioSettings::DRIPCommissions() const
 {
-    return file_.TryReadFloat(kGeneral, "DRIPCommissions");
+    const std::optional<double> commission = file_.TryReadFloat(kGeneral, "DRIPCommissions");
+    return commission && std::fabs(*commission) <= kLargestAmount ? commission : std::nullopt;
 }
 
 void PortfolioSettings::SetDRIPCommissions(std::optional<double> aCommission)
@@ -816,7 +829,7 @@ void PortfolioSettings::SetPricePerStockCommission(int aCents)
 
 double PortfolioSettings::PriceMinimumCommission() const
 {
-    return file_.ReadFloat(kCommissions, "PriceMinimumCommission", 0);
+    return ReadAmount(file_, kCommissions, "PriceMinimumCommission", 0);
 }
 
 void PortfolioSettings::SetPriceMinimumCommission(double aAmount)
@@ -826,7 +839,7 @@ void PortfolioSettings::SetPriceMinimumCommission(double aAmount)
 
 double PortfolioSettings::PercentPerTransactionCommission() const
 {
-    return file_.ReadFloat(kCommissions, "PercentPerTransactionCommission", 0);
+    return ReadAmount(file_, kCommissions, "PercentPerTransactionCommission", 0);
 }
 
 void PortfolioSettings::SetPercentPerTransactionCommission(double aPercent)
@@ -836,7 +849,7 @@ void PortfolioSettings::SetPercentPerTransactionCommission(double aPercent)
 
 double PortfolioSettings::PercentMinimumCommission() const
 {
-    return file_.ReadFloat(kCommissions, "PercentMinimumCommission", 0);
+    return ReadAmount(file_, kCommissions, "PercentMinimumCommission", 0);
 }
 
 void PortfolioSettings::SetPercentMinimumCommission(double aAmount)
@@ -846,7 +859,7 @@ void PortfolioSettings::SetPercentMinimumCommission(double aAmount)
 
 double PortfolioSettings::FixedCommission() const
 {
-    return file_.ReadFloat(kCommissions, "FixedCommission", 0);
+    return ReadAmount(file_, kCommissions, "FixedCommission", 0);
 }
 
 void PortfolioSettings::SetFixedCommission(double aAmount)
@@ -856,7 +869,7 @@ void PortfolioSettings::SetFixedCommission(double aAmount)
 
 double PortfolioSettings::FixedAdditionalCommission() const
 {
-    return file_.ReadFloat(kCommissions, "FixedAdditionalCommission", 0);
+    return ReadAmount(file_, kCommissions, "FixedAdditionalCommission", 0);
 }
 
 void PortfolioSettings::SetFixedAdditionalCommission(double aAmount)

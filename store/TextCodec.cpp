@@ -149,6 +149,79 @@ std::string Utf8ToUtf16Le(std::string_view aText)
     return out;
 }
 
+size_t Utf16Length(std::string_view aText)
+{
+    size_t units = 0;
+    size_t pos = 0;
+    while (pos < aText.size()) {
+        const char32_t code = NextUtf8(aText, pos);
+        units += code != kInvalid && code >= 0x10000 ? 2 : 1;
+    }
+    return units;
+}
+
+std::string CutToUtf16Units(std::string aText, size_t aMaxUnits)
+{
+    // Each UTF-8 byte gives at most one unit, so short text needs no walk.
+    if (aText.size() <= aMaxUnits)
+        return aText;
+    size_t units = 0;
+    size_t pos = 0;
+    while (pos < aText.size()) {
+        const size_t start = pos;
+        const char32_t code = NextUtf8(aText, pos);
+        units += code != kInvalid && code >= 0x10000 ? 2 : 1;
+        if (units > aMaxUnits) {
+            aText.resize(start);
+            break;
+        }
+    }
+    return aText;
+}
+
+size_t FindInvalidUtf8(std::string_view aText)
+{
+    size_t pos = 0;
+    while (pos < aText.size()) {
+        const size_t start = pos;
+        if (NextUtf8(aText, pos) == kInvalid)
+            return start;
+    }
+    return std::string_view::npos;
+}
+
+std::string QuoteForMessage(std::string_view aText, size_t aMaxCharacters)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    const auto escapeByte = [](std::string &aOut, unsigned aByte) {
+        aOut += "\\x";
+        aOut += kDigits[(aByte >> 4) & 0xF];
+        aOut += kDigits[aByte & 0xF];
+    };
+    std::string out = "\"";
+    size_t pos = 0;
+    size_t count = 0;
+    while (pos < aText.size()) {
+        if (count == aMaxCharacters)
+            return out + "\"...";
+        const size_t start = pos;
+        const char32_t code = NextUtf8(aText, pos);
+        if (code == kInvalid) {
+            for (size_t i = start; i < pos; ++i)
+                escapeByte(out, static_cast<unsigned char>(aText[i]));
+        } else if (code < 0x20 || code == 0x7F || (code >= 0x80 && code < 0xA0)) {
+            escapeByte(out, static_cast<unsigned>(code));
+        } else if (code == '"' || code == '\\') {
+            out += '\\';
+            out += static_cast<char>(code);
+        } else {
+            out += aText.substr(start, pos - start);
+        }
+        ++count;
+    }
+    return out + "\"";
+}
+
 std::string Windows1252ToUtf8(std::string_view aBytes)
 {
     std::string out;

@@ -2,8 +2,10 @@
 
 #include "Calendar.h"
 #include "Text.h"
+#include "TextCodec.h"
 
 #include <charconv>
+#include <cmath>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -156,8 +158,16 @@ namespace {
 
 [[noreturn]] void ThrowBadText(std::string_view aText, FieldType aType)
 {
-    throw std::invalid_argument("\"" + std::string(aText) + "\" is not a valid "
+    throw std::invalid_argument(QuoteForMessage(aText) + " is not a valid "
                                 + std::string(FieldTypeName(aType)) + " value");
+}
+
+// A leading "+" is taken before a digit only: "+-5" is no number.
+const char *NumberStart(std::string_view aText)
+{
+    const bool plus = aText.size() > 1 && aText.front() == '+'
+                      && ((aText[1] >= '0' && aText[1] <= '9') || aText[1] == '.');
+    return aText.data() + (plus ? 1 : 0);
 }
 
 } // namespace
@@ -171,7 +181,7 @@ Value ParseValue(std::string_view aText, FieldType aType)
     case FieldType::Integer: {
         int64_t number = 0;
         const char *last = aText.data() + aText.size();
-        auto [ptr, ec] = std::from_chars(aText.data() + (aText.front() == '+' ? 1 : 0), last, number);
+        auto [ptr, ec] = std::from_chars(NumberStart(aText), last, number);
         if (ec != std::errc() || ptr != last)
             ThrowBadText(aText, aType);
         return number;
@@ -179,8 +189,9 @@ Value ParseValue(std::string_view aText, FieldType aType)
     case FieldType::Float: {
         double number = 0;
         const char *last = aText.data() + aText.size();
-        auto [ptr, ec] = std::from_chars(aText.data() + (aText.front() == '+' ? 1 : 0), last, number);
-        if (ec != std::errc() || ptr != last)
+        auto [ptr, ec] = std::from_chars(NumberStart(aText), last, number);
+        // No rule of the system can use a number that is not finite, and no save of it reads back the same.
+        if (ec != std::errc() || ptr != last || !std::isfinite(number))
             ThrowBadText(aText, aType);
         return number;
     }
@@ -203,6 +214,9 @@ Value ParseValue(std::string_view aText, FieldType aType)
             return *dateTime;
         ThrowBadText(aText, aType);
     case FieldType::String:
+        if (const size_t bad = FindInvalidUtf8(aText); bad != std::string_view::npos)
+            throw std::invalid_argument(QuoteForMessage(aText) + " is not UTF-8 text (byte "
+                                        + std::to_string(bad + 1) + ")");
         return std::string(aText);
     case FieldType::Blob:
         return Blob{std::string(aText)};

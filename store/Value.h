@@ -72,7 +72,8 @@ namespace perennia {
 std::string FormatValue(const Value &aValue);
 
 // Reads the plain text form for a field of the given type; empty text is null. Throws
-// std::invalid_argument with a message naming the text when it does not fit the type.
+// std::invalid_argument with a message quoting the text (at most 80 characters of it) when it does not fit
+// the type; a number must be finite and text must be well-formed UTF-8.
 Value ParseValue(std::string_view aText, FieldType aType);
 
 std::string FormatShortest(double aNumber);

@@ -1,6 +1,9 @@
 #include "CliRun.h"
 
 #include <AtomicFile.h>
+#include <DataPacket.h>
+#include <Dataset.h>
+#include <Schema.h>
 #include <Settings.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <limits>
 #include <sstream>
 
 namespace perennia::cli {
@@ -103,6 +107,162 @@ TEST_F(CliTest, FailuresGiveAMessageAndAnExitCode)
     EXPECT_FALSE(fs::exists(Path("x.bin"))) << "a failed load writes nothing";
 }
 
+// Writes a dataset file of one record per value of aColumn, with the other fields of the dataset empty.
+void WritePacket(const std::string &aPath, const std::string &aDataset, const std::string &aColumn,
+                 const std::vector<Value> &aValues)
+{
+    auto dataset = MakeDataset(aDataset);
+    Packet packet = dataset->ToPacket();
+    const auto column = static_cast<size_t>(dataset->FieldIndex(aColumn));
+    int64_t id = 1;
+    for (const Value &value : aValues) {
+        std::vector<Value> row(packet.fields.size());
+        row[0] = id++;
+        row[column] = value;
+        packet.rows.push_back(std::move(row));
+    }
+    WriteFileAtomically(aPath, EncodePacket(packet));
+}
+
+TEST_F(CliTest, DumpRefusesValuesNoDatasetCanHoldNamingRecordAndColumn)
+{
+    struct Case
+    {
+        const char *dataset;
+        const char *column;
+        Value value;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"cdsDividendHistory", "ex_day", Date{2147483647},
+         "Cannot read \"bad.bin\": The dataset file is damaged: record 2, column \"ex_day\": the day number "
+         "2147483647 is not a date "
+         "between 0001-01-01 and 9999-12-31."},
+        {"cdsPurchaseHistory", "buy_date", DateTime{-86400000},
+         "Cannot read \"bad.bin\": The dataset file is damaged: record 2, column \"buy_date\": the date-time "
+         "-86400000 ms is not "
+         "between 0001-01-01 and 9999-12-31."},
+        {"cdsDividendHistory", "amount", std::numeric_limits<double>::infinity(),
+         "Record 2, column \"amount\": the number inf is not finite"},
+        {"cdsDividendHistory", "amount", std::numeric_limits<double>::quiet_NaN(),
+         "Record 2, column \"amount\": the number nan is not finite"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        WritePacket(Path("bad.bin"), c.dataset, c.column, {Value{}, c.value});
+        const Outcome dump = RunCli({"dump", Path("bad.bin")});
+        EXPECT_EQ(dump.code, 1);
+        EXPECT_EQ(dump.err, "perennia-cli: " + c.message + "\n");
+        EXPECT_EQ(dump.out, "");
+    }
+}
+
+TEST_F(CliTest, LoadRefusesWhatItCannotStoreNamingLineAndField)
+{
+    std::string emoji;
+    for (int i = 0; i < 11; ++i)
+        emoji += "\U0001F600";
+    const std::string huge(1 << 20, '7');
+    struct Case
+    {
+        std::string dataset;
+        std::string csv;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"cdsDividendHistory", "ticker,amount\nKO,1\nKO,nan\n",
+         "Line 3: field \"amount\": \"nan\" is not a valid float value"},
+        {"cdsDividendHistory", "ticker,amount\nKO,inf\n",
+         "Line 2: field \"amount\": \"inf\" is not a valid float value"},
+        {"cdsDividendHistory", "ticker,amount\nKO,-inf\n",
+         "Line 2: field \"amount\": \"-inf\" is not a valid float value"},
+        {"cdsDividendHistory", "ticker,amount\nKO,+-5\n",
+         "Line 2: field \"amount\": \"+-5\" is not a valid float value"},
+        {"cdsDividendHistory", "ticker,amount\nKO,+nan\n",
+         "Line 2: field \"amount\": \"+nan\" is not a valid float value"},
+        {"cdsDividendHistory", "ID,ticker\n+-5,KO\n",
+         "Line 2: field \"ID\": \"+-5\" is not a valid id value"},
+        {"cdsDividendHistory", "ticker,amount\nK\xFFO,1\n",
+         "Line 2: field \"ticker\": \"K\\xFFO\" is not UTF-8 text (byte 2)"},
+        {"cdsDividendHistory", "ticker\n" + emoji + "\n",
+         "Line 2: field \"ticker\": \"" + emoji + "\" is longer than the 20 characters of the field"},
+        {"cdsDividendHistory", "ticker,amount\nKO,x" + huge + "\n",
+         "Line 2: field \"amount\": \"x" + huge.substr(0, 79) + "\"... is not a valid float value"},
+        {"cdsDividendHistory", "ticker,am\x01ount\xFE\n",
+         "Line 1: \"am\\x01ount\\xFE\" is not a field of "
+         "cdsDividendHistory"},
+        {"cdsConditionalFormatting", "FilterText,FilterCode\nx,not base64!\n",
+         "Line 2: field \"FilterCode\": \"not base64!\" is not base64"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message.substr(0, 100));
+        WriteFileAtomically(Path("in.csv"), c.csv);
+        const Outcome load = RunCli({"load", c.dataset, Path("in.csv"), Path("out.bin")});
+        EXPECT_EQ(load.code, 1);
+        EXPECT_EQ(load.err, "perennia-cli: " + c.message + "\n");
+        EXPECT_FALSE(fs::exists(Path("out.bin")));
+    }
+}
+
+TEST_F(CliTest, LoadRefusesADuplicateKeyOfAUniqueIndex)
+{
+    WriteFileAtomically(Path("in.csv"),
+                        "ticker,company_name\nPG,Procter\nKO,Coca-Cola\nMO,Altria\nko,Again\n");
+    const Outcome load = RunCli({"load", "cdsScreener", Path("in.csv"), Path("out.bin")});
+    EXPECT_EQ(load.code, 1);
+    EXPECT_EQ(load.err,
+              "perennia-cli: cdsScreener: key violation: a record with ticker \"ko\" already exists\n");
+    EXPECT_FALSE(fs::exists(Path("out.bin")));
+
+    WriteFileAtomically(Path("in.csv"), "ticker,company_name\nPG,Procter\nKO,Coca-Cola\n");
+    EXPECT_EQ(RunCli({"load", "cdsScreener", Path("in.csv"), Path("out.bin")}).code, 0);
+}
+
+// Dump writes blobs as base64, so its output is text whatever a blob holds, and load reads them back.
+TEST_F(CliTest, BlobsTravelAsBase64)
+{
+    const std::string image("\x89PNG\r\n\x1A\n\0\xFF", 10);
+    WritePacket(Path("rules.xml"), "cdsConditionalFormatting", "FilterCode",
+                {Value{Blob{image}}, Value{Blob{}}, Value{}});
+    const Outcome dump = RunCli({"dump", Path("rules.xml")});
+    ASSERT_EQ(dump.code, 0) << dump.err;
+    EXPECT_EQ(dump.out, "ID,FilterText,FilterCode,color,FilterCaption,target\n"
+                        "1,,iVBORw0KGgoA/w==,,,\n"
+                        "2,,,,,\n"
+                        "3,,,,,\n");
+
+    WriteFileAtomically(Path("rules.csv"), dump.out);
+    ASSERT_EQ(RunCli({"load", "cdsConditionalFormatting", Path("rules.csv"), Path("back.xml")}).code, 0);
+    const Packet back = DecodePacket(ReadWholeFile(Path("back.xml")));
+    EXPECT_EQ(back.rows.at(0).at(2), Value{Blob{image}});
+}
+
+// Whatever dump writes, load takes back unchanged: the edges of every kind of value the datasets hold.
+TEST_F(CliTest, LoadAcceptsEveryFileDumpWrites)
+{
+    std::string tenEmoji;
+    for (int i = 0; i < 10; ++i)
+        tenEmoji += "\U0001F600";
+    auto history = MakeDataset("cdsDividendHistory");
+    Packet packet = history->ToPacket();
+    packet.rows = {
+        {int64_t{1}, Date{1}, Date{3652059}, 5e-324, tenEmoji, true, -0.0, Value{}},
+        {int64_t{2147483647}, Value{}, Value{}, 1.7976931348623157e308, std::string("a,\"b\"\r\nc\rd"), false,
+         -1e-300, Date{738000}},
+        {int64_t{3}, Value{}, Value{}, Value{}, std::string(" lead and trail "), Value{}, 0.1, Value{}},
+    };
+    WriteFileAtomically(Path("edges.bin"), EncodePacket(packet));
+    const Outcome first = RunCli({"dump", Path("edges.bin")});
+    ASSERT_EQ(first.code, 0) << first.err;
+    WriteFileAtomically(Path("edges.csv"), first.out);
+
+    const Outcome load = RunCli({"load", "cdsDividendHistory", Path("edges.csv"), Path("back.bin")});
+    ASSERT_EQ(load.code, 0) << load.err;
+    const Outcome second = RunCli({"dump", Path("back.bin")});
+    EXPECT_EQ(second.out, first.out);
+    EXPECT_EQ(DecodePacket(ReadWholeFile(Path("back.bin"))).rows, packet.rows);
+}
+
 TEST_F(CliTest, ConvertUsesTheRateHistoryOfTheDataFolder)
 {
     const std::string data = "--data=" + folder_.string();
@@ -116,6 +276,9 @@ TEST_F(CliTest, ConvertUsesTheRateHistoryOfTheDataFolder)
         {{"convert", "90.098", "eur", "2016-07-07", "--to-usd", data}, "100\n"},
         {{data, "convert", "100", "GBP", "1999-12-31"}, "58.187\n"}, // before the history: its first day
         {{data, "convert", "-7.5", "USD", "2030-01-01"}, "-7.5\n"},
+        // At most ten significant digits: 1.1 × 0.90098 is 0.9910780000000001 in binary arithmetic.
+        {{data, "convert", "1.1", "EUR", "2016-07-07"}, "0.991078\n"},
+        {{data, "convert", "3", "EUR", "2016-07-07", "--to-usd"}, "3.329707652\n"},
     };
     for (const auto &c : cases) {
         const Outcome outcome = RunCli(c.arguments);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
@@ -135,6 +137,36 @@ TEST_F(AtomicFileTest, WritesNewFileAndReplacesOldOneLeavingNoTemporaryFile)
     EXPECT_EQ(ReadRaw(target), second);
     EXPECT_EQ(ReadWholeFile(target), second);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"Portfolio.bin"});
+}
+
+// A save killed before its rename leaves ".NAME.tmpPID-..." behind. The next save of that target removes
+// those of processes that have ended, and nothing else.
+TEST_F(AtomicFileTest, ASaveRemovesTheTemporaryFilesOfKilledSavesOfItsTarget)
+{
+    const fs::path target = folder_ / "Portfolio.bin";
+    WriteRaw(target, "old");
+    const std::string self = std::to_string(::getpid());
+    const std::string deadWriter = ".Portfolio.bin.tmp2147483647-0-0"; // no process has that id
+    const std::vector<std::string> kept = {
+        ".Portfolio.bin.tmp" + self + "-99-0", // a save of this process, still running
+        ".Portfolio.bin.tmp1-0-0",             // a process that is alive
+        ".Screener.bin.tmp2147483647-0-0",     // another target
+        ".Portfolio.bin.tmpnotanumber-0-0",    // not a name our saves use
+        ".Portfolio.bin.tmp2147483647",        // nor is this
+        "Portfolio.bin.tmp2147483647-0-0",     // nor this (no leading dot)
+    };
+    WriteRaw(folder_ / deadWriter, std::string(4096, 'x'));
+    WriteRaw(folder_ / ".Portfolio.bin.tmp2147483646-3-1", "half");
+    for (const std::string &name : kept)
+        WriteRaw(folder_ / name, "other");
+
+    WriteFileAtomically(target, "new");
+
+    EXPECT_EQ(ReadRaw(target), "new");
+    std::vector<std::string> expected = kept;
+    expected.push_back("Portfolio.bin");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(FolderEntries(), expected);
 }
 
 TEST_F(AtomicFileTest, WritesAnEmptyFile)

@@ -410,7 +410,7 @@ OwnPacket MakeAllTypesPacket()
          int64_t{2147483647},
          -0.25,
          Date{1},
-         DateTime{-86400000},
+         DateTime{86400000},
          TimeOfDay{0},
          true,
          Blob{},
@@ -716,6 +716,76 @@ TEST(DamagedFile, IsRejectedWithAClearMessage)
         const std::string message = DataPacketErrorOf(bytes);
         EXPECT_NE(message.find(testCase.fragment), std::string::npos) << message;
     }
+}
+
+TEST(DamagedFile, ImpossibleValuesAreRefusedNamingRecordAndColumn)
+{
+    const auto packetOf = [](FieldDef aField, Value aValue) {
+        Packet packet;
+        packet.fields = {IntegerField("n"), std::move(aField)};
+        packet.rows = {{int64_t{1}, Value{}}, {int64_t{2}, std::move(aValue)}};
+        return EncodePacket(packet);
+    };
+    FieldDef unsigned64 = IntegerField("shares");
+    unsigned64.storage = {2, 8, 0x10, {}};
+    const std::string prefix = "The dataset file is damaged: record 2, column ";
+    const struct
+    {
+        const char *label;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"a day beyond 9999-12-31", packetOf(DateField("ex_day"), Date{2147483647}),
+         prefix + "\"ex_day\": the day number 2147483647 is not a date between 0001-01-01 and 9999-12-31."},
+        {"day 0", packetOf(DateField("ex_day"), Date{0}),
+         prefix + "\"ex_day\": the day number 0 is not a date between 0001-01-01 and 9999-12-31."},
+        {"a date-time past the 32-bit days", packetOf(DateTimeField("calc_date"), DateTime{int64_t{1} << 53}),
+         prefix
+             + "\"calc_date\": the date-time 9007199254740992 ms is not between 0001-01-01 and 9999-12-31."},
+        {"a date-time before year 1", packetOf(DateTimeField("calc_date"), DateTime{-1}),
+         prefix + "\"calc_date\": the date-time -1 ms is not between 0001-01-01 and 9999-12-31."},
+        {"a time of 596 hours", packetOf(TimeField("at"), TimeOfDay{2147483647}),
+         prefix + "\"at\": the time 2147483647 ms is not within one day (0 to 86399999 ms)."},
+        {"a time before midnight", packetOf(TimeField("at"), TimeOfDay{-1}),
+         prefix + "\"at\": the time -1 ms is not within one day (0 to 86399999 ms)."},
+        {"an unsigned 8-byte value past the signed range", packetOf(unsigned64, int64_t{-1}),
+         prefix
+             + "\"shares\": the unsigned value 18446744073709551615 is beyond the largest this program "
+               "can hold."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(DataPacketErrorOf(c.bytes), c.message) << c.label;
+
+    // The last valid instants still read.
+    Packet edges;
+    edges.fields = {DateField("d"), DateTimeField("dt"), TimeField("t")};
+    edges.rows = {{Date{3652059}, DateTime{3652060 * kMsecsPerDay - 1}, TimeOfDay{86399999}},
+                  {Date{1}, DateTime{kMsecsPerDay}, TimeOfDay{0}}};
+    EXPECT_EQ(DecodePacket(EncodePacket(edges)).rows, edges.rows);
+}
+
+TEST(DamagedFile, UnknownFlagsAndDamagedNamesAreRefusedAndShownEscaped)
+{
+    Packet packet;
+    packet.fields = {StringField("name", 10), BlobField("data")};
+    packet.rows = {{std::string("KO"), Blob{"\x01\x02"}}};
+    packet.properties = {{std::string("X\x01\xFF", 3), 1, 0x49, "abc"}};
+    const std::string good = EncodePacket(packet);
+    ASSERT_NO_THROW(DecodePacket(good));
+
+    for (const char *column : {"name", "data"}) {
+        std::string bytes = good;
+        const size_t typeWord = Find(bytes, column) + std::strlen(column) + 2;
+        bytes[typeWord + 1] = 0x01; // a flag this codec does not know, beside "varying"
+        const std::string type = std::string(column) == "name" ? "0x014A, size 1" : "0x014B, size 4";
+        EXPECT_EQ(DataPacketErrorOf(bytes), "The dataset file has a column this program cannot read: \""
+                                                + std::string(column) + "\" (type " + type + ").");
+    }
+
+    std::string bytes = good;
+    bytes[Find(bytes, std::string("X\x01\xFF", 3)) + 3] = 9; // the size word of the property
+    EXPECT_EQ(DataPacketErrorOf(bytes),
+              "The dataset file is damaged: property \"X\\x01\\xFF\" has a length prefix of 9 bytes.");
 }
 
 // A change log naming one current row as the earlier version of thousands of others would turn each of them

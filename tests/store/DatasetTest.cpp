@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,35 @@ TEST(Dataset, IdentitiesAreAssignedInOrderAndReadOnly)
     history->Append();
     history->Post();
     EXPECT_EQ(history->AsInteger("ID"), 4) << "identities are never reused";
+}
+
+TEST(Dataset, ANewRecordAfterTheLargestIdentityIsRefusedNotWrapped)
+{
+    auto history = MakeDataset("cdsPurchaseHistory");
+    Dataset::Record last(history->Fields().size());
+    last[0] = int64_t{2147483647};
+    history->AppendRecord(last);
+    EXPECT_EQ(history->NextId(), int64_t{2147483648});
+
+    // Also after the file form, which cannot carry the next identity, has been through.
+    auto reloaded = MakeDataset("cdsPurchaseHistory");
+    reloaded->TakePacketData(history->ToPacket());
+    for (Dataset *dataset : {history.get(), reloaded.get()}) {
+        dataset->Append();
+        dataset->Set("symbol", "KO");
+        try {
+            dataset->Post();
+            ADD_FAILURE() << "a record past the largest identity was posted";
+        } catch (const DatasetError &error) {
+            EXPECT_STREQ(error.what(), "cdsPurchaseHistory: no identity is left for a new record: the next "
+                                       "one would be 2147483648, beyond the largest, 2147483647");
+        }
+        dataset->Cancel();
+        EXPECT_EQ(dataset->TotalRecordCount(), 1u);
+        dataset->First();
+        EXPECT_EQ(dataset->AsInteger("ID"), 2147483647);
+    }
+    EXPECT_EQ(history->ToPacket().autoIncValue, 2147483647);
 }
 
 TEST(Dataset, ActiveIndexOrdersRecordsAndTheCursorFollowsAPostedRecord)
@@ -236,6 +266,103 @@ TEST(Dataset, FilterSelectsRecordsAndABadExpressionChangesNothing)
     EXPECT_EQ(cds->RecordCount(), 4u);
 }
 
+// Every record as "ticker=company_name" in insertion order, whatever the filter, index and cursor.
+std::vector<std::string> Contents(Dataset &aDataset)
+{
+    Packet packet = aDataset.ToPacket();
+    const auto ticker = static_cast<size_t>(aDataset.FieldIndex("ticker"));
+    const auto name = static_cast<size_t>(aDataset.FieldIndex("company_name"));
+    std::vector<std::string> seen;
+    for (const auto &row : packet.rows)
+        seen.push_back(FormatValue(row[ticker]) + "=" + FormatValue(row[name]));
+    return seen;
+}
+
+TEST(Dataset, EveryMoveWhileEditingPostsThePendingChangeOntoItsOwnRecord)
+{
+    struct Move
+    {
+        const char *name;
+        std::function<void(Dataset &, Dataset::Bookmark aFirstRecord)> run;
+        const char *landsOn; // the ticker current after the move
+    };
+    const Move moves[] = {
+        {"First", [](Dataset &d, Dataset::Bookmark) { d.First(); }, "AAA"},
+        {"Next", [](Dataset &d, Dataset::Bookmark) { d.Next(); }, nullptr},
+        {"MoveTo", [](Dataset &d, Dataset::Bookmark) { d.MoveTo(0); }, "AAA"},
+        {"Locate", [](Dataset &d, Dataset::Bookmark) { ASSERT_TRUE(d.Locate("ticker", std::string("ccc"))); },
+         "CCC"},
+        {"FindKey", [](Dataset &d, Dataset::Bookmark) { ASSERT_TRUE(d.FindKey({std::string("AAA")})); },
+         "AAA"},
+        {"GotoBookmark", [](Dataset &d, Dataset::Bookmark aFirst) { ASSERT_TRUE(d.GotoBookmark(aFirst)); },
+         "AAA"},
+        {"SetFilter", [](Dataset &d, Dataset::Bookmark) { d.SetFilter("stocks > 0"); }, "AAA"},
+        {"ClearFilter", [](Dataset &d, Dataset::Bookmark) { d.ClearFilter(); }, nullptr},
+        {"SetActiveIndex", [](Dataset &d, Dataset::Bookmark) { d.SetActiveIndex(""); }, nullptr},
+    };
+    for (const bool inserting : {false, true}) {
+        for (const Move &move : moves) {
+            SCOPED_TRACE(std::string(inserting ? "insert, " : "edit, ") + move.name);
+            auto cds = MakeDataset("cds");
+            for (const char *ticker : {"CCC", "AAA", "BBB"})
+                AddHolding(*cds, ticker, ticker);
+            ASSERT_TRUE(cds->FindKey({std::string("AAA")}));
+            const Dataset::Bookmark first = cds->GetBookmark();
+            if (std::string(move.name) == "ClearFilter")
+                cds->SetFilter("stocks >= 0");
+            ASSERT_TRUE(cds->FindKey({std::string("BBB")}));
+            if (inserting) {
+                cds->Append();
+                cds->Set("ticker", "DDD");
+                cds->Set("company_name", "inserted");
+                cds->Set("stocks", 1.0);
+            } else {
+                cds->Edit();
+                cds->Set("company_name", "edited");
+            }
+
+            move.run(*cds, first);
+
+            EXPECT_EQ(cds->State(), DatasetState::Browse);
+            std::vector<std::string> expected{"CCC=CCC", "AAA=AAA", inserting ? "BBB=BBB" : "BBB=edited"};
+            if (inserting)
+                expected.push_back("DDD=inserted");
+            EXPECT_EQ(Contents(*cds), expected);
+            if (move.landsOn != nullptr) {
+                EXPECT_EQ(cds->AsString("ticker"), move.landsOn);
+            }
+            std::vector<int64_t> ids;
+            for (const auto &row : cds->ToPacket().rows)
+                ids.push_back(std::get<int64_t>(row[0]));
+            EXPECT_EQ(ids, (inserting ? std::vector<int64_t>{1, 2, 3, 4} : std::vector<int64_t>{1, 2, 3}));
+        }
+    }
+}
+
+TEST(Dataset, AMoveDropsAnInsertNothingWasWrittenInto)
+{
+    auto cds = MakeDataset("cds");
+    AddHolding(*cds, "KO", "Coca-Cola");
+    cds->Append();
+    cds->First();
+    EXPECT_EQ(cds->State(), DatasetState::Browse);
+    EXPECT_EQ(cds->TotalRecordCount(), 1u);
+}
+
+TEST(Dataset, AMoveThatCannotPostLeavesTheEditOpen)
+{
+    auto screener = MakeDataset("cdsScreener");
+    AddHolding(*screener, "KO", "Coca-Cola");
+    AddHolding(*screener, "PG", "Procter & Gamble");
+    screener->Edit();
+    screener->Set("ticker", "ko");
+    EXPECT_THROW(screener->First(), DatasetError);
+    EXPECT_EQ(screener->State(), DatasetState::Edit) << "the clashing change stays open for correction";
+    EXPECT_EQ(screener->AsString("ticker"), "ko");
+    screener->Cancel();
+    EXPECT_EQ(Walk(*screener, "ticker"), (std::vector<std::string>{"KO", "PG"}));
+}
+
 TEST(Dataset, FieldsConvertOnlyWhatLosesNothing)
 {
     auto cds = MakeDataset("cds");
@@ -258,6 +385,38 @@ TEST(Dataset, FieldsConvertOnlyWhatLosesNothing)
 
     EXPECT_EQ(cds->AsFloat("price_bought"), 0.0) << "an empty field reads as 0";
     EXPECT_EQ(cds->AsString("industry"), "");
+}
+
+TEST(Dataset, TextIsCutToTheUtf16UnitsItsColumnHoldsAndAlwaysSaves)
+{
+    std::string emoji;
+    for (int i = 0; i < 20; ++i)
+        emoji += "\U0001F600";
+    const struct
+    {
+        const char *label;
+        std::string text;
+        std::string kept; // in ticker, a string(20) field
+    } cases[] = {
+        {"a pair takes two units", emoji, emoji.substr(0, 10 * 4)},
+        {"a pair at the limit is dropped whole", std::string(19, 'a') + "\U0001F600", std::string(19, 'a')},
+        {"a pair that ends on the limit stays", std::string(18, 'a') + "\U0001F600",
+         std::string(18, 'a') + "\U0001F600"},
+        {"characters of the plane take one unit each", std::string(20, 'x') + "\xE2\x82\xAC",
+         std::string(20, 'x')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        auto cds = MakeDataset("cds");
+        cds->Append();
+        cds->Set("ticker", c.text);
+        cds->Post();
+        EXPECT_EQ(cds->AsString("ticker"), c.kept);
+        std::string bytes;
+        ASSERT_NO_THROW(bytes = EncodePacket(cds->ToPacket())) << "the value always fits its column";
+        const Packet back = DecodePacket(bytes);
+        EXPECT_EQ(back.rows.at(0).at(static_cast<size_t>(cds->FieldIndex("ticker"))), Value(c.kept));
+    }
 }
 
 TEST(Dataset, EventsRunOnPostAndDeleteUnlessSuspended)

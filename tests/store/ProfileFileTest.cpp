@@ -168,6 +168,25 @@ TEST_F(ProfileFileTest, ToleratesByteOrderMarkLineFeedsAndStrayLinesAndKeepsThem
                          "B=2\r\n");
 }
 
+TEST_F(ProfileFileTest, LinesEndWithCrLfOrCrAlike)
+{
+    for (const char *end : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(::testing::PrintToString(end));
+        const std::string e = end;
+        WriteRaw("[First]" + e + "A=1" + e + e + "[Second]" + e + "B=two" + e + "C=" + e);
+        ProfileFile file(path_);
+        EXPECT_EQ(file.ReadSections(), (std::vector<std::string>{"First", "Second"}));
+        EXPECT_EQ(file.ReadInteger("First", "A", 0), 1);
+        EXPECT_EQ(file.ReadString("Second", "B", ""), "two");
+        EXPECT_EQ(file.ReadSection("Second"), (std::vector<std::string>{"B", "C"}));
+    }
+    // Mixed in one file, as a file edited on two systems is.
+    WriteRaw("[S]\rA=1\nB=2\r\nC=3\r\r\nD=4");
+    ProfileFile file(path_);
+    EXPECT_EQ(file.ReadSection("S"), (std::vector<std::string>{"A", "B", "C", "D"}));
+    EXPECT_EQ(file.ReadString("S", "C", ""), "3");
+}
+
 TEST_F(ProfileFileTest, WritesKeepFileOrderAndAppendNewSections)
 {
     WriteRaw("[B]\r\nx=1\r\ny=2\r\n\r\n[A]\r\nz=3\r\n");

@@ -320,6 +320,31 @@ TEST_F(SettingsTest, ChoicesOutsideTheirRangeReadAsDefaultAndCannotBeWritten)
     EXPECT_THROW(portfolio.SetAutoBackupPortfolio(366), std::out_of_range);
 }
 
+TEST_F(SettingsTest, AmountsTooLargeForArithmeticReadAsTheirDefault)
+{
+    for (const char *stored : {"1e308", "-1e308", "1E300", "inf", "nan", "1e16"}) {
+        SCOPED_TRACE(stored);
+        const std::string value = stored;
+        std::ofstream(portfolioFolder_ / "Settings.ini", std::ios::trunc)
+            << "[General]\r\nTaxDeduction=" + value + "\r\nDRIPCommissions=" + value
+                   + "\r\n[Commissions]\r\nPriceMinimumCommission=" + value
+                   + "\r\nPercentPerTransactionCommission=" + value + "\r\nPercentMinimumCommission=" + value
+                   + "\r\nFixedCommission=" + value + "\r\nFixedAdditionalCommission=" + value + "\r\n";
+        PortfolioSettings portfolio = Portfolio();
+        EXPECT_EQ(portfolio.TaxDeduction(), 25);
+        EXPECT_EQ(portfolio.DRIPCommissions(), std::nullopt);
+        EXPECT_EQ(portfolio.PriceMinimumCommission(), 0);
+        EXPECT_EQ(portfolio.PercentPerTransactionCommission(), 0);
+        EXPECT_EQ(portfolio.PercentMinimumCommission(), 0);
+        EXPECT_EQ(portfolio.FixedCommission(), 0);
+        EXPECT_EQ(portfolio.FixedAdditionalCommission(), 0);
+    }
+    std::ofstream(portfolioFolder_ / "Settings.ini", std::ios::trunc)
+        << "[General]\r\nTaxDeduction=1e15\r\n[Commissions]\r\nFixedCommission=-2.5\r\n";
+    EXPECT_EQ(Portfolio().TaxDeduction(), 1e15) << "a large amount that still fits reads as it is";
+    EXPECT_EQ(Portfolio().FixedCommission(), -2.5);
+}
+
 TEST_F(SettingsTest, IncludedPortfoliosReadBackAsListWithEmptyFirstItem)
 {
     GlobalSettings settings = Global();

@@ -133,5 +133,33 @@ TEST(TextCodec, EveryWindows1252ByteSurvivesUtf8)
     EXPECT_EQ(Utf8ToWindows1252(Windows1252ToUtf8(all)), all);
 }
 
+TEST(TextCodec, QuoteForMessageEscapesAndCutsOutsideText)
+{
+    const struct
+    {
+        const char *label;
+        std::string text;
+        std::string quoted;
+    } cases[] = {
+        {"plain text", "Coca-Cola", "\"Coca-Cola\""},
+        {"characters beyond ASCII stay", "\xD7\x90\xE2\x82\xAC", "\"\xD7\x90\xE2\x82\xAC\""},
+        {"control characters", Bytes({'a', 0, '\n', 0x7F}), "\"a\\x00\\x0A\\x7F\""},
+        {"quotes and backslashes", "say \"x\\y\"", "\"say \\\"x\\\\y\\\"\""},
+        {"bytes that are not UTF-8", Bytes({'A', 0xFF, 0xC3}), "\"A\\xFF\\xC3\""},
+        {"cut after 80 characters", std::string(1 << 20, 'z'), "\"" + std::string(80, 'z') + "\"..."},
+        {"exactly 80 characters are whole", std::string(80, 'z'), "\"" + std::string(80, 'z') + "\""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(QuoteForMessage(c.text), c.quoted) << c.label;
+}
+
+TEST(TextCodec, FindInvalidUtf8)
+{
+    EXPECT_EQ(FindInvalidUtf8("plain \xE2\x82\xAC \xF0\x9F\x98\x80"), std::string_view::npos);
+    EXPECT_EQ(FindInvalidUtf8(Bytes({'a', 'b', 0xC3, 'c'})), 2u) << "a sequence cut short";
+    EXPECT_EQ(FindInvalidUtf8(Bytes({'a', 0xED, 0xA0, 0x80})), 1u) << "a surrogate written as UTF-8";
+    EXPECT_EQ(FindInvalidUtf8(Bytes({0xC0, 0x80})), 0u) << "an overlong form";
+}
+
 } // namespace
 } // namespace perennia
