@@ -16,6 +16,7 @@
 
 #include <BatchWait.h>
 #include <CoreWiring.h>
+#include <DashboardChoices.h>
 #include <EmailAddress.h>
 #include <Greeting.h>
 #include <ListColumns.h>
@@ -529,7 +530,7 @@ void TfrmMain::dxLayoutControl1Group_RootTabChanging(int aPage)
     lblGreeting_->setText(
         ToQString(GreetingLine(HourOf(clock_.NowLocal()), settings.YourName(), settings.LastPortfolio())));
     icbMyAssetsCurrency_->setVisible(aPage == 1);
-    settings.SetStartApplicationWith(aPage);
+    RecordDashboardPage(*workspace_, aPage);
 }
 
 void TfrmMain::IncludedPortfolioClick(QAction *aItem)

@@ -119,6 +119,25 @@ TEST_F(MainWindowTest, AFreshDataFolderStartsAndShowsTheScreenerColumnsInTheirBa
     EXPECT_EQ(window->Greeting(), QStringLiteral("Good evening , you are now viewing Portfolio"));
 }
 
+TEST_F(MainWindowTest, AHiddenPageInFrontAtStartDoesNotChangeThePageTheProgramOpensOn)
+{
+    fs::create_directories(Data() / "Income");
+    {
+        GlobalSettings settings(Data(), folder.Path());
+        settings.SetShowOverview(false);
+        settings.SetStartWith(10); // "Last page I was"
+        settings.SetStartApplicationWith(3);
+    }
+    auto window = Open();
+    EXPECT_EQ(window->Dashboard().currentIndex(), 3);
+    EXPECT_FALSE(window->Dashboard().isTabVisible(0));
+    EXPECT_EQ(GlobalSettings(Data(), folder.Path()).StartApplicationWith(), 3);
+
+    // Once the program runs, the page a person brings to the front is the one it opens on next time.
+    window->Dashboard().setCurrentIndex(5);
+    EXPECT_EQ(GlobalSettings(Data(), folder.Path()).StartApplicationWith(), 5);
+}
+
 TEST_F(MainWindowTest, AStartUpErrorStillOpensTheWindow)
 {
     fs::create_directories(Data() / "Income");
