@@ -14,4 +14,43 @@ bool RecordDashboardPage(Workspace &aWorkspace, int aPage)
     return true;
 }
 
+LegendChoices ReadLegendChoices(Workspace &aWorkspace)
+{
+    const PortfolioSettings &portfolio = aWorkspace.Portfolio();
+    return LegendChoices{aWorkspace.Settings().ExDay(), portfolio.Gross(), portfolio.PortfolioCurrency(),
+                         portfolio.MyAssetsCurrency()};
+}
+
+bool ExDayClicked(Workspace &aWorkspace, bool aChecked)
+{
+    if (aWorkspace.LoadingSettings)
+        return false;
+    aWorkspace.Settings().SetExDay(aChecked);
+    return true;
+}
+
+bool GrossClicked(Workspace &aWorkspace, bool aChecked)
+{
+    if (aWorkspace.LoadingSettings)
+        return false;
+    aWorkspace.Portfolio().SetGross(aChecked);
+    return true;
+}
+
+bool PortfolioCurrencyChanged(Workspace &aWorkspace, int aCurrency)
+{
+    if (aWorkspace.LoadingSettings || aCurrency < 0)
+        return false;
+    aWorkspace.Portfolio().SetPortfolioCurrency(aCurrency);
+    return true;
+}
+
+bool MyAssetsCurrencyChanged(Workspace &aWorkspace, int aCurrency)
+{
+    if (aWorkspace.LoadingSettings || aCurrency < 0)
+        return false;
+    aWorkspace.Portfolio().SetMyAssetsCurrency(aCurrency);
+    return true;
+}
+
 } // namespace perennia

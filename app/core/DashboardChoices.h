@@ -12,4 +12,19 @@ class Workspace;
 // The dashboard page (0-9) that became the active one, as StartApplicationWith.
 bool RecordDashboardPage(Workspace &aWorkspace, int aPage);
 
+// The legend strip: "Ex Day" is one choice for every portfolio; "Gross" and the two currency pickers
+// (index in the fixed currency order) belong to the current portfolio.
+struct LegendChoices
+{
+    bool exDay = false;
+    bool gross = false;
+    int portfolioCurrency = 0;
+    int myAssetsCurrency = 0;
+};
+LegendChoices ReadLegendChoices(Workspace &aWorkspace);
+bool ExDayClicked(Workspace &aWorkspace, bool aChecked);
+bool GrossClicked(Workspace &aWorkspace, bool aChecked);
+bool PortfolioCurrencyChanged(Workspace &aWorkspace, int aCurrency);
+bool MyAssetsCurrencyChanged(Workspace &aWorkspace, int aCurrency);
+
 } // namespace perennia
