@@ -40,9 +40,13 @@ void ConfigureRows(QTableView *aTable, int aLineHeight)
     aTable->verticalHeader()->setDefaultSectionSize(aLineHeight);
 }
 
+// The narrowest a column of a band with a set width is made to share it.
+constexpr int kNarrowestColumn = 20;
+
 // Columns can be moved and sorted by a click; captions sit on the left.
 void ConfigureHeader(QHeaderView *aHeader)
 {
+    aHeader->setMinimumSectionSize(kNarrowestColumn);
     aHeader->setSectionsMovable(true);
     aHeader->setSectionsClickable(true);
     aHeader->setSortIndicatorShown(true);
@@ -84,6 +88,47 @@ public:
         return size;
     }
 };
+
+// Shares aWidth among columns in proportion to the widths they want, none narrower than aNarrowest; a
+// column the proportion would make narrower gets aNarrowest and the others share what is left. When even
+// the narrowest columns do not fit, each gets aNarrowest.
+std::vector<int> ShareWidth(const std::vector<int> &aWanted, int aWidth, int aNarrowest)
+{
+    const size_t count = aWanted.size();
+    std::vector<int> widths(count, aNarrowest);
+    std::vector<bool> atNarrowest(count, false);
+    if (aWidth <= aNarrowest * static_cast<int>(count))
+        return widths;
+    for (bool settled = false; !settled;) {
+        settled = true;
+        long long wantedTotal = 0;
+        int left = aWidth;
+        for (size_t i = 0; i < count; ++i) {
+            if (atNarrowest[i])
+                left -= aNarrowest;
+            else
+                wantedTotal += std::max(aWanted[i], 1);
+        }
+        for (size_t i = 0; i < count; ++i) {
+            if (atNarrowest[i])
+                continue;
+            const double share
+                = static_cast<double>(left) * std::max(aWanted[i], 1) / static_cast<double>(wantedTotal);
+            if (share < aNarrowest) {
+                atNarrowest[i] = true;
+                settled = false;
+            }
+            widths[i] = std::max(static_cast<int>(share), aNarrowest);
+        }
+    }
+    // The pixels the rounding down left over go to the widest column, where they show least.
+    int given = 0;
+    for (const int width : widths)
+        given += width;
+    const auto widest = std::max_element(widths.begin(), widths.end());
+    *widest += aWidth - given;
+    return widths;
+}
 
 } // namespace
 
@@ -547,28 +592,22 @@ void DataGrid::ApplyLayout(const GridLayout &aLayout)
 
 void DataGrid::FitBandToWidth(size_t aBand, int aWidth)
 {
-    constexpr int kNarrowest = 20;
     QHeaderView *header = table_->horizontalHeader();
     std::vector<int> columns;
-    int width = 0;
+    std::vector<int> wanted;
     for (int visual = 0; visual < header->count(); ++visual) {
         const int logical = header->logicalIndex(visual);
         if (BandOfSection(logical) == aBand && !header->isSectionHidden(logical)) {
             columns.push_back(logical);
-            width += header->sectionSize(logical);
+            wanted.push_back(header->sectionSize(logical));
         }
     }
-    if (aWidth <= 0 || columns.empty() || width == aWidth)
+    if (aWidth <= 0 || columns.empty())
         return;
-    const double scale = static_cast<double>(aWidth) / width;
-    int given = 0;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        const int size = i + 1 == columns.size()
-                             ? aWidth - given
-                             : static_cast<int>(std::lround(header->sectionSize(columns[i]) * scale));
-        header->resizeSection(columns[i], std::max(size, kNarrowest));
-        given += header->sectionSize(columns[i]);
-    }
+    const std::vector<int> widths
+        = ShareWidth(wanted, aWidth, std::max(kNarrowestColumn, header->minimumSectionSize()));
+    for (size_t i = 0; i < columns.size(); ++i)
+        header->resizeSection(columns[i], widths[i]);
 }
 
 void DataGrid::FitColumnsToContents()
@@ -578,6 +617,10 @@ void DataGrid::FitColumnsToContents()
     QHeaderView *header = table_->horizontalHeader();
     for (int logical = 0; logical < header->count(); ++logical)
         header->resizeSection(logical, std::clamp(header->sectionSize(logical), 48, 360));
+    // A band of a set width keeps it, its columns sharing it by what their contents need: fitted, the
+    // fixed Main band of the screener would otherwise take most of the window from the columns that scroll.
+    for (size_t band = 0; band < List().bands.size(); ++band)
+        FitBandToWidth(band, List().bands[band].width);
     applying_ = false;
     SyncFrozenColumns();
     RepaintStrips();

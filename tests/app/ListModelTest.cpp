@@ -223,6 +223,38 @@ TEST_F(ListModelTest, TheMainBandStaysAtTheLeftWhileTheOtherBandScrolls)
     EXPECT_EQ(restored.Layout(), layout);
 }
 
+TEST_F(ListModelTest, FittingTheColumnsToTheirContentsKeepsTheMainBandAtItsWidth)
+{
+    Add("BRK.B", "Berkshire Hathaway Incorporated, Class B Common Stock, held for the long run", 0.1, 8.0,
+        "");
+    DataGrid grid(*screener, ScreenerList(), view);
+    int reported = 0;
+    QObject::connect(&grid, &DataGrid::LayoutChangedByUser, [&reported] { ++reported; });
+    grid.FitColumnsToContents();
+    // The same list with a Main band of no set width, fitted alike.
+    ListDescription unbounded = ScreenerList();
+    unbounded.bands.front().width = 0;
+    GridView otherView{"screener2"};
+    DataGrid free(*screener, unbounded, otherView);
+    free.FitColumnsToContents();
+    ASSERT_GT(free.FrozenWidth(), 400) << "the contents need more than the band's width";
+
+    EXPECT_EQ(grid.FrozenWidth(), 257);
+    EXPECT_EQ(grid.Layout().bandWidths.front(), 257);
+    const QHeaderView *header = grid.Table()->horizontalHeader();
+    const QHeaderView *freeHeader = free.Table()->horizontalHeader();
+    for (int logical = 0; logical < header->count(); ++logical) {
+        if (header->isSectionHidden(logical))
+            continue;
+        if (grid.IsFrozenSection(logical))
+            EXPECT_GE(header->sectionSize(logical), 20) << logical;
+        else
+            EXPECT_EQ(header->sectionSize(logical), freeHeader->sectionSize(logical))
+                << "the columns that scroll are fitted to their contents: " << logical;
+    }
+    EXPECT_EQ(reported, 0) << "fitting is the program's doing, not a person's layout change";
+}
+
 TEST_F(ListModelTest, AListWithoutFixedBandsHasNoFrozenTable)
 {
     ListDescription list = ScreenerList();
