@@ -10,6 +10,7 @@
 #include <ListColumns.h>
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -359,16 +360,28 @@ DataGrid::DataGrid(Dataset &aDataset, const ListDescription &aList, GridView &aV
         UpdateFooter();
         UpdatePreviewHeights();
         UpdateSortIndicator();
+        ShowCurrentAndSelection();
+    });
+    QItemSelectionModel *selection = table_->selectionModel();
+    connect(selection, &QItemSelectionModel::currentRowChanged, this, &DataGrid::CurrentRowChanged);
+    connect(selection, &QItemSelectionModel::selectionChanged, this, &DataGrid::SelectionChanged);
+    viewObserver_ = aView.AddObserver([this](ViewChange aChange) {
+        if (aChange == ViewChange::Selection)
+            ShowCurrentAndSelection();
     });
     UpdateFooter();
     UpdatePreviewHeights();
     UpdateSortIndicator();
+    ShowCurrentAndSelection();
     // Bands without captions only group columns; they need no strip of their own.
     bands_->setVisible(std::any_of(List().bands.begin(), List().bands.end(),
                                    [](const ListBand &aBand) { return !aBand.caption.empty(); }));
 }
 
-DataGrid::~DataGrid() = default;
+DataGrid::~DataGrid()
+{
+    proxy_->View().RemoveObserver(viewObserver_);
+}
 
 void DataGrid::MakeFrozenTable()
 {
@@ -689,6 +702,79 @@ void DataGrid::UpdateSortIndicator()
         const QSignalBlocker blocker(header);
         header->setSortIndicator(logical, direction);
     }
+}
+
+bool DataGrid::DatasetIsBeingChanged() const
+{
+    return model_->Data().State() != DatasetState::Browse;
+}
+
+int DataGrid::FirstShownColumn() const
+{
+    const QHeaderView *header = table_->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            return logical;
+    }
+    return 0;
+}
+
+void DataGrid::CurrentRowChanged(const QModelIndex &aCurrent)
+{
+    if (showingMarks_ || proxy_->Refreshing() || !aCurrent.isValid())
+        return;
+    const std::optional<int64_t> id = proxy_->IdAt(aCurrent.row());
+    // Refused while a record of the dataset is being changed: the list goes back to that record.
+    if (!id || !proxy_->View().MakeCurrent(model_->Data(), *id))
+        ShowCurrentAndSelection();
+}
+
+void DataGrid::SelectionChanged()
+{
+    if (showingMarks_ || proxy_->Refreshing())
+        return;
+    // A person's click selects and moves in one; while a record is being changed neither happens.
+    if (DatasetIsBeingChanged()) {
+        ShowCurrentAndSelection();
+        return;
+    }
+    std::vector<int64_t> ids;
+    for (const QModelIndex &row : table_->selectionModel()->selectedRows()) {
+        if (const std::optional<int64_t> id = proxy_->IdAt(row.row()))
+            ids.push_back(*id);
+    }
+    showingMarks_ = true;
+    proxy_->View().SetSelection(std::move(ids));
+    showingMarks_ = false;
+}
+
+void DataGrid::ShowCurrentAndSelection()
+{
+    if (showingMarks_)
+        return;
+    showingMarks_ = true;
+    const ListMarks marks = proxy_->View().Marks(model_->Data(), proxy_->ShownRows());
+    QItemSelection selection;
+    const int lastColumn = proxy_->columnCount() - 1;
+    for (size_t first = 0; first < marks.selected.size();) {
+        size_t last = first;
+        while (last + 1 < marks.selected.size() && marks.selected[last + 1] == marks.selected[last] + 1)
+            ++last;
+        selection.select(proxy_->index(static_cast<int>(marks.selected[first]), 0),
+                         proxy_->index(static_cast<int>(marks.selected[last]), lastColumn));
+        first = last + 1;
+    }
+    QItemSelectionModel *model = table_->selectionModel();
+    if (selection != model->selection())
+        model->select(selection, QItemSelectionModel::ClearAndSelect);
+    const QModelIndex before = model->currentIndex();
+    const int column = before.isValid() ? before.column() : FirstShownColumn();
+    const QModelIndex current
+        = marks.current ? proxy_->index(static_cast<int>(*marks.current), column) : QModelIndex();
+    if (current != before)
+        model->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    showingMarks_ = false;
 }
 
 void DataGrid::FocusFirstRow()
