@@ -10,6 +10,7 @@
 #include <ListColumns.h>
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -40,9 +41,13 @@ void ConfigureRows(QTableView *aTable, int aLineHeight)
     aTable->verticalHeader()->setDefaultSectionSize(aLineHeight);
 }
 
+// The narrowest a column of a band with a set width is made to share it.
+constexpr int kNarrowestColumn = 20;
+
 // Columns can be moved and sorted by a click; captions sit on the left.
 void ConfigureHeader(QHeaderView *aHeader)
 {
+    aHeader->setMinimumSectionSize(kNarrowestColumn);
     aHeader->setSectionsMovable(true);
     aHeader->setSectionsClickable(true);
     aHeader->setSortIndicatorShown(true);
@@ -84,6 +89,47 @@ public:
         return size;
     }
 };
+
+// Shares aWidth among columns in proportion to the widths they want, none narrower than aNarrowest; a
+// column the proportion would make narrower gets aNarrowest and the others share what is left. When even
+// the narrowest columns do not fit, each gets aNarrowest.
+std::vector<int> ShareWidth(const std::vector<int> &aWanted, int aWidth, int aNarrowest)
+{
+    const size_t count = aWanted.size();
+    std::vector<int> widths(count, aNarrowest);
+    std::vector<bool> atNarrowest(count, false);
+    if (aWidth <= aNarrowest * static_cast<int>(count))
+        return widths;
+    for (bool settled = false; !settled;) {
+        settled = true;
+        long long wantedTotal = 0;
+        int left = aWidth;
+        for (size_t i = 0; i < count; ++i) {
+            if (atNarrowest[i])
+                left -= aNarrowest;
+            else
+                wantedTotal += std::max(aWanted[i], 1);
+        }
+        for (size_t i = 0; i < count; ++i) {
+            if (atNarrowest[i])
+                continue;
+            const double share
+                = static_cast<double>(left) * std::max(aWanted[i], 1) / static_cast<double>(wantedTotal);
+            if (share < aNarrowest) {
+                atNarrowest[i] = true;
+                settled = false;
+            }
+            widths[i] = std::max(static_cast<int>(share), aNarrowest);
+        }
+    }
+    // The pixels the rounding down left over go to the widest column, where they show least.
+    int given = 0;
+    for (const int width : widths)
+        given += width;
+    const auto widest = std::max_element(widths.begin(), widths.end());
+    *widest += aWidth - given;
+    return widths;
+}
 
 } // namespace
 
@@ -314,16 +360,28 @@ DataGrid::DataGrid(Dataset &aDataset, const ListDescription &aList, GridView &aV
         UpdateFooter();
         UpdatePreviewHeights();
         UpdateSortIndicator();
+        ShowCurrentAndSelection();
+    });
+    QItemSelectionModel *selection = table_->selectionModel();
+    connect(selection, &QItemSelectionModel::currentRowChanged, this, &DataGrid::CurrentRowChanged);
+    connect(selection, &QItemSelectionModel::selectionChanged, this, &DataGrid::SelectionChanged);
+    viewObserver_ = aView.AddObserver([this](ViewChange aChange) {
+        if (aChange == ViewChange::Selection)
+            ShowCurrentAndSelection();
     });
     UpdateFooter();
     UpdatePreviewHeights();
     UpdateSortIndicator();
+    ShowCurrentAndSelection();
     // Bands without captions only group columns; they need no strip of their own.
     bands_->setVisible(std::any_of(List().bands.begin(), List().bands.end(),
                                    [](const ListBand &aBand) { return !aBand.caption.empty(); }));
 }
 
-DataGrid::~DataGrid() = default;
+DataGrid::~DataGrid()
+{
+    proxy_->View().RemoveObserver(viewObserver_);
+}
 
 void DataGrid::MakeFrozenTable()
 {
@@ -547,28 +605,22 @@ void DataGrid::ApplyLayout(const GridLayout &aLayout)
 
 void DataGrid::FitBandToWidth(size_t aBand, int aWidth)
 {
-    constexpr int kNarrowest = 20;
     QHeaderView *header = table_->horizontalHeader();
     std::vector<int> columns;
-    int width = 0;
+    std::vector<int> wanted;
     for (int visual = 0; visual < header->count(); ++visual) {
         const int logical = header->logicalIndex(visual);
         if (BandOfSection(logical) == aBand && !header->isSectionHidden(logical)) {
             columns.push_back(logical);
-            width += header->sectionSize(logical);
+            wanted.push_back(header->sectionSize(logical));
         }
     }
-    if (aWidth <= 0 || columns.empty() || width == aWidth)
+    if (aWidth <= 0 || columns.empty())
         return;
-    const double scale = static_cast<double>(aWidth) / width;
-    int given = 0;
-    for (size_t i = 0; i < columns.size(); ++i) {
-        const int size = i + 1 == columns.size()
-                             ? aWidth - given
-                             : static_cast<int>(std::lround(header->sectionSize(columns[i]) * scale));
-        header->resizeSection(columns[i], std::max(size, kNarrowest));
-        given += header->sectionSize(columns[i]);
-    }
+    const std::vector<int> widths
+        = ShareWidth(wanted, aWidth, std::max(kNarrowestColumn, header->minimumSectionSize()));
+    for (size_t i = 0; i < columns.size(); ++i)
+        header->resizeSection(columns[i], widths[i]);
 }
 
 void DataGrid::FitColumnsToContents()
@@ -578,6 +630,10 @@ void DataGrid::FitColumnsToContents()
     QHeaderView *header = table_->horizontalHeader();
     for (int logical = 0; logical < header->count(); ++logical)
         header->resizeSection(logical, std::clamp(header->sectionSize(logical), 48, 360));
+    // A band of a set width keeps it, its columns sharing it by what their contents need: fitted, the
+    // fixed Main band of the screener would otherwise take most of the window from the columns that scroll.
+    for (size_t band = 0; band < List().bands.size(); ++band)
+        FitBandToWidth(band, List().bands[band].width);
     applying_ = false;
     SyncFrozenColumns();
     RepaintStrips();
@@ -646,6 +702,79 @@ void DataGrid::UpdateSortIndicator()
         const QSignalBlocker blocker(header);
         header->setSortIndicator(logical, direction);
     }
+}
+
+bool DataGrid::DatasetIsBeingChanged() const
+{
+    return model_->Data().State() != DatasetState::Browse;
+}
+
+int DataGrid::FirstShownColumn() const
+{
+    const QHeaderView *header = table_->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            return logical;
+    }
+    return 0;
+}
+
+void DataGrid::CurrentRowChanged(const QModelIndex &aCurrent)
+{
+    if (showingMarks_ || proxy_->Refreshing() || !aCurrent.isValid())
+        return;
+    const std::optional<int64_t> id = proxy_->IdAt(aCurrent.row());
+    // Refused while a record of the dataset is being changed: the list goes back to that record.
+    if (!id || !proxy_->View().MakeCurrent(model_->Data(), *id))
+        ShowCurrentAndSelection();
+}
+
+void DataGrid::SelectionChanged()
+{
+    if (showingMarks_ || proxy_->Refreshing())
+        return;
+    // A person's click selects and moves in one; while a record is being changed neither happens.
+    if (DatasetIsBeingChanged()) {
+        ShowCurrentAndSelection();
+        return;
+    }
+    std::vector<int64_t> ids;
+    for (const QModelIndex &row : table_->selectionModel()->selectedRows()) {
+        if (const std::optional<int64_t> id = proxy_->IdAt(row.row()))
+            ids.push_back(*id);
+    }
+    showingMarks_ = true;
+    proxy_->View().SetSelection(std::move(ids));
+    showingMarks_ = false;
+}
+
+void DataGrid::ShowCurrentAndSelection()
+{
+    if (showingMarks_)
+        return;
+    showingMarks_ = true;
+    const ListMarks marks = proxy_->View().Marks(model_->Data(), proxy_->ShownRows());
+    QItemSelection selection;
+    const int lastColumn = proxy_->columnCount() - 1;
+    for (size_t first = 0; first < marks.selected.size();) {
+        size_t last = first;
+        while (last + 1 < marks.selected.size() && marks.selected[last + 1] == marks.selected[last] + 1)
+            ++last;
+        selection.select(proxy_->index(static_cast<int>(marks.selected[first]), 0),
+                         proxy_->index(static_cast<int>(marks.selected[last]), lastColumn));
+        first = last + 1;
+    }
+    QItemSelectionModel *model = table_->selectionModel();
+    if (selection != model->selection())
+        model->select(selection, QItemSelectionModel::ClearAndSelect);
+    const QModelIndex before = model->currentIndex();
+    const int column = before.isValid() ? before.column() : FirstShownColumn();
+    const QModelIndex current
+        = marks.current ? proxy_->index(static_cast<int>(*marks.current), column) : QModelIndex();
+    if (current != before)
+        model->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    showingMarks_ = false;
 }
 
 void DataGrid::FocusFirstRow()

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QHeaderView;
+class QModelIndex;
 class QTableView;
 
 namespace perennia {
@@ -20,7 +21,9 @@ struct ListDescription;
 
 // A banded list: a strip with the band captions above the column headers, the rows of the list's grid view
 // with the preview field as a line of its own under each row, and a footer with the list's totals. It
-// keeps its columns inside their bands and reports every change a person makes to its layout. The leading
+// keeps its columns inside their bands and reports every change a person makes to its layout. Its current
+// row is the dataset's current record and its selection the grid view's, both ways and across every
+// refresh of the rows. The leading
 // bands that are fixed at the left stay in place while the others scroll sideways: a second table over the
 // same rows shows their columns above the main table's, in step with it for rows, selection and scrolling.
 class DataGrid : public QWidget
@@ -58,6 +61,10 @@ public:
     bool IsFrozenSection(int aLogical) const;
 
     void FocusFirstRow();
+    // Shows the dataset's current record as the current row and the grid view's selection as the selected
+    // rows. Every refresh of the rows does it; a rule that moved only the cursor, which sends no change
+    // notification, calls it to have the list follow.
+    void ShowCurrentAndSelection();
 
 signals:
     // A column was moved or resized or the sorting changed by the person using the list.
@@ -68,6 +75,10 @@ private:
     class FooterStrip;
     class PreviewTable;
 
+    void CurrentRowChanged(const QModelIndex &aCurrent);
+    void SelectionChanged();
+    bool DatasetIsBeingChanged() const;
+    int FirstShownColumn() const;
     void SectionMoved(int aLogical, int aOldVisual, int aNewVisual);
     void SectionClicked(int aLogical);
     void UpdateFooter();
@@ -93,6 +104,9 @@ private:
     FooterStrip *footer_;
     std::vector<std::string> footerTexts_;
     bool applying_ = false;
+    // While the list itself sets its current row and selection, which is no person's move.
+    bool showingMarks_ = false;
+    int viewObserver_ = 0;
 };
 
 } // namespace perennia

@@ -18,7 +18,10 @@ GridViewProxyModel::GridViewProxyModel(GridView &aView, DatasetTableModel &aSour
     connect(&aSource, &QAbstractItemModel::modelReset, this, &GridViewProxyModel::Refresh);
     connect(&aSource, &QAbstractItemModel::dataChanged, this, &GridViewProxyModel::SourceDataChanged);
     connect(&aSource, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
-    observer_ = view_.AddObserver([this] { Refresh(); });
+    observer_ = view_.AddObserver([this](ViewChange aChange) {
+        if (aChange == ViewChange::Rows)
+            Refresh();
+    });
     Refresh();
 }
 
@@ -29,6 +32,7 @@ GridViewProxyModel::~GridViewProxyModel()
 
 void GridViewProxyModel::Refresh()
 {
+    refreshing_ = true;
     std::vector<std::size_t> rows;
     filterError_.clear();
     try {
@@ -57,7 +61,16 @@ void GridViewProxyModel::Refresh()
     }
     if (columnCount() > 0)
         emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    refreshing_ = false;
     emit RowsRefreshed();
+}
+
+std::optional<int64_t> GridViewProxyModel::IdAt(int aRow) const
+{
+    const QVariant id = index(aRow, 0).data(DatasetTableModel::RecordIdRole);
+    if (!id.isValid())
+        return std::nullopt;
+    return id.toLongLong();
 }
 
 void GridViewProxyModel::SourceDataChanged(const QModelIndex &aTopLeft, const QModelIndex &aBottomRight,

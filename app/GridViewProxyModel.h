@@ -3,6 +3,8 @@
 #include <QAbstractProxyModel>
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace perennia {
@@ -12,8 +14,8 @@ class GridView;
 class DatasetTableModel;
 
 // Presents a dataset model through a list's grid view: only the rows the view shows (its filter and find
-// text), in its sort order. Sorting by a header asks the view to sort; any change of the view or the data
-// brings the rows up to date.
+// text), in its sort order. Sorting by a header asks the view to sort; a change of the data or of the rows
+// the view shows brings the rows up to date (a change of the selection alone leaves them).
 class GridViewProxyModel : public QAbstractProxyModel
 {
     Q_OBJECT
@@ -27,6 +29,11 @@ public:
     const std::vector<std::size_t> &ShownRows() const { return rows_; }
     // The text of the last filter error; empty when the filter applied.
     const QString &FilterError() const { return filterError_; }
+    // The key of the record a shown row holds; nullopt without one.
+    std::optional<int64_t> IdAt(int aRow) const;
+    // While the rows are taken away and put back: the views' selection and current row change then by
+    // the refresh, not by a person.
+    bool Refreshing() const { return refreshing_; }
 
     QModelIndex index(int aRow, int aColumn, const QModelIndex &aParent = {}) const override;
     QModelIndex parent(const QModelIndex &aChild) const override;
@@ -50,6 +57,7 @@ private:
     std::vector<std::size_t> rows_;
     std::vector<int> proxyOfSource_;
     QString filterError_;
+    bool refreshing_ = false;
     int observer_ = 0;
 };
 

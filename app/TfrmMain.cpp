@@ -16,6 +16,7 @@
 
 #include <BatchWait.h>
 #include <CoreWiring.h>
+#include <DashboardChoices.h>
 #include <EmailAddress.h>
 #include <Greeting.h>
 #include <ListColumns.h>
@@ -308,16 +309,27 @@ QWidget *TfrmMain::BuildPortfolioPanel()
           std::pair{"cbGross", "Gross"}}) {
         auto *box = new QCheckBox(QString::fromLatin1(caption), legend);
         box->setObjectName(QString::fromLatin1(name));
-        if (QLatin1String(name) == QLatin1String("cbGross"))
-            box->setToolTip(QStringLiteral("Without taxes"));
         legendLayout->addWidget(box);
+        if (QLatin1String(name) == QLatin1String("cbExDay"))
+            cbExDay_ = box;
+        else if (QLatin1String(name) == QLatin1String("cbGross"))
+            cbGross_ = box;
     }
+    cbGross_->setToolTip(QStringLiteral("Without taxes"));
+    connect(cbExDay_, &QCheckBox::toggled, this,
+            [this](bool aChecked) { ExDayClicked(*workspace_, aChecked); });
+    connect(cbGross_, &QCheckBox::toggled, this,
+            [this](bool aChecked) { GrossClicked(*workspace_, aChecked); });
+    connect(icbCurrencyPortfolio_, &QComboBox::currentIndexChanged, this,
+            [this](int aIndex) { PortfolioCurrencyChanged(*workspace_, aIndex); });
     legendLayout->addStretch(1);
     auto *holdingsMenu = new QPushButton(QStringLiteral("Menu"), legend);
     holdingsMenu->setObjectName(QStringLiteral("btnHoldingsMenu"));
     holdingsMenu->setToolTip(QStringLiteral("Edit selected stock"));
     icbMyAssetsCurrency_ = MakeCurrencyPicker(QStringLiteral("icbMyAssetsCurrency"), legend);
     icbMyAssetsCurrency_->hide();
+    connect(icbMyAssetsCurrency_, &QComboBox::currentIndexChanged, this,
+            [this](int aIndex) { MyAssetsCurrencyChanged(*workspace_, aIndex); });
     legendLayout->addWidget(icbMyAssetsCurrency_);
     legendLayout->addWidget(holdingsMenu);
     layout->addWidget(legend);
@@ -529,7 +541,7 @@ void TfrmMain::dxLayoutControl1Group_RootTabChanging(int aPage)
     lblGreeting_->setText(
         ToQString(GreetingLine(HourOf(clock_.NowLocal()), settings.YourName(), settings.LastPortfolio())));
     icbMyAssetsCurrency_->setVisible(aPage == 1);
-    settings.SetStartApplicationWith(aPage);
+    RecordDashboardPage(*workspace_, aPage);
 }
 
 void TfrmMain::IncludedPortfolioClick(QAction *aItem)
@@ -638,8 +650,10 @@ void TfrmMain::LoadSettingsIntoEditors()
     edtContactEmail_->setText(ToQString(settings.Email()));
     settingsPage_->LoadSettings();
     cashBox_->LoadSettings();
-    icbCurrencyPortfolio_->setCurrentIndex(workspace_->Portfolio().PortfolioCurrency());
-    icbMyAssetsCurrency_->setCurrentIndex(workspace_->Portfolio().MyAssetsCurrency());
+    const LegendChoices legend = ReadLegendChoices(*workspace_);
+    cbExDay_->setChecked(legend.exDay);
+    icbCurrencyPortfolio_->setCurrentIndex(legend.portfolioCurrency);
+    icbMyAssetsCurrency_->setCurrentIndex(legend.myAssetsCurrency);
     ApplyDashboardPageVisibility();
 }
 
@@ -650,7 +664,8 @@ void TfrmMain::ShowLastUpdateTimes()
 
 void TfrmMain::LoadPortfolioSettingsIntoEditors()
 {
-    // The gross choices and the backup interval come with the dashboard and backup work.
+    // The overview's gross choice and the backup interval come with the overview and backup work.
+    cbGross_->setChecked(ReadLegendChoices(*workspace_).gross);
     settingsPage_->LoadPortfolioSettings();
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -163,6 +164,8 @@ private:
 
     QLabel *lblGreeting_ = nullptr;
     QComboBox *icbCurrencyPortfolio_ = nullptr;
+    QCheckBox *cbExDay_ = nullptr;
+    QCheckBox *cbGross_ = nullptr;
     QComboBox *icbMyAssetsCurrency_ = nullptr;
     QTabWidget *dashboard_ = nullptr;
     DataGrid *grdMyAssets_ = nullptr;

@@ -476,7 +476,7 @@ void GridView::Select(int64_t aId, bool aAddToSelection)
         selection_.clear();
     if (!IsSelected(aId))
         selection_.push_back(aId);
-    Changed();
+    Changed(ViewChange::Selection);
 }
 
 void GridView::SetSelection(std::vector<int64_t> aIds)
@@ -485,7 +485,7 @@ void GridView::SetSelection(std::vector<int64_t> aIds)
     for (const int64_t id : aIds)
         if (!IsSelected(id))
             selection_.push_back(id);
-    Changed();
+    Changed(ViewChange::Selection);
 }
 
 void GridView::ClearSelection()
@@ -493,7 +493,7 @@ void GridView::ClearSelection()
     if (selection_.empty())
         return;
     selection_.clear();
-    Changed();
+    Changed(ViewChange::Selection);
 }
 
 bool GridView::IsSelected(int64_t aId) const
@@ -561,6 +561,43 @@ std::vector<std::size_t> GridView::ShownRows(const Dataset &aDataset) const
     return rows;
 }
 
+bool GridView::MakeCurrent(Dataset &aDataset, int64_t aId) const
+{
+    if (aDataset.State() != DatasetState::Browse)
+        return false;
+    const int key = aDataset.FieldIndex(keyField_);
+    if (key < 0)
+        return false;
+    const std::size_t count = aDataset.RecordCount();
+    const std::size_t current = aDataset.RecNo();
+    if (current < count && IdOf(aDataset, current, key) == aId)
+        return true;
+    for (std::size_t place = 0; place < count; ++place) {
+        if (IdOf(aDataset, place, key) == aId) {
+            aDataset.MoveTo(place);
+            return true;
+        }
+    }
+    return false;
+}
+
+ListMarks GridView::Marks(const Dataset &aDataset, const std::vector<std::size_t> &aShownRows) const
+{
+    ListMarks marks;
+    // A record being inserted is in no list yet; the cursor's place still names the record it came from.
+    const bool hasCurrent
+        = aDataset.State() != DatasetState::Insert && aDataset.RecNo() < aDataset.RecordCount();
+    const int key = aDataset.FieldIndex(keyField_);
+    const std::unordered_set<int64_t> selected(selection_.begin(), selection_.end());
+    for (std::size_t i = 0; i < aShownRows.size(); ++i) {
+        if (hasCurrent && aShownRows[i] == aDataset.RecNo())
+            marks.current = i;
+        if (key >= 0 && !selected.empty() && selected.count(IdOf(aDataset, aShownRows[i], key)) != 0)
+            marks.selected.push_back(i);
+    }
+    return marks;
+}
+
 std::vector<int64_t> GridView::ShownIds(const Dataset &aDataset) const
 {
     const int key = aDataset.FieldIndex(keyField_);
@@ -592,6 +629,14 @@ std::vector<int64_t> GridView::SelectedIds(const Dataset &aDataset) const
 
 int GridView::AddObserver(std::function<void()> aObserver)
 {
+    return AddObserver([observer = std::move(aObserver)](ViewChange) {
+        if (observer)
+            observer();
+    });
+}
+
+int GridView::AddObserver(std::function<void(ViewChange)> aObserver)
+{
     const int id = nextObserverId_++;
     observers_.push_back({id, std::move(aObserver)});
     return id;
@@ -602,12 +647,12 @@ void GridView::RemoveObserver(int aObserverId)
     std::erase_if(observers_, [aObserverId](const Observer &aEntry) { return aEntry.id == aObserverId; });
 }
 
-void GridView::Changed()
+void GridView::Changed(ViewChange aChange)
 {
     const std::vector<Observer> observers = observers_;
     for (const Observer &observer : observers)
         if (observer.notify)
-            observer.notify();
+            observer.notify(aChange);
 }
 
 void GridView::FilterChanged()

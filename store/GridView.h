@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,18 @@ struct FilterCriteria
     friend bool operator==(const FilterCriteria &, const FilterCriteria &) = default;
 };
 
+// What a change of a view touched: the rows it shows (filter, find text, sort order) or its selection.
+enum class ViewChange { Rows, Selection };
+
+// Where a list's marks fall among the rows it shows, as positions in display order: the dataset's current
+// record (none when the dataset has none, or the list does not show it) and the selected records.
+struct ListMarks
+{
+    std::optional<std::size_t> current;
+    std::vector<std::size_t> selected;
+    friend bool operator==(const ListMarks &, const ListMarks &) = default;
+};
+
 struct SortColumn
 {
     std::string field;
@@ -132,6 +145,18 @@ public:
     bool IsSelected(int64_t aId) const;
     const std::vector<int64_t> &Selection() const { return selection_; }
 
+    // The current row. A list's current row is its dataset's current record, both ways: a person moving
+    // in the list moves the dataset's cursor (MakeCurrent), and the list shows as current the record the
+    // cursor is on (Marks).
+    // Moves aDataset's cursor to the record whose key is aId. Refused (false, the cursor stays) while the
+    // dataset edits or inserts a record, whose pending change belongs to the record it was begun on, and
+    // when no record the dataset selects has that key.
+    bool MakeCurrent(Dataset &aDataset, int64_t aId) const;
+    // The marks of the current and the selected records among aShownRows (places in the dataset's view,
+    // in display order, as ShownRows gives them). Records are marked by identity, so a list that is
+    // refreshed after any change shows the same records current and selected wherever they moved.
+    ListMarks Marks(const Dataset &aDataset, const std::vector<std::size_t> &aShownRows) const;
+
     // The rows the list shows: the dataset's records after its own filter, then this view's filter and
     // find text, in this view's sort order. Throws FilterError when the filter names a field the dataset
     // does not have.
@@ -141,17 +166,19 @@ public:
     std::vector<std::size_t> SelectedRows(const Dataset &aDataset) const;
     std::vector<int64_t> SelectedIds(const Dataset &aDataset) const;
 
-    // Display code learns of every change of filter, find text, sort order or selection.
+    // Display code learns of every change of filter, find text, sort order or selection; the second form
+    // also learns which of the two changed.
     int AddObserver(std::function<void()> aObserver);
+    int AddObserver(std::function<void(ViewChange)> aObserver);
     void RemoveObserver(int aObserverId);
 
 private:
     struct Observer
     {
         int id;
-        std::function<void()> notify;
+        std::function<void(ViewChange)> notify;
     };
-    void Changed();
+    void Changed(ViewChange aChange = ViewChange::Rows);
     void FilterChanged();
     int64_t IdOf(const Dataset &aDataset, std::size_t aRow, int aKeyIndex) const;
 

@@ -223,6 +223,113 @@ TEST_F(ListModelTest, TheMainBandStaysAtTheLeftWhileTheOtherBandScrolls)
     EXPECT_EQ(restored.Layout(), layout);
 }
 
+TEST_F(ListModelTest, FittingTheColumnsToTheirContentsKeepsTheMainBandAtItsWidth)
+{
+    Add("BRK.B", "Berkshire Hathaway Incorporated, Class B Common Stock, held for the long run", 0.1, 8.0,
+        "");
+    DataGrid grid(*screener, ScreenerList(), view);
+    int reported = 0;
+    QObject::connect(&grid, &DataGrid::LayoutChangedByUser, [&reported] { ++reported; });
+    grid.FitColumnsToContents();
+    // The same list with a Main band of no set width, fitted alike.
+    ListDescription unbounded = ScreenerList();
+    unbounded.bands.front().width = 0;
+    GridView otherView{"screener2"};
+    DataGrid free(*screener, unbounded, otherView);
+    free.FitColumnsToContents();
+    ASSERT_GT(free.FrozenWidth(), 400) << "the contents need more than the band's width";
+
+    EXPECT_EQ(grid.FrozenWidth(), 257);
+    EXPECT_EQ(grid.Layout().bandWidths.front(), 257);
+    const QHeaderView *header = grid.Table()->horizontalHeader();
+    const QHeaderView *freeHeader = free.Table()->horizontalHeader();
+    for (int logical = 0; logical < header->count(); ++logical) {
+        if (header->isSectionHidden(logical))
+            continue;
+        if (grid.IsFrozenSection(logical))
+            EXPECT_GE(header->sectionSize(logical), 20) << logical;
+        else
+            EXPECT_EQ(header->sectionSize(logical), freeHeader->sectionSize(logical))
+                << "the columns that scroll are fitted to their contents: " << logical;
+    }
+    EXPECT_EQ(reported, 0) << "fitting is the program's doing, not a person's layout change";
+}
+
+TEST_F(ListModelTest, TheCurrentRowIsTheDatasetsCurrentRecordAndTheSelectionOutlivesRefreshes)
+{
+    DataGrid grid(*screener, ScreenerList(), view);
+    grid.resize(900, 300);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    QTableView *table = grid.Table();
+    const GridViewProxyModel &proxy = grid.Proxy();
+    const int ticker = grid.Model().ColumnOfField("ticker");
+    const auto tickerAt = [&](int aRow) {
+        return proxy.index(aRow, ticker).data().toString().toStdString();
+    };
+    const auto rowOf = [&](const std::string &aTicker) {
+        for (int row = 0; row < proxy.rowCount(); ++row)
+            if (tickerAt(row) == aTicker)
+                return row;
+        return -1;
+    };
+    const auto click = [&](const std::string &aTicker, Qt::KeyboardModifiers aModifiers = {}) {
+        const QRect cell = table->visualRect(proxy.index(rowOf(aTicker), ticker));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, aModifiers, cell.center());
+    };
+    const auto currentRow = [&] {
+        const QModelIndex current = table->currentIndex();
+        return current.isValid() ? tickerAt(current.row()) : std::string();
+    };
+    const auto selectedRows = [&] {
+        std::vector<std::string> tickers;
+        for (int row = 0; row < proxy.rowCount(); ++row)
+            if (table->selectionModel()->isRowSelected(row, {}))
+                tickers.push_back(tickerAt(row));
+        return tickers;
+    };
+    const auto idOf = [&](const std::string &aTicker) {
+        return *proxy.IdAt(rowOf(aTicker));
+    };
+
+    // A person moving in the list moves the dataset's cursor; the selection is the grid view's.
+    click("PG");
+    EXPECT_EQ(screener->AsString("ticker"), "PG");
+    click("KO", Qt::ControlModifier);
+    EXPECT_EQ(screener->AsString("ticker"), "KO");
+    EXPECT_THAT(view.SelectedIds(*screener), ElementsAre(idOf("KO"), idOf("PG")));
+
+    // A new record refreshes every row: the list's current row follows the cursor to the new record, and
+    // the selected records stay selected wherever they moved.
+    Add("ABBV", "AbbVie", 3.9, 14.0, "");
+    EXPECT_EQ(currentRow(), "ABBV");
+    EXPECT_THAT(selectedRows(), ElementsAre("KO", "PG"));
+    grid.Proxy().sort(grid.Model().ColumnOfField("company_name"), Qt::DescendingOrder);
+    EXPECT_THAT(selectedRows(), ElementsAre("PG", "KO"));
+    EXPECT_EQ(currentRow(), "ABBV");
+
+    // While a record is being edited neither a click nor a key moves the cursor, the list or the selection.
+    ASSERT_TRUE(screener->Locate("ticker", Value(std::string("KO"))));
+    grid.ShowCurrentAndSelection(); // a move alone sends no change notification
+    EXPECT_EQ(currentRow(), "KO");
+    screener->Edit();
+    screener->Set("company_name", "Pending");
+    click("JNJ");
+    QTest::keyClick(table, Qt::Key_Down);
+    EXPECT_EQ(screener->State(), DatasetState::Edit);
+    EXPECT_EQ(screener->AsString("ticker"), "KO");
+    EXPECT_EQ(screener->AsString("company_name"), "Pending");
+    EXPECT_EQ(currentRow(), "KO");
+    EXPECT_THAT(selectedRows(), ElementsAre("PG", "KO"));
+    screener->Post();
+    EXPECT_EQ(currentRow(), "KO");
+    EXPECT_THAT(selectedRows(), ElementsAre("PG", "KO"));
+
+    // A selection the program makes shows in the list.
+    view.SetSelection({idOf("JNJ")});
+    EXPECT_THAT(selectedRows(), ElementsAre("JNJ"));
+}
+
 TEST_F(ListModelTest, AListWithoutFixedBandsHasNoFrozenTable)
 {
     ListDescription list = ScreenerList();

@@ -12,11 +12,13 @@
 #include <Workspace.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -128,6 +130,53 @@ TEST_F(MainWindowEditorsTest, TheCommissionEditorsSaveThePlanAndTheHoldingsFollo
     window->Work().LoadingSettings = false;
     EXPECT_TRUE(StoredSettings("Income").CommissionsPercent());
     EXPECT_DOUBLE_EQ(StoredSettings("Income").FixedCommission(), 0);
+}
+
+TEST_F(MainWindowEditorsTest, TheLegendChoicesAreLoadedAtStartAndStoredWhenChanged)
+{
+    test::WritePortfolio(Data(), "Income", {kHolding}, {});
+    GlobalSettings(Data(), folder.Path()).SetExDay(true);
+    {
+        PortfolioSettings stored = StoredSettings("Income");
+        stored.SetGross(true);
+        stored.SetPortfolioCurrency(3);
+        stored.SetMyAssetsCurrency(2);
+    }
+    Open();
+    auto *exDay = Find<QCheckBox>("cbExDay");
+    auto *gross = Find<QCheckBox>("cbGross");
+    auto *portfolioCurrency = Find<QComboBox>("icbCurrencyPortfolio");
+    auto *myAssetsCurrency = Find<QComboBox>("icbMyAssetsCurrency");
+    EXPECT_TRUE(exDay->isChecked());
+    EXPECT_TRUE(gross->isChecked());
+    EXPECT_EQ(gross->toolTip(), QStringLiteral("Without taxes"));
+    EXPECT_EQ(portfolioCurrency->currentIndex(), 3);
+    EXPECT_EQ(myAssetsCurrency->currentIndex(), 2);
+    // Loading them wrote nothing back.
+    EXPECT_EQ(StoredSettings("Income").PortfolioCurrency(), 3);
+    EXPECT_EQ(StoredSettings("Income").MyAssetsCurrency(), 2);
+
+    exDay->click();
+    gross->click();
+    ChooseNext(portfolioCurrency);
+    window->Dashboard().setCurrentIndex(1); // the My Assets picker shows on its page only
+    ChooseNext(myAssetsCurrency);
+    EXPECT_FALSE(GlobalSettings(Data(), folder.Path()).ExDay());
+    EXPECT_FALSE(StoredSettings("Income").Gross());
+    EXPECT_EQ(StoredSettings("Income").PortfolioCurrency(), 4);
+    EXPECT_EQ(StoredSettings("Income").MyAssetsCurrency(), 3);
+
+    // While a portfolio's settings are put into the editors, the editors store nothing.
+    window->Work().LoadingSettings = true;
+    exDay->click();
+    gross->click();
+    ChooseNext(portfolioCurrency);
+    ChooseNext(myAssetsCurrency);
+    window->Work().LoadingSettings = false;
+    EXPECT_FALSE(GlobalSettings(Data(), folder.Path()).ExDay());
+    EXPECT_FALSE(StoredSettings("Income").Gross());
+    EXPECT_EQ(StoredSettings("Income").PortfolioCurrency(), 4);
+    EXPECT_EQ(StoredSettings("Income").MyAssetsCurrency(), 3);
 }
 
 TEST_F(MainWindowEditorsTest, TheCashUpdateMarksWhatIsMissingAndAsksBeforeClearing)

@@ -83,6 +83,7 @@ TEST_F(MainWindowTest, AFreshDataFolderStartsAndShowsTheScreenerColumnsInTheirBa
                                  {"Sector", "Capital (B)", "Years", "DGR 1y", "DGR 3y", "DGR 5y", "DGR 10y",
                                   "Payout Ratio", "Price/Earning", "ROE", "Past 5y", "Estimate 5y",
                                   "Debt/Equity", "Price/Book", "FPE", "Beta", "52w High", "52w Low"}}));
+    EXPECT_EQ(screener.FrozenWidth(), 257);
     const QHeaderView *header = screener.Table()->horizontalHeader();
     for (const char *field : {"removed", "coloring"}) {
         const int column = screener.Model().ColumnOfField(field);
@@ -117,6 +118,25 @@ TEST_F(MainWindowTest, AFreshDataFolderStartsAndShowsTheScreenerColumnsInTheirBa
     EXPECT_EQ(window->CurrentPanel(), TfrmMain::Panel::Portfolio);
     EXPECT_EQ(window->Dashboard().count(), 10);
     EXPECT_EQ(window->Greeting(), QStringLiteral("Good evening , you are now viewing Portfolio"));
+}
+
+TEST_F(MainWindowTest, AHiddenPageInFrontAtStartDoesNotChangeThePageTheProgramOpensOn)
+{
+    fs::create_directories(Data() / "Income");
+    {
+        GlobalSettings settings(Data(), folder.Path());
+        settings.SetShowOverview(false);
+        settings.SetStartWith(10); // "Last page I was"
+        settings.SetStartApplicationWith(3);
+    }
+    auto window = Open();
+    EXPECT_EQ(window->Dashboard().currentIndex(), 3);
+    EXPECT_FALSE(window->Dashboard().isTabVisible(0));
+    EXPECT_EQ(GlobalSettings(Data(), folder.Path()).StartApplicationWith(), 3);
+
+    // Once the program runs, the page a person brings to the front is the one it opens on next time.
+    window->Dashboard().setCurrentIndex(5);
+    EXPECT_EQ(GlobalSettings(Data(), folder.Path()).StartApplicationWith(), 5);
 }
 
 TEST_F(MainWindowTest, AStartUpErrorStillOpensTheWindow)

@@ -377,5 +377,78 @@ TEST(GridViewTest, SelectedRowsAreTheShownSelectedOnesInDisplayOrder)
     EXPECT_EQ(notified, 6);
 }
 
+TEST(GridViewTest, MakeCurrentMovesTheCursorOnlyWhileNoRecordIsBeingChanged)
+{
+    const auto screener = Screener();
+    GridView view(kScreenerGrid);
+    const std::vector<int64_t> ids = view.ShownIds(*screener); // KO, MO, PEP, T, XOM
+    screener->First();
+    EXPECT_TRUE(view.MakeCurrent(*screener, ids[3]));
+    EXPECT_EQ(screener->AsString("ticker"), "T");
+    EXPECT_FALSE(view.MakeCurrent(*screener, ids[4] + 100)) << "no such record";
+    EXPECT_EQ(screener->AsString("ticker"), "T");
+
+    // A pending change belongs to the record it was begun on: the list cannot move the cursor away from it.
+    const std::pair<const char *, void (Dataset::*)()> starts[]
+        = {{"edit", &Dataset::Edit}, {"insert", &Dataset::Append}};
+    for (const auto &[name, start] : starts) {
+        (*screener.*start)();
+        screener->Set("company_name", "Pending");
+        const size_t place = screener->RecNo();
+        EXPECT_FALSE(view.MakeCurrent(*screener, ids[0])) << name;
+        EXPECT_EQ(screener->RecNo(), place) << name;
+        EXPECT_NE(screener->State(), DatasetState::Browse) << name;
+        EXPECT_EQ(screener->AsString("company_name"), "Pending") << name;
+        screener->Cancel();
+    }
+    ASSERT_TRUE(screener->Locate("ticker", Value(std::string("T"))));
+    EXPECT_EQ(screener->AsString("company_name"), "AT&T");
+}
+
+TEST(GridViewTest, MarksStayWithTheirRecordsThroughSortingFindingAndChanges)
+{
+    const auto screener = Screener();
+    GridView view(kScreenerGrid);
+    const std::vector<int64_t> ids = view.ShownIds(*screener); // KO, MO, PEP, T, XOM
+    const auto marks = [&] {
+        return view.Marks(*screener, view.ShownRows(*screener));
+    };
+    view.SetSelection({ids[0], ids[2]}); // KO, PEP
+    ASSERT_TRUE(screener->Locate("ticker", Value(std::string("XOM"))));
+    EXPECT_EQ(marks(), (ListMarks{4, {0, 2}}));
+
+    view.SetSortOrder({{"ticker", true}}); // XOM, T, PEP, MO, KO
+    EXPECT_EQ(marks(), (ListMarks{0, {2, 4}}));
+    view.SetFindFields({"industry"});
+    view.SetFindText("bev"); // PEP, KO
+    EXPECT_EQ(marks(), (ListMarks{std::nullopt, {0, 1}})) << "the current record is not shown";
+    view.SetFindText("");
+
+    // A new record moves the others down the list; the marks stay on their records and the new record
+    // is the current one.
+    screener->Append();
+    EXPECT_EQ(marks(), (ListMarks{std::nullopt, {2, 4}})) << "a record being inserted is in no list";
+    screener->Set("ticker", "ABBV");
+    screener->Post();
+    EXPECT_EQ(marks(), (ListMarks{5, {2, 4}})); // XOM, T, PEP, MO, KO, ABBV
+    ASSERT_TRUE(screener->Locate("ticker", Value(std::string("PEP"))));
+    screener->Delete();
+    EXPECT_EQ(marks().selected, (std::vector<std::size_t>{3})) << "KO, after XOM, T and MO";
+}
+
+TEST(GridViewTest, ObserversLearnWhetherTheRowsOrOnlyTheSelectionChanged)
+{
+    const auto screener = Screener();
+    GridView view(kScreenerGrid);
+    std::vector<ViewChange> changes;
+    view.AddObserver([&changes](ViewChange aChange) { changes.push_back(aChange); });
+    view.Select(view.ShownIds(*screener).front());
+    view.SetSortOrder({{"ticker", true}});
+    view.ClearSelection();
+    view.SetFindText("a");
+    EXPECT_EQ(changes, (std::vector<ViewChange>{ViewChange::Selection, ViewChange::Rows,
+                                                ViewChange::Selection, ViewChange::Rows}));
+}
+
 } // namespace
 } // namespace perennia
