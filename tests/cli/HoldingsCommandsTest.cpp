@@ -137,11 +137,22 @@ TEST_F(HoldingsCommandsTest, HoldingsPrintsComputedFieldsAndTheTotals)
 
 TEST_F(HoldingsCommandsTest, HoldingsOfANamedPortfolio)
 {
-    const Outcome outcome = RunCli({Data(), "holdings", "Other"});
-    ASSERT_EQ(outcome.code, 0) << outcome.err;
-    const std::vector<std::string> lines = Split(outcome.out, '\n');
-    ASSERT_EQ(lines.size(), 3u) << "a portfolio without holdings: the header and the totals";
-    EXPECT_EQ(lines[1].rfind(",0,", 0), 0u) << "no assets: " << lines[1];
+    for (const char *name : {"Other", "other", "OTHER"}) {
+        const Outcome outcome = RunCli({Data(), "holdings", name});
+        ASSERT_EQ(outcome.code, 0) << outcome.err;
+        const std::vector<std::string> lines = Split(outcome.out, '\n');
+        ASSERT_EQ(lines.size(), 3u) << "a portfolio without holdings: the header and the totals";
+        EXPECT_EQ(lines[1].rfind(",0,", 0), 0u) << "no assets: " << lines[1];
+    }
+    for (const char *name : {"main", "MAIN"}) {
+        const Outcome named = RunCli({Data(), "holdings", name});
+        ASSERT_EQ(named.code, 0) << named.err;
+        EXPECT_EQ(Split(named.out, '\n').size(), 5u) << name;
+    }
+    GlobalSettings(folder_, folder_).SetLastPortfolio("mAIN");
+    const Outcome current = RunCli({Data(), "holdings"});
+    ASSERT_EQ(current.code, 0) << current.err;
+    EXPECT_EQ(Split(current.out, '\n').size(), 5u) << "the current portfolio, named in another case";
 }
 
 TEST_F(HoldingsCommandsTest, CommissionFollowsThePortfoliosPlan)
