@@ -223,6 +223,7 @@ int Holdings(const CommandLine &aLine, std::ostream &aOut)
         });
     };
     holdings.RecalculateAll();
+    UpdatePortions(holdings, {});
     aOut << DatasetToCsv(holdings);
 
     const ListDescription list = MyAssetsList();

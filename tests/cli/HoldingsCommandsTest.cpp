@@ -113,6 +113,9 @@ TEST_F(HoldingsCommandsTest, HoldingsPrintsComputedFieldsAndTheTotals)
     // The sale commission of the percent plan is its minimum, 7.
     EXPECT_NEAR(std::stod(ko.at("alternative_yield")), 20 / 532.25 * 100, 1e-12);
     EXPECT_EQ(rows[1].at("pl"), "0") << "a cash holding";
+    // Each holding's share of the market value, cash included.
+    EXPECT_EQ(ko.at("portion"), "35.48");
+    EXPECT_EQ(rows[1].at("portion"), "64.52");
 
     const std::map<std::string, std::string> totals = {{"company_name", "2"},
                                                        {"total_invested", "500"},
