@@ -14,6 +14,7 @@
 #include <Workspace.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace perennia {
@@ -271,7 +272,10 @@ double CalculateDivIncrease(const DivIncreaseSources &aSources, int aYears, std:
     }
 
     // The payments are found by symbol, never by filtering the whole history once per measured row.
-    DividendIndex dividends(history);
+    std::optional<DividendIndex> ownIndex;
+    if (aSources.dividends == nullptr)
+        ownIndex.emplace(history);
+    DividendIndex &dividends = aSources.dividends != nullptr ? *aSources.dividends : *ownIndex;
     const int year = CivilFromDate(aSources.clock.Today()).year;
     std::array<double, 11> sums{}; // sums[k]: the payments of the calendar year year - k
     {

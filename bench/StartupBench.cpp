@@ -90,9 +90,10 @@ public:
 class BenchWindow final : public StartupWindow
 {
 public:
-    BenchWindow(Workspace &aWorkspace, const Clock &aClock)
+    BenchWindow(Workspace &aWorkspace, const Clock &aClock, DividendIndex &aDividends)
         : workspace_(aWorkspace)
         , clock_(aClock)
+        , dividends_(aDividends)
         , myAssets_(kPortfolioGrid)
     {}
 
@@ -108,7 +109,7 @@ public:
     void ResetCalculatorChoices() override
     {
         growth_ = CalculateDivIncrease({workspace_.cdsDividendHistory, workspace_.cdsScreener, workspace_.cds,
-                                        myAssets_, clock_, 0, nullptr},
+                                        myAssets_, clock_, 0, nullptr, &dividends_},
                                        10, {});
     }
     void LoadDisplaySettingsIntoEditors() override {}
@@ -128,6 +129,7 @@ public:
 private:
     Workspace &workspace_;
     const Clock &clock_;
+    DividendIndex &dividends_;
     GridView myAssets_;
     double growth_ = 0;
 };
@@ -288,7 +290,7 @@ void Startup(benchmark::State &aState)
         Workspace workspace(folder.Root(), folder.Root());
         HoldingCalculator calculator(workspace, clock, {});
         calculator.Attach();
-        BenchWindow window(workspace, clock);
+        BenchWindow window(workspace, clock, calculator.Dividends());
         ErrorReporter reporter(workspace, interaction);
         StartupSequence sequence(workspace, interaction, clock, window, reporter, {calculator, web},
                                  "Perennia");
@@ -300,7 +302,8 @@ void Startup(benchmark::State &aState)
 }
 BENCHMARK(Startup)->ArgName("large")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// The ten-year growth of the large portfolio alone, over its loaded datasets.
+// The ten-year growth of the large portfolio alone, over its loaded datasets: with the index the holding
+// calculations keep (built on the first call), and with an index built for each call.
 void CalculateDivIncreaseOfThePortfolio(benchmark::State &aState)
 {
     const BenchFolder &folder = Folder(true);
@@ -313,15 +316,22 @@ void CalculateDivIncreaseOfThePortfolio(benchmark::State &aState)
     LoadDataSetFile(workspace.FileOf(workspace.cds), workspace.cds);
     workspace.cds.RecalculateAll();
     const GridView myAssets(kPortfolioGrid);
-    const DivIncreaseSources sources{
-        workspace.cdsDividendHistory, workspace.cdsScreener, workspace.cds, myAssets, clock, 0, nullptr};
+    const bool kept = aState.range(0) != 0;
+    const DivIncreaseSources sources{workspace.cdsDividendHistory,
+                                     workspace.cdsScreener,
+                                     workspace.cds,
+                                     myAssets,
+                                     clock,
+                                     0,
+                                     nullptr,
+                                     kept ? &calculator.Dividends() : nullptr};
     double growth = 0;
     for (auto _ : aState)
         growth += CalculateDivIncrease(sources, 10, {});
     benchmark::DoNotOptimize(growth);
     aState.counters["growth"] = CalculateDivIncrease(sources, 10, {});
 }
-BENCHMARK(CalculateDivIncreaseOfThePortfolio)->Unit(benchmark::kMillisecond);
+BENCHMARK(CalculateDivIncreaseOfThePortfolio)->ArgName("kept")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace perennia

@@ -7,6 +7,7 @@
 #include <ListColumns.h>
 #include <Schema.h>
 #include <Settings.h>
+#include <SymbolIndexes.h>
 #include <TestSupport.h>
 #include <Workspace.h>
 
@@ -277,10 +278,11 @@ protected:
         , myAssets_(kPortfolioGrid)
     {}
 
-    double Increase(int aYears, const std::string &aTicker = {})
+    double Increase(int aYears, const std::string &aTicker = {}, DividendIndex *aDividends = nullptr)
     {
-        return CalculateDivIncrease({*history_, *screener_, *holdings_, myAssets_, clock_, 7.5, nullptr},
-                                    aYears, aTicker);
+        return CalculateDivIncrease(
+            {*history_, *screener_, *holdings_, myAssets_, clock_, 7.5, nullptr, aDividends}, aYears,
+            aTicker);
     }
 
     void AddHolding(const std::string &aTicker, double aValue,
@@ -418,6 +420,8 @@ TEST_F(DivIncreaseTest, EqualsAFilteredWalkOfTheHistory)
     const std::vector<std::string> symbols = {"KO", "ko", "Pep", "PEP", "TLV:ICL", "MO", "T", "XOM", "JNJ"};
     const Date first = D(2011, 1, 1);
     int measured = 0;
+    // One index kept across every case, as its owner keeps it: it must follow each new history.
+    DividendIndex kept(*history_);
     for (unsigned seed = 1; seed <= 25; ++seed) {
         std::mt19937 random(seed);
         const auto pick = [&](size_t aCount) {
@@ -452,9 +456,10 @@ TEST_F(DivIncreaseTest, EqualsAFilteredWalkOfTheHistory)
         const std::string screened = screener_->AsString("ticker");
         for (const int years : {2, 3, 5, 10}) {
             measured += Increase(years) != 0 ? 1 : 0;
-            EXPECT_EQ(Increase(years),
-                      FilteredWalkIncrease(*history_, *holdings_, myAssets_, clock_.Today(), years, {}))
-                << "seed " << seed << ", " << years << " years";
+            const double expected
+                = FilteredWalkIncrease(*history_, *holdings_, myAssets_, clock_.Today(), years, {});
+            EXPECT_EQ(Increase(years), expected) << "seed " << seed << ", " << years << " years";
+            EXPECT_EQ(Increase(years, {}, &kept), expected) << "seed " << seed << ", kept index";
             EXPECT_EQ(Increase(years, screened),
                       FilteredWalkIncrease(*history_, *screener_, myAssets_, clock_.Today(), years, screened))
                 << "seed " << seed << ", " << years << " years of " << screened;
