@@ -2,6 +2,7 @@
 
 #include "AssetTotals.h"
 #include "DatasetScopes.h"
+#include "SymbolIndexes.h"
 
 #include <Calendar.h>
 #include <Dataset.h>
@@ -13,6 +14,7 @@
 #include <Workspace.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 namespace perennia {
@@ -269,35 +271,31 @@ double CalculateDivIncrease(const DivIncreaseSources &aSources, int aYears, std:
             return 0;
     }
 
-    const HistoryFields fields(history);
+    // The payments are found by symbol, never by filtering the whole history once per measured row.
+    std::optional<DividendIndex> ownIndex;
+    if (aSources.dividends == nullptr)
+        ownIndex.emplace(history);
+    DividendIndex &dividends = aSources.dividends != nullptr ? *aSources.dividends : *ownIndex;
     const int year = CivilFromDate(aSources.clock.Today()).year;
     std::array<double, 11> sums{}; // sums[k]: the payments of the calendar year year - k
     {
-        ControlsScope historyControls(history);
         ControlsScope measuredControls(measured);
-        PositionScope historyPosition(history);
-        FilterScope historyFilter(history, {});
         PositionScope measuredPosition(measured);
         FilterScope measuredFilter(measured, portfolio ? "industry IS NULL or industry <> 'Cash'"
                                                        : "ticker = " + QuotedText(aTicker));
 
         const size_t tickerField = HistoryFields::Place(measured, "ticker");
         const size_t valueField = portfolio ? HistoryFields::Place(measured, "total_current_value") : 0;
-        const std::string years = "year(pay_day) < " + std::to_string(year) + " and year(pay_day) > "
-                                  + std::to_string(year - aYears - 1) + " and ticker=";
         for (size_t i = 0; i < measured.RecordCount(); ++i) {
             const Dataset::Record &row = measured.RecordAt(i);
-            const std::string symbol = TextOf(row[tickerField]);
             const double weight = portfolio ? NumberOf(row[valueField]) / marketTotal : 1.0;
-            historyFilter.Set(years + QuotedText(symbol));
-            for (size_t j = 0; j < history.RecordCount(); ++j) {
-                const Dataset::Record &payment = history.RecordAt(j);
-                if (BoolOf(payment[fields.special]))
+            for (const DividendIndex::Payment &payment : dividends.PaymentsOf(TextOf(row[tickerField]))) {
+                if (payment.special)
                     continue;
-                const int age = year - CivilFromDate(DateValueOf(payment[fields.payDay])).year;
+                const int age = year - CivilFromDate(payment.payDay).year;
                 if (age < 1 || age > aYears)
                     continue;
-                sums[static_cast<size_t>(age)] += NumberOf(payment[fields.amount]) * weight;
+                sums[static_cast<size_t>(age)] += payment.amount * weight;
             }
         }
     }

@@ -13,6 +13,7 @@ namespace perennia {
 
 class Clock;
 class Dataset;
+class DividendIndex;
 class GridView;
 class Interaction;
 class PortfolioSettings;
@@ -87,6 +88,9 @@ struct DivIncreaseSources
     const Clock &clock;
     double customGrowth = 0;            // the user's own figure, `seDivIncrease`
     Interaction *interaction = nullptr; // shows the busy cursor; may be null
+    // The history by symbol as its owner keeps it (HoldingCalculator::Dividends()), so that it is built
+    // once for many calls; without one, the call builds its own.
+    DividendIndex *dividends = nullptr;
 };
 
 // The average yearly increase in percent, two decimals, of the payments of the last aYears calendar years

@@ -67,6 +67,9 @@ public:
     // start-up's income step); the current row is kept.
     void RecalculateIncomes();
 
+    // The dividend history by symbol, kept up to date with it, for other measures of the history.
+    DividendIndex &Dividends() { return dividends_; }
+
 private:
     Workspace &workspace_;
     const Clock &clock_;

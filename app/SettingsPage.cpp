@@ -36,7 +36,7 @@ constexpr const char *kDashboardPageCaptions[] = {
 } // namespace
 
 SettingsPage::SettingsPage(Workspace &aWorkspace, const Clock &aClock, Interaction &aInteraction,
-                           const GridView &aMyAssets, QWidget *aParent)
+                           const GridView &aMyAssets, DividendIndex *aDividends, QWidget *aParent)
     : QWidget(aParent)
     , workspace_(aWorkspace)
     , interaction_(aInteraction)
@@ -66,7 +66,7 @@ SettingsPage::SettingsPage(Workspace &aWorkspace, const Clock &aClock, Interacti
 
     auto *tools = new QVBoxLayout;
     tools->addWidget(new QuickCalculatorBox(this));
-    timeToFreedom_ = new TimeToFreedomBox(aWorkspace, aClock, aInteraction, aMyAssets, this);
+    timeToFreedom_ = new TimeToFreedomBox(aWorkspace, aClock, aInteraction, aMyAssets, aDividends, this);
     tools->addWidget(timeToFreedom_);
     tools->addStretch(1);
 

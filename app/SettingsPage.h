@@ -13,6 +13,7 @@ namespace perennia {
 
 class Clock;
 class CommissionPlanBox;
+class DividendIndex;
 class ExchangeRatesBox;
 class GridView;
 class Interaction;
@@ -28,7 +29,7 @@ class SettingsPage : public QWidget
 
 public:
     SettingsPage(Workspace &aWorkspace, const Clock &aClock, Interaction &aInteraction,
-                 const GridView &aMyAssets, QWidget *aParent = nullptr);
+                 const GridView &aMyAssets, DividendIndex *aDividends, QWidget *aParent = nullptr);
 
     // A tab captioned with the portfolio's name, after the others.
     void AddPortfolioTab(const QString &aName);

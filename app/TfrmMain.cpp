@@ -145,7 +145,8 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
     BuildNavigation();
     panels_->addWidget(BuildPortfolioPanel());
     panels_->addWidget(BuildListPanel());
-    settingsPage_ = new SettingsPage(*workspace_, clock_, *interaction_, myAssetsView_);
+    settingsPage_
+        = new SettingsPage(*workspace_, clock_, *interaction_, myAssetsView_, &calculator_->Dividends());
     connect(settingsPage_, &SettingsPage::DashboardPagesChanged, this,
             &TfrmMain::ApplyDashboardPageVisibility);
     connect(&settingsPage_->Commissions(), &CommissionPlanBox::PlanSaved, this,

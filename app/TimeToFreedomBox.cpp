@@ -14,12 +14,13 @@
 namespace perennia {
 
 TimeToFreedomBox::TimeToFreedomBox(Workspace &aWorkspace, const Clock &aClock, Interaction &aInteraction,
-                                   const GridView &aMyAssets, QWidget *aParent)
+                                   const GridView &aMyAssets, DividendIndex *aDividends, QWidget *aParent)
     : QGroupBox(QStringLiteral("Time to freedom"), aParent)
     , workspace_(aWorkspace)
     , clock_(aClock)
     , interaction_(aInteraction)
     , myAssets_(aMyAssets)
+    , dividends_(aDividends)
 {
     setObjectName(QStringLiteral("gbTimeToFreedom"));
     seDivIncrease_ = new QDoubleSpinBox(this);
@@ -49,7 +50,7 @@ void TimeToFreedomBox::cbYearsGrowthChange(int aIndex)
     cbYearsGrowth_->setCurrentIndex(aIndex);
     const DivIncreaseSources sources{
         workspace_.cdsDividendHistory, workspace_.cdsScreener, workspace_.cds, myAssets_, clock_,
-        seDivIncrease_->value(),       &interaction_};
+        seDivIncrease_->value(),       &interaction_,          dividends_};
     const double growth = CalculateDivIncrease(sources, GrowthPeriodYears(aIndex), {});
     const QSignalBlocker quiet(seDivIncrease_);
     seDivIncrease_->setValue(growth);

@@ -8,6 +8,7 @@ class QDoubleSpinBox;
 namespace perennia {
 
 class Clock;
+class DividendIndex;
 class GridView;
 class Interaction;
 class Workspace;
@@ -20,8 +21,9 @@ class TimeToFreedomBox : public QGroupBox
     Q_OBJECT
 
 public:
+    // aDividends: the dividend history by symbol as the holding calculations keep it; may be null.
     TimeToFreedomBox(Workspace &aWorkspace, const Clock &aClock, Interaction &aInteraction,
-                     const GridView &aMyAssets, QWidget *aParent = nullptr);
+                     const GridView &aMyAssets, DividendIndex *aDividends, QWidget *aParent = nullptr);
 
     // The period item aIndex chosen and its growth shown, as when a person chooses it.
     void cbYearsGrowthChange(int aIndex);
@@ -34,6 +36,7 @@ private:
     const Clock &clock_;
     Interaction &interaction_;
     const GridView &myAssets_;
+    DividendIndex *dividends_; // not owned
     QDoubleSpinBox *seDivIncrease_ = nullptr;
     QComboBox *cbYearsGrowth_ = nullptr;
 };

@@ -220,8 +220,7 @@ int Holdings(const CommandLine &aLine, std::ostream &aOut)
     OpenPortfolio(workspace,
                   aLine.words.size() > 1 ? std::optional<std::string>(aLine.words[1]) : std::nullopt);
     Dataset &holdings = workspace.cds;
-    LoadPersistentDataset(workspace.PortfolioFolder() / std::string(FileNames::kPortfolio), holdings,
-                          FileTest::Exists);
+    LoadPersistentDataset(workspace.FileOf(holdings), holdings, FileTest::Exists);
     // The computed fields as the program shows them, with the portfolio's plan for the sale commission;
     // nothing is written back.
     const CommissionPlan plan = LoadCommissionPlan(workspace.Portfolio());
@@ -231,6 +230,7 @@ int Holdings(const CommandLine &aLine, std::ostream &aOut)
         });
     };
     holdings.RecalculateAll();
+    UpdatePortions(holdings, {});
     aOut << DatasetToCsv(holdings);
 
     const ListDescription list = MyAssetsList();

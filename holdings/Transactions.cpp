@@ -179,6 +179,12 @@ bool UpdateCashBalance(Workspace &aWorkspace, const Clock &aClock, const AmountC
 
     AmountReset reset(aBox);
     const std::string code(kCurrencies[static_cast<size_t>(*aRequest.currency)].code);
+    // Converted before the holding is looked up: a conversion may fetch yesterday's rates, and that
+    // fetch refreshes the cash rows, which moves the cursor of the holdings.
+    const Date yesterday{aClock.Today().day - 1};
+    const double converted = aRequest.amount == 0 || !aConvert
+                                 ? aRequest.amount
+                                 : aConvert(aRequest.amount, MakeDateTime(yesterday), code, false);
     Dataset &holdings = aWorkspace.cds;
     FilterScope everyHolding(holdings, {});
     if (LocateCashHolding(holdings, code, aRequest.purpose)) {
@@ -204,10 +210,8 @@ bool UpdateCashBalance(Workspace &aWorkspace, const Clock &aClock, const AmountC
             holdings.Set("Rating_percent", 100.0);
             holdings.Set("tax", aWorkspace.Portfolio().TaxDeduction());
         }
-        const Date yesterday{aClock.Today().day - 1};
         holdings.Set("price_bought", aRequest.amount);
-        holdings.Set("last_price", aConvert ? aConvert(aRequest.amount, MakeDateTime(yesterday), code, false)
-                                            : aRequest.amount);
+        holdings.Set("last_price", converted);
         holdings.Post();
     });
     UpdatePurchaseHistory(aWorkspace, aClock,

@@ -149,7 +149,7 @@ void UpgradePortfolioFiles(const DataFolder &aFolder, Dataset &aHoldings,
                            const std::function<void(const std::string &)> &aStatus)
 {
     for (const auto &name : aFolder.Portfolios()) {
-        const fs::path file = aFolder.PortfolioFolder(name) / std::string(FileNames::kPortfolio);
+        const fs::path file = DataFolder::Entry(aFolder.PortfolioFolder(name), FileNames::kPortfolio);
         if (!validBinFile(file))
             continue;
         if (aStatus)

@@ -45,10 +45,18 @@ std::vector<std::string> DataFolder::Portfolios() const
     return names;
 }
 
-bool DataFolder::PortfolioExists(std::string_view aName) const
+std::optional<std::string> DataFolder::FindPortfolio(std::string_view aName) const
 {
+    if (!IsPlainFolderName(aName))
+        return std::nullopt;
     std::error_code error;
-    return IsPlainFolderName(aName) && fs::is_directory(root_ / std::string(aName), error);
+    if (fs::is_directory(root_ / std::string(aName), error))
+        return std::string(aName);
+    for (const std::string &name : Portfolios()) {
+        if (EqualsNoCase(name, aName))
+            return name;
+    }
+    return std::nullopt;
 }
 
 fs::path DataFolder::PortfolioFolder(std::string_view aName) const
@@ -56,7 +64,20 @@ fs::path DataFolder::PortfolioFolder(std::string_view aName) const
     if (!IsPlainFolderName(aName))
         throw std::invalid_argument("\"" + std::string(aName)
                                     + "\" cannot be the name of a portfolio folder");
-    return root_ / std::string(aName);
+    return root_ / FindPortfolio(aName).value_or(std::string(aName));
+}
+
+fs::path DataFolder::Entry(const fs::path &aFolder, std::string_view aName)
+{
+    const fs::path exact = aFolder / std::string(aName);
+    std::error_code error;
+    if (fs::exists(exact, error))
+        return exact;
+    for (fs::directory_iterator it(aFolder, error), end; !error && it != end; it.increment(error)) {
+        if (EqualsNoCase(it->path().filename().string(), aName))
+            return it->path();
+    }
+    return exact;
 }
 
 bool IsPlainFolderName(std::string_view aName)

@@ -8,8 +8,8 @@
 
 namespace perennia {
 
-// Names of the files and folders inside the data folder. On this case-sensitive file system every access
-// uses exactly these spellings.
+// Names of the files and folders inside the data folder. They are matched without regard to letter case
+// (see DataFolder::Entry), so a folder copied from a system that ignores case keeps working.
 namespace FileNames {
 inline constexpr std::string_view kDataFolder = "PerenniaData";
 inline constexpr std::string_view kSettings = "Settings.ini";
@@ -41,17 +41,26 @@ public:
     static std::filesystem::path ProgramFolder();
 
     const std::filesystem::path &Root() const { return root_; }
-    std::filesystem::path File(std::string_view aName) const { return root_ / std::string(aName); }
+    std::filesystem::path File(std::string_view aName) const { return Entry(root_, aName); }
+
+    // The entry of aFolder called aName without regard to letter case: the exact spelling when it exists,
+    // else the first other spelling the listing shows, else aFolder / aName, so that a new file takes the
+    // spelling asked for and an existing one is never written beside under a second spelling.
+    static std::filesystem::path Entry(const std::filesystem::path &aFolder, std::string_view aName);
 
     // Creates the folder when missing; throws std::filesystem::filesystem_error when that fails.
     void Create() const;
 
     // The portfolios: the subfolders, top level only, in the order the file system lists them.
     std::vector<std::string> Portfolios() const;
-    bool PortfolioExists(std::string_view aName) const;
+    // Portfolio names compare without regard to letter case: the name as its folder spells it, nullopt
+    // when no subfolder has that name.
+    std::optional<std::string> FindPortfolio(std::string_view aName) const;
+    bool PortfolioExists(std::string_view aName) const { return FindPortfolio(aName).has_value(); }
 
-    // The folder of one portfolio. Throws std::invalid_argument for a name that is not a plain folder
-    // name (empty, ".", "..", or holding a path separator), so that no name can reach outside the folder.
+    // The folder of one portfolio: the existing subfolder of that name in any letter case, else a new
+    // one spelled as given. Throws std::invalid_argument for a name that is not a plain folder name
+    // (empty, ".", "..", or holding a path separator), so that no name can reach outside the folder.
     std::filesystem::path PortfolioFolder(std::string_view aName) const;
 
 private:

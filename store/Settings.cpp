@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "Calendar.h"
+#include "DataFolder.h"
 #include "Text.h"
 
 #include <algorithm>
@@ -173,7 +174,7 @@ std::string TabKey(int aPage)
 
 GlobalSettings::GlobalSettings(const std::filesystem::path &aDataFolder, std::filesystem::path aProgramFolder,
                                FileSystemOps *aOps)
-    : file_(aDataFolder / kSettingsFileName, aOps)
+    : file_(DataFolder::Entry(aDataFolder, kSettingsFileName), aOps)
     , programFolder_(std::move(aProgramFolder))
 {}
 
@@ -610,7 +611,7 @@ void GlobalSettings::SetSourceAddress(std::string_view aKey, std::string_view aA
 }
 
 PortfolioSettings::PortfolioSettings(const std::filesystem::path &aPortfolioFolder, FileSystemOps *aOps)
-    : file_(aPortfolioFolder / kSettingsFileName, aOps)
+    : file_(DataFolder::Entry(aPortfolioFolder, kSettingsFileName), aOps)
 {}
 
 bool PortfolioSettings::AutoUpdatePortfolioPrice() const

@@ -71,7 +71,8 @@ PortfolioSettings &Workspace::Portfolio()
 void Workspace::OpenPortfolio(const std::string &aName)
 {
     portfolioFolder_ = folder_.PortfolioFolder(aName);
-    currentPortfolio_ = aName;
+    // The name as its folder spells it, so that every later comparison and record uses one spelling.
+    currentPortfolio_ = portfolioFolder_.filename().string();
     portfolioSettings_ = std::make_unique<PortfolioSettings>(portfolioFolder_);
 }
 
@@ -84,7 +85,7 @@ std::filesystem::path Workspace::FileOf(const Dataset &aDataset) const
     case FileLocation::PortfolioFolder:
         if (portfolioFolder_.empty())
             throw DatasetError(aDataset.Name() + " is saved before a portfolio was opened");
-        return portfolioFolder_ / schema.fileName;
+        return DataFolder::Entry(portfolioFolder_, schema.fileName);
     case FileLocation::None:
         break;
     }

@@ -49,12 +49,12 @@ void UpdateOnePortfolio(Workspace &aWorkspace, HoldingCalculator &aCalculator, I
     aInteraction.ProcessEvents();
     Dataset &holdings = aWorkspace.cds;
     holdings.EmptyDataset();
-    LoadDataSetFile(aWorkspace.PortfolioFolder() / std::string(FileNames::kPortfolio), holdings, aSleep);
+    LoadDataSetFile(aWorkspace.FileOf(holdings), holdings, aSleep);
     if (holdings.IsEmpty())
         return;
     try {
-        LoadPersistentDataset(aWorkspace.PortfolioFolder() / std::string(FileNames::kPurchaseHistory),
-                              aWorkspace.cdsPurchaseHistory, FileTest::ValidBinFile, aSleep);
+        LoadPersistentDataset(aWorkspace.FileOf(aWorkspace.cdsPurchaseHistory), aWorkspace.cdsPurchaseHistory,
+                              FileTest::ValidBinFile, aSleep);
         NameUnnamedTransactions(aWorkspace, aName);
 
         const int mode = BatchMode(autoPrices, autoDividends);
@@ -101,7 +101,7 @@ void UpdatePortfoliosOnStart(Workspace &aWorkspace, HoldingCalculator &aCalculat
     } restore{aWorkspace, aCalculator, current};
 
     for (const std::string &name : aWorkspace.Folder().Portfolios()) {
-        if (validBinFile(aWorkspace.Folder().PortfolioFolder(name) / std::string(FileNames::kPortfolio)))
+        if (validBinFile(DataFolder::Entry(aWorkspace.Folder().PortfolioFolder(name), FileNames::kPortfolio)))
             UpdateOnePortfolio(aWorkspace, aCalculator, aInteraction, aClock, aSleep, name);
     }
 }

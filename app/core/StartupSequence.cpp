@@ -16,6 +16,7 @@
 #include <HoldingCalculator.h>
 #include <Ports.h>
 #include <TelAvivSecurities.h>
+#include <Text.h>
 #include <WebText.h>
 #include <Workspace.h>
 
@@ -125,7 +126,7 @@ bool StartupSequence::RunSteps()
     Status("Adding SSL support...");
     tlsAvailable_ = AddSslSupport();
     window_.SetAllPortfoliosLinkVisible(workspace_.Folder().Portfolios().size() >= 2);
-    window_.SelectPortfolioTab(settings.LastPortfolio());
+    window_.SelectPortfolioTab(workspace_.CurrentPortfolio());
 
     Status("Loading settings...");
     UpdateFiltersList(workspace_);
@@ -223,11 +224,10 @@ void StartupSequence::LoadDatasets()
     UpdatePortfoliosOnStart(workspace_, services_.calculator, interaction_, clock_, sleep_);
 
     Status("Loading purchase history...");
-    LoadPersistentDataset(workspace_.PortfolioFolder() / std::string(FileNames::kPurchaseHistory),
-                          workspace_.cdsPurchaseHistory, FileTest::ValidBinFile, sleep_);
+    LoadPersistentDataset(workspace_.FileOf(workspace_.cdsPurchaseHistory), workspace_.cdsPurchaseHistory,
+                          FileTest::ValidBinFile, sleep_);
     Status("Loading portfolio...");
-    LoadPersistentDataset(workspace_.PortfolioFolder() / std::string(FileNames::kPortfolio), workspace_.cds,
-                          FileTest::Exists, sleep_);
+    LoadPersistentDataset(workspace_.FileOf(workspace_.cds), workspace_.cds, FileTest::Exists, sleep_);
     // The holdings' computed values follow their own fields, so they are brought up to date on loading;
     // their portions are shown, not written back.
     workspace_.cds.RecalculateAll();
@@ -269,7 +269,9 @@ void StartupSequence::FinishStartup()
     std::vector<std::pair<std::string, bool>> items;
     bool anyChecked = false;
     for (const std::string &name : workspace_.Folder().Portfolios()) {
-        const bool checked = std::find(included.begin(), included.end(), name) != included.end();
+        const bool checked = std::any_of(included.begin(), included.end(), [&name](const std::string &aItem) {
+            return EqualsNoCase(aItem, name);
+        });
         anyChecked = anyChecked || checked;
         items.emplace_back(name, checked);
     }

@@ -1,3 +1,4 @@
+#include <AssetTotals.h>
 #include <Calendar.h>
 #include <DataFiles.h>
 #include <Dataset.h>
@@ -6,14 +7,17 @@
 #include <ListColumns.h>
 #include <Schema.h>
 #include <Settings.h>
+#include <SymbolIndexes.h>
 #include <TestSupport.h>
 #include <Workspace.h>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -274,10 +278,11 @@ protected:
         , myAssets_(kPortfolioGrid)
     {}
 
-    double Increase(int aYears, const std::string &aTicker = {})
+    double Increase(int aYears, const std::string &aTicker = {}, DividendIndex *aDividends = nullptr)
     {
-        return CalculateDivIncrease({*history_, *screener_, *holdings_, myAssets_, clock_, 7.5, nullptr},
-                                    aYears, aTicker);
+        return CalculateDivIncrease(
+            {*history_, *screener_, *holdings_, myAssets_, clock_, 7.5, nullptr, aDividends}, aYears,
+            aTicker);
     }
 
     void AddHolding(const std::string &aTicker, double aValue,
@@ -368,6 +373,99 @@ TEST_F(DivIncreaseTest, KeepsFiltersAndCurrentRows)
     EXPECT_EQ(history_->RecordCount(), 1u);
     EXPECT_FALSE(holdings_->Filtered());
     EXPECT_EQ(holdings_->Get("ID"), holding);
+}
+
+// The growth as a walk of the history filtered to each measured symbol in turn computes it.
+double FilteredWalkIncrease(Dataset &aHistory, Dataset &aMeasured, const GridView &aMyAssets, Date aToday,
+                            int aYears, const std::string &aTicker)
+{
+    const bool portfolio = aTicker.empty();
+    double marketTotal = 1;
+    if (portfolio) {
+        marketTotal = MyAssetsTotals(aMeasured, aMyAssets).values.at(kMarketValueTotal).value_or(0);
+        if (marketTotal == 0)
+            return 0;
+    }
+    const int year = CivilFromDate(aToday).year;
+    std::array<double, 11> sums{};
+    aMeasured.SetFilter(portfolio ? "industry IS NULL or industry <> 'Cash'" : "ticker = '" + aTicker + "'");
+    for (aMeasured.First(); !aMeasured.Eof(); aMeasured.Next()) {
+        const double weight = portfolio ? aMeasured.AsFloat("total_current_value") / marketTotal : 1.0;
+        aHistory.SetFilter("year(pay_day) < " + std::to_string(year) + " and year(pay_day) > "
+                           + std::to_string(year - aYears - 1) + " and ticker='"
+                           + aMeasured.AsString("ticker") + "'");
+        for (aHistory.First(); !aHistory.Eof(); aHistory.Next()) {
+            if (aHistory.AsBoolean("special"))
+                continue;
+            const int age = year - CivilFromDate(aHistory.AsDate("pay_day")).year;
+            sums[static_cast<size_t>(age)] += aHistory.AsFloat("amount") * weight;
+        }
+    }
+    aHistory.ClearFilter();
+    aMeasured.ClearFilter();
+    double total = 0;
+    for (int k = 1; k <= aYears - 1; ++k) {
+        const double newer = sums[static_cast<size_t>(k)];
+        const double older = sums[static_cast<size_t>(k + 1)];
+        if (newer != 0 && older != 0)
+            total += (newer - older) / older * 100;
+    }
+    return std::nearbyint(total / (aYears - 1) * 100) / 100;
+}
+
+// Random histories with symbols in mixed letter case, empty dates, special payments, repeated holdings,
+// cash and holdings without a sector: the by-symbol walk gives what the filtered walk gives, bit for bit.
+TEST_F(DivIncreaseTest, EqualsAFilteredWalkOfTheHistory)
+{
+    const std::vector<std::string> symbols = {"KO", "ko", "Pep", "PEP", "TLV:ICL", "MO", "T", "XOM", "JNJ"};
+    const Date first = D(2011, 1, 1);
+    int measured = 0;
+    // One index kept across every case, as its owner keeps it: it must follow each new history.
+    DividendIndex kept(*history_);
+    for (unsigned seed = 1; seed <= 25; ++seed) {
+        std::mt19937 random(seed);
+        const auto pick = [&](size_t aCount) {
+            return std::uniform_int_distribution<size_t>(0, aCount - 1)(random);
+        };
+        const auto chance = [&](double aProbability) {
+            return std::bernoulli_distribution(aProbability)(random);
+        };
+        history_->EmptyDataset();
+        holdings_->EmptyDataset();
+        screener_->EmptyDataset();
+        for (int i = 0; i < 400; ++i) {
+            const Date exDay{first.day + static_cast<int>(pick(365 * 14))};
+            test::Fields payment = {{"ticker", symbols[pick(symbols.size())]},
+                                    {"amount", std::uniform_real_distribution<double>(0.01, 3.0)(random)},
+                                    {"special", chance(0.1)}};
+            if (!chance(0.03))
+                payment["ex_day"] = exDay;
+            if (!chance(0.03))
+                payment["pay_day"] = Date{exDay.day + static_cast<int>(pick(60))};
+            Add(*history_, payment);
+        }
+        for (int i = 0; i < 12; ++i) {
+            test::Fields holding
+                = {{"ticker", symbols[pick(symbols.size())]},
+                   {"total_current_value", std::uniform_real_distribution<double>(0, 10'000)(random)}};
+            if (!chance(0.2))
+                holding["industry"] = std::string(chance(0.2) ? "Cash" : "Energy");
+            Add(*holdings_, holding);
+        }
+        Add(*screener_, {{"ticker", symbols[pick(symbols.size())]}});
+        const std::string screened = screener_->AsString("ticker");
+        for (const int years : {2, 3, 5, 10}) {
+            measured += Increase(years) != 0 ? 1 : 0;
+            const double expected
+                = FilteredWalkIncrease(*history_, *holdings_, myAssets_, clock_.Today(), years, {});
+            EXPECT_EQ(Increase(years), expected) << "seed " << seed << ", " << years << " years";
+            EXPECT_EQ(Increase(years, {}, &kept), expected) << "seed " << seed << ", kept index";
+            EXPECT_EQ(Increase(years, screened),
+                      FilteredWalkIncrease(*history_, *screener_, myAssets_, clock_.Today(), years, screened))
+                << "seed " << seed << ", " << years << " years of " << screened;
+        }
+    }
+    EXPECT_GT(measured, 50) << "most cases measure some growth";
 }
 
 TEST(TaxSettingTest, AnEmptyEditorWritesNothing)

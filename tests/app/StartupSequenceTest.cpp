@@ -324,6 +324,34 @@ TEST_F(StartupSequenceTest, AStoredPortfolioWhoseFolderIsGoneOpensTheFirstOne)
     EXPECT_TRUE(window.menu.front().second);
 }
 
+// A data folder copied from a system that ignores letter case: the stored names and the folder's
+// spellings differ only in case.
+TEST_F(StartupSequenceTest, PortfolioAndFileNamesMatchWithoutRegardToCase)
+{
+    MakePortfolio("Beta", {"KO"});
+    MakePortfolio("Alpha", {"PG", "JNJ"});
+    fs::rename(DataFolderPath() / "Alpha" / "Portfolio.bin", DataFolderPath() / "Alpha" / "portfolio.BIN");
+    {
+        GlobalSettings settings(DataFolderPath(), folder.Path());
+        settings.SetLastPortfolio("alpha");
+        settings.SetIncludedPortfolios({"ALPHA"});
+    }
+    fs::rename(DataFolderPath() / "Settings.ini", DataFolderPath() / "settings.INI");
+
+    EXPECT_EQ(Start(), StartupSequence::Outcome::ShowWindow);
+    EXPECT_FALSE(error.has_value());
+    EXPECT_EQ(workspace.CurrentPortfolio(), "Alpha");
+    EXPECT_EQ(workspace.Settings().LastPortfolio(), "alpha") << "the setting is not rewritten";
+    EXPECT_EQ(workspace.cds.RecordCount(), 2u);
+    EXPECT_NE(std::find(window.calls.begin(), window.calls.end(), "SelectPortfolioTab Alpha"),
+              window.calls.end());
+    for (const auto &[name, checked] : window.menu)
+        EXPECT_EQ(checked, name == "Alpha") << name;
+    // Saves go to the files as they are spelled, never to a second file beside them.
+    EXPECT_FALSE(fs::exists(DataFolderPath() / "Alpha" / "Portfolio.bin"));
+    EXPECT_FALSE(fs::exists(DataFolderPath() / "Settings.ini"));
+}
+
 TEST_F(StartupSequenceTest, KeepsStoredExchangeRatesAndUpgradesOldPortfolioFiles)
 {
     fs::create_directories(DataFolderPath() / "Income");

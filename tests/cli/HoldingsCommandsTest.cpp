@@ -113,6 +113,9 @@ TEST_F(HoldingsCommandsTest, HoldingsPrintsComputedFieldsAndTheTotals)
     // The sale commission of the percent plan is its minimum, 7.
     EXPECT_NEAR(std::stod(ko.at("alternative_yield")), 20 / 532.25 * 100, 1e-12);
     EXPECT_EQ(rows[1].at("pl"), "0") << "a cash holding";
+    // Each holding's share of the market value, cash included.
+    EXPECT_EQ(ko.at("portion"), "35.48");
+    EXPECT_EQ(rows[1].at("portion"), "64.52");
 
     const std::map<std::string, std::string> totals = {{"company_name", "2"},
                                                        {"total_invested", "500"},
@@ -137,11 +140,22 @@ TEST_F(HoldingsCommandsTest, HoldingsPrintsComputedFieldsAndTheTotals)
 
 TEST_F(HoldingsCommandsTest, HoldingsOfANamedPortfolio)
 {
-    const Outcome outcome = RunCli({Data(), "holdings", "Other"});
-    ASSERT_EQ(outcome.code, 0) << outcome.err;
-    const std::vector<std::string> lines = Split(outcome.out, '\n');
-    ASSERT_EQ(lines.size(), 3u) << "a portfolio without holdings: the header and the totals";
-    EXPECT_EQ(lines[1].rfind(",0,", 0), 0u) << "no assets: " << lines[1];
+    for (const char *name : {"Other", "other", "OTHER"}) {
+        const Outcome outcome = RunCli({Data(), "holdings", name});
+        ASSERT_EQ(outcome.code, 0) << outcome.err;
+        const std::vector<std::string> lines = Split(outcome.out, '\n');
+        ASSERT_EQ(lines.size(), 3u) << "a portfolio without holdings: the header and the totals";
+        EXPECT_EQ(lines[1].rfind(",0,", 0), 0u) << "no assets: " << lines[1];
+    }
+    for (const char *name : {"main", "MAIN"}) {
+        const Outcome named = RunCli({Data(), "holdings", name});
+        ASSERT_EQ(named.code, 0) << named.err;
+        EXPECT_EQ(Split(named.out, '\n').size(), 5u) << name;
+    }
+    GlobalSettings(folder_, folder_).SetLastPortfolio("mAIN");
+    const Outcome current = RunCli({Data(), "holdings"});
+    ASSERT_EQ(current.code, 0) << current.err;
+    EXPECT_EQ(Split(current.out, '\n').size(), 5u) << "the current portfolio, named in another case";
 }
 
 TEST_F(HoldingsCommandsTest, CommissionFollowsThePortfoliosPlan)

@@ -1,6 +1,9 @@
 #include <Calendar.h>
 #include <DataFiles.h>
 #include <Dataset.h>
+#include <ExchangeRateCommands.h>
+#include <ExchangeRates.h>
+#include <FakeWeb.h>
 #include <HoldingCalculator.h>
 #include <Schema.h>
 #include <Settings.h>
@@ -281,6 +284,52 @@ TEST_F(CashUpdateTest, TheAmountBecomesTheBalance)
     LoadDataSetFile(File("Portfolio.bin"), *saved);
     EXPECT_EQ(saved->TotalRecordCount(), 0u);
     EXPECT_EQ(box_.events.back(), "reset amount");
+}
+
+// The conversion fetches yesterday's missing rates, and that fetch refreshes every cash row of the
+// portfolio; the balance written must still land on its own row.
+TEST_F(CashUpdateTest, AFetchOfYesterdaysRatesLeavesTheOtherCashRowsTheirOwn)
+{
+    AddCash("ILS", "Israeli New Sheqel", 1000);
+    AddCash("EUR", "Euro", 200);
+    Dataset &cds = workspace_.cds;
+    ASSERT_TRUE(LocateCashHolding(cds, "ILS", "Israeli New Sheqel"));
+    const int64_t ilsId = cds.AsInteger("ID");
+    ASSERT_TRUE(LocateCashHolding(cds, "EUR", "Euro"));
+    const int64_t eurId = cds.AsInteger("ID");
+
+    test::FakeWeb web;
+    web.Answer("http://api.fixer.io/2024-06-14?base=USD",
+               R"({"base":"USD","date":"2024-06-14","rates":{"AUD":1.5,"CAD":1.4,"CHF":0.9,"GBP":0.8,)"
+               R"("ILS":3.75,"JPY":150.0,"EUR":0.925}})");
+    const auto rates = MakeExchangeRates(workspace_, web, clock_, &interaction_, {});
+    const AmountConverter convert
+        = [&rates](double aAmount, DateTime aDay, std::string_view aCurrency, bool aOpposite) {
+              return rates->GetAmountAfterER(aAmount, aDay, aCurrency, aOpposite, false);
+          };
+
+    ASSERT_TRUE(UpdateCashBalance(workspace_, clock_, convert, interaction_, box_, {1, 400, "Euro"}));
+    EXPECT_EQ(web.Requests(), std::vector<std::string>{"http://api.fixer.io/2024-06-14?base=USD"});
+    EXPECT_EQ(cds.State(), DatasetState::Browse);
+    EXPECT_EQ(cds.TotalRecordCount(), 2u);
+    ASSERT_TRUE(LocateCashHolding(cds, "ILS", "Israeli New Sheqel"));
+    EXPECT_EQ(cds.AsInteger("ID"), ilsId);
+    EXPECT_DOUBLE_EQ(cds.AsFloat("price_bought"), 1000.0);
+    EXPECT_DOUBLE_EQ(cds.AsFloat("last_price"), 3750.0) << "refreshed at yesterday's rate, nothing else";
+    ASSERT_TRUE(LocateCashHolding(cds, "EUR", "Euro"));
+    EXPECT_EQ(cds.AsInteger("ID"), eurId);
+    EXPECT_DOUBLE_EQ(cds.AsFloat("price_bought"), 400.0);
+    EXPECT_DOUBLE_EQ(cds.AsFloat("last_price"), 370.0);
+    using Row = std::tuple<std::string, double, double>;
+    EXPECT_EQ(Transactions(), (std::vector<Row>{{"EUR", 1, 400}}));
+    EXPECT_EQ(interaction_.messages, std::vector<std::string>{"Euro updated successfully"});
+
+    auto saved = MakeDataset("cds");
+    LoadDataSetFile(File("Portfolio.bin"), *saved);
+    ASSERT_TRUE(LocateCashHolding(*saved, "ILS", "Israeli New Sheqel"));
+    EXPECT_DOUBLE_EQ(saved->AsFloat("price_bought"), 1000.0);
+    ASSERT_TRUE(LocateCashHolding(*saved, "EUR", "Euro"));
+    EXPECT_DOUBLE_EQ(saved->AsFloat("price_bought"), 400.0);
 }
 
 TEST_F(CashUpdateTest, ChoosingACurrencySelectsItsPurpose)

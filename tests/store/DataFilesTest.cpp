@@ -3,6 +3,8 @@
 #include <DataFolder.h>
 #include <Dataset.h>
 #include <Schema.h>
+#include <TestSupport.h>
+#include <Workspace.h>
 
 #include <gtest/gtest.h>
 
@@ -251,14 +253,34 @@ TEST(DataFolder, LocationAndPortfolioNames)
     EXPECT_FALSE(IsReservedPortfolioName("General Electric"));
 }
 
-} // namespace
-} // namespace perennia
+TEST(DataFolder, NamesMatchWithoutRegardToCaseAndTheExactSpellingComesFirst)
+{
+    test::TempFolder temp;
+    const fs::path root = temp.Path();
+    fs::create_directories(root / "Income");
+    fs::create_directories(root / "growth");
+    fs::create_directories(root / "Growth");
+    std::ofstream(root / "settings.INI") << "[General]\n";
+    std::ofstream(root / "Income" / "PORTFOLIO.bin") << "x";
+    const DataFolder folder(root);
 
-#include <TestSupport.h>
-#include <Workspace.h>
+    EXPECT_EQ(folder.FindPortfolio("income"), std::optional<std::string>("Income"));
+    EXPECT_EQ(folder.FindPortfolio("Growth"), std::optional<std::string>("Growth"));
+    EXPECT_EQ(folder.FindPortfolio("growth"), std::optional<std::string>("growth"));
+    EXPECT_EQ(folder.FindPortfolio("Savings"), std::nullopt);
+    EXPECT_EQ(folder.FindPortfolio("settings.ini"), std::nullopt) << "a file is no portfolio";
+    EXPECT_EQ(folder.FindPortfolio(".."), std::nullopt);
+    EXPECT_EQ(folder.PortfolioFolder("INCOME"), root / "Income");
+    EXPECT_EQ(folder.PortfolioFolder("Savings"), root / "Savings") << "a new folder as spelled";
+    EXPECT_EQ(folder.File(FileNames::kSettings), root / "settings.INI");
+    EXPECT_EQ(folder.File(FileNames::kScreener), root / "Screener.bin");
 
-namespace perennia {
-namespace {
+    Workspace workspace(root, root);
+    workspace.OpenPortfolio("iNCOME");
+    EXPECT_EQ(workspace.CurrentPortfolio(), "Income");
+    EXPECT_EQ(workspace.FileOf(workspace.cds), root / "Income" / "PORTFOLIO.bin");
+    EXPECT_EQ(workspace.FileOf(workspace.cdsPurchaseHistory), root / "Income" / "purchasehistory.xml");
+}
 
 TEST(Workspace, SavesEachPersistentDatasetWhereItLives)
 {
