@@ -129,8 +129,8 @@ TEST_F(CliTest, MarketCommandsFailWithAMessage)
 {
     // Nothing listens on port 1: every source is unreachable.
     GlobalSettings settings(folder_, folder_);
-    settings.SetSourceAddress("Fixer", "http://127.0.0.1:1");
-    settings.SetSourceAddress("GoogleFinance", "http://127.0.0.1:1");
+    for (const char *source : {"Fixer", "GoogleFinance", "Frankfurter", "ECB", "YahooChart", "NasdaqApi"})
+        settings.SetSourceAddress(source, "http://127.0.0.1:1");
     const std::string data = "--data=" + folder_.string();
     struct Case
     {
