@@ -22,7 +22,8 @@ class Dataset;
 class KnownPayDays
 {
 public:
-    // The rows of a dividend history (ticker, ex_day, pay_day), read without moving its cursor.
+    // The rows of a dividend history (ticker, ex_day, pay_day) that its filter shows, read without moving
+    // its cursor: taken while no filter is set it holds every dividend.
     static KnownPayDays FromHistory(const Dataset &aHistory);
 
     void Add(std::string_view aTicker, Date aExDay, Date aPayDay);
