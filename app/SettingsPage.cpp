@@ -3,6 +3,7 @@
 #include "CommissionPlanBox.h"
 #include "ExchangeRatesBox.h"
 #include "QuickCalculatorBox.h"
+#include "SourcesBox.h"
 #include "TimeToFreedomBox.h"
 
 #include <DividendHistory.h>
@@ -100,6 +101,8 @@ QWidget *SettingsPage::BuildGeneralTab()
     generalLayout->addWidget(tabsBox);
     exchangeRates_ = new ExchangeRatesBox(workspace_, interaction_, general);
     generalLayout->addWidget(exchangeRates_);
+    sources_ = new SourcesBox(workspace_, general);
+    generalLayout->addWidget(sources_);
     generalLayout->addStretch(1);
     return general;
 }
@@ -154,6 +157,7 @@ void SettingsPage::LoadSettings()
     for (int page = 0; page < static_cast<int>(tabBoxes_.size()); ++page)
         tabBoxes_[static_cast<size_t>(page)]->setChecked(settings.PortfolioTabShown(page));
     exchangeRates_->LoadSettings();
+    sources_->LoadSettings();
     const QSignalBlocker quiet(seTax_);
     seTax_->setValue(workspace_.Portfolio().TaxDeduction());
 }

@@ -17,12 +17,14 @@ class DividendIndex;
 class ExchangeRatesBox;
 class GridView;
 class Interaction;
+class SourcesBox;
 class TimeToFreedomBox;
 class Workspace;
 
-// The settings page ("Tools && Settings"): the tab strip with the general settings and the exchange rates on
-// "General" and the current portfolio's settings on a portfolio's tab, and the planning tools beside it. Each
-// switch writes its setting at once, except while settings are being loaded into the editors.
+// The settings page ("Tools && Settings"): the tab strip with the general settings, the exchange rates and
+// the market-data services on "General" and the current portfolio's settings on a portfolio's tab, and the
+// planning tools beside it. Each switch writes its setting at once, except while settings are being loaded
+// into the editors.
 class SettingsPage : public QWidget
 {
     Q_OBJECT
@@ -44,6 +46,7 @@ public:
 
     CommissionPlanBox &Commissions() const { return *commissions_; }
     ExchangeRatesBox &ExchangeRateBox() const { return *exchangeRates_; }
+    SourcesBox &Sources() const { return *sources_; }
 
 signals:
     // A dashboard page was switched on or off.
@@ -63,6 +66,7 @@ private:
     QDoubleSpinBox *seTax_ = nullptr;
     CommissionPlanBox *commissions_ = nullptr;
     ExchangeRatesBox *exchangeRates_ = nullptr;
+    SourcesBox *sources_ = nullptr;
     TimeToFreedomBox *timeToFreedom_ = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include "QtMainThread.h"
 #include "QtText.h"
 #include "SettingsPage.h"
+#include "SourcesBox.h"
 #include "TfrmSplash.h"
 
 #include <BatchWait.h>
@@ -153,6 +154,10 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
             &TfrmMain::CommissionPlanSaved);
     connect(&settingsPage_->ExchangeRateBox(), &ExchangeRatesBox::UpdateFailed, this,
             [this](const QString &aMessage) { reporter_->BugReportHandler(ToStdString(aMessage)); });
+    connect(&settingsPage_->Sources(), &SourcesBox::ServicesChanged, this, [this] {
+        if (rates_)
+            rates_->SetSources(SourceAddresses::FromSettings(workspace_->Settings()));
+    });
     panels_->addWidget(settingsPage_);
     panels_->addWidget(BuildInformationPanel());
     panels_->addWidget(BuildChangeLogPanel());

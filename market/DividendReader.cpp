@@ -1,7 +1,10 @@
 #include "DividendReader.h"
 
 #include "ExchangeRates.h"
+#include "MarketSymbols.h"
+#include "NasdaqDividends.h"
 #include "WebText.h"
+#include "YahooChart.h"
 
 #include <Calendar.h>
 #include <Dataset.h>
@@ -23,31 +26,9 @@ constexpr std::string_view kTelAvivDividend = "דיבידנד";
 constexpr std::string_view kTelAvivCell = "neutral\">";
 constexpr std::string_view kJournalData = "<span class=\"data_data\">";
 
-// A market prefix, the path of its quote pages at the Wall Street Journal, its Yahoo Finance suffix and
-// the currency its amounts are in (pence are divided by 100 first), in the order the prefixes are tested.
-struct Market
-{
-    std::string_view prefix;
-    std::string_view journalPath;
-    std::string_view yahooSuffix;
-    std::string_view currency;
-    bool pence;
-};
-constexpr std::array<Market, 5> kMarkets = {{
-    {"LON:", "/UK/XLON/", ".L", "GBP", true},
-    {"VIE:", "/AT/XWBO/", ".VI", "EUR", false},
-    {"EPA:", "/FR/XPAR/", ".PA", "EUR", false},
-    {"FRA:", "/DE/XFRA/", ".F", "EUR", false},
-    {"TSE:", "/CA/XTSE/", ".TO", "CAD", false},
-}};
-
 const Market *MarketOf(std::string_view aSymbol)
 {
-    for (const Market &market : kMarkets) {
-        if (Contains(aSymbol, market.prefix))
-            return &market;
-    }
-    return nullptr;
+    return ClassicForeignMarketOf(aSymbol);
 }
 
 // Everything after the first four characters: the symbol on its own market.
@@ -458,6 +439,10 @@ double DividendReader::ToDollars(double aAmount, Date aPayDay, std::string_view 
 void DividendReader::GetDivHistory(std::string_view symbol, SymbolKind kind, std::string_view securityNumber,
                                    const DividendDelivery &aDeliver, bool fromThread)
 {
+    if (sources_.Services().dividends != DividendService::Classic) {
+        ServiceHistory(symbol, kind, aDeliver, fromThread);
+        return;
+    }
     switch (kind) {
     case SymbolKind::Regular:
         if (HasForeignMarketPrefix(symbol))
@@ -517,7 +502,7 @@ void DividendReader::YahooHistory(std::string_view aSymbol, const DividendDelive
         DividendRecord record;
         record.exDay = aLine.day;
         record.payDay = aLine.day;
-        const double amount = market.pence ? aLine.amount / 100 : aLine.amount;
+        const double amount = market.hundredths ? aLine.amount / 100 : aLine.amount;
         record.amount = RoundTo3(ToDollars(amount, aLine.day, market.currency, aFromThread));
         if (IsDeliverable(record))
             aDeliver(record, false);
@@ -549,8 +534,85 @@ void DividendReader::TelAvivHistory(std::string_view aSecurityNumber, const Divi
     });
 }
 
+bool DividendReader::ServiceHistory(std::string_view aSymbol, SymbolKind aKind,
+                                    const DividendDelivery &aDeliver, bool aFromThread)
+{
+    if (sources_.Services().dividends == DividendService::Nasdaq && !NasdaqSymbol(aSymbol).empty())
+        return NasdaqApiHistory(aSymbol, aKind == SymbolKind::Fund, aDeliver, aFromThread);
+    return ChartHistory(aSymbol, aDeliver, aFromThread);
+}
+
+double DividendReader::QuotedToDollars(double aAmount, std::string_view aCurrency, Date aPayDay,
+                                       bool aFromThread)
+{
+    const QuotedCurrency currency = QuotedCurrencyOf(aCurrency);
+    const double amount = aAmount / currency.divisor;
+    if (currency.code == "USD")
+        return amount;
+    return RoundTo3(ToDollars(amount, aPayDay, currency.code, aFromThread));
+}
+
+bool DividendReader::ChartHistory(std::string_view aSymbol, const DividendDelivery &aDeliver,
+                                  bool aFromThread)
+{
+    const auto page = Request(Source::YahooChart, ChartDividendsQuery(YahooChartSymbol(aSymbol)));
+    if (!page)
+        return false;
+    const auto chart = ReadChartDividends(page->text);
+    if (!chart)
+        return false;
+    for (const ChartDividend &dividend : chart->dividends) {
+        DividendRecord record;
+        record.exDay = dividend.exDay;
+        record.payDay = known_ ? known_->PayDayFor(aSymbol, dividend.exDay) : dividend.exDay;
+        record.amount = QuotedToDollars(dividend.amount, chart->currency, record.payDay, aFromThread);
+        if (IsDeliverable(record))
+            aDeliver(record, false);
+    }
+    return true;
+}
+
+bool DividendReader::NasdaqApiHistory(std::string_view aSymbol, bool aFund, const DividendDelivery &aDeliver,
+                                      bool aFromThread)
+{
+    const auto page = Request(Source::NasdaqApi, NasdaqDividendsQuery(NasdaqSymbol(aSymbol), aFund));
+    if (!page)
+        return false;
+    const auto dividends = ReadNasdaqDividends(page->text);
+    if (!dividends)
+        return false;
+    for (const NasdaqDividend &dividend : *dividends) {
+        DividendRecord record = dividend.record;
+        record.amount = QuotedToDollars(record.amount, dividend.currency, record.payDay, aFromThread);
+        if (IsDeliverable(record))
+            aDeliver(record, false);
+    }
+    return true;
+}
+
+LatestDividend DividendReader::LatestFromService(const WorkerTask &aTask)
+{
+    LatestDividend latest;
+    std::optional<DividendRecord> newest;
+    const bool answered = ServiceHistory(
+        aTask.ticker, aTask.kind,
+        [&newest](const DividendRecord &aRecord, bool) {
+            if (!newest || aRecord.exDay > newest->exDay)
+                newest = aRecord;
+        },
+        true);
+    if (!answered)
+        return latest;
+    latest.writeRow = true;
+    if (newest)
+        latest.record = *newest;
+    return latest;
+}
+
 LatestDividend DividendReader::ReadLatestDividend(const WorkerTask &aTask)
 {
+    if (sources_.Services().dividends != DividendService::Classic)
+        return LatestFromService(aTask);
     switch (aTask.kind) {
     case SymbolKind::Israeli:
         if (aTask.securityNumber.empty())
@@ -643,8 +705,8 @@ LatestDividend DividendReader::LatestRegular(const WorkerTask &aTask)
         latest.record.payDay = GetPayDateForExDate(symbol, shown.exDay);
     double amount = shown.amount;
     if (market != nullptr) {
-        amount
-            = ToDollars(market->pence ? amount / 100 : amount, latest.record.payDay, market->currency, true);
+        amount = ToDollars(market->hundredths ? amount / 100 : amount, latest.record.payDay, market->currency,
+                           true);
     }
     latest.record.amount = RoundHalfUpTo3(amount);
     latest.writeRow = true;

@@ -2,9 +2,11 @@
 
 #include "BatchWork.h"
 #include "HttpClient.h"
+#include "KnownPayDays.h"
 #include "Sources.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -106,15 +108,23 @@ public:
     DividendReader(const HttpClientFactory &aClients, SourceAddresses aSources, ExchangeRates &aRates,
                    const Clock &aClock);
 
-    // US stocks from GuruFocus, stocks of the London, Vienna, Frankfurt, Paris and Toronto markets from Yahoo
-    // Finance, funds from Nasdaq and Tel Aviv securities (by their security number) from the Tel Aviv
-    // trading site. Every complete dividend goes to aDeliver as it is read. fromThread is passed on to the
-    // conversions. A failed request ends the download quietly; a value that is no number is a ParseFailure,
-    // after which the dividends already delivered stay.
+    // The pay dates the dividend history holds, for the chart service's dividends, which come with their
+    // ex-dates only. Without them the pay date is the ex-date.
+    void SetKnownPayDays(std::shared_ptr<const KnownPayDays> aKnown) { known_ = std::move(aKnown); }
+
+    // From the service chosen in the settings the sources were taken from. The Yahoo chart service serves
+    // every symbol in its form (see YahooChartSymbol), Nasdaq's dividends service the US ones, the chart
+    // service the others. With the classic readers: US stocks from GuruFocus, stocks of the London, Vienna,
+    // Frankfurt, Paris and Toronto markets from Yahoo Finance, funds from Nasdaq and Tel Aviv securities (by
+    // their security number) from the Tel Aviv trading site. Every complete dividend goes to aDeliver as it
+    // is read. fromThread is passed on to the conversions. A failed request ends the download quietly; a
+    // value that is no number is a ParseFailure, after which the dividends already delivered stay.
     void GetDivHistory(std::string_view symbol, SymbolKind kind, std::string_view securityNumber,
                        const DividendDelivery &aDeliver, bool fromThread);
 
-    // The latest dividend of a batch symbol, read without any lock (the downloads of GetDivForTicker).
+    // The latest dividend of a batch symbol, read without any lock (the downloads of GetDivForTicker). With
+    // a service other than the classic readers it is the newest dividend of the symbol's history there;
+    // the row is left alone when the service does not know the symbol.
     LatestDividend ReadLatestDividend(const WorkerTask &aTask);
 
     // The pay date GuruFocus gives for the symbol's latest dividend when its ex-date is aExDay; day 0
@@ -130,6 +140,18 @@ private:
     void NasdaqHistory(std::string_view aSymbol, const DividendDelivery &aDeliver);
     void TelAvivHistory(std::string_view aSecurityNumber, const DividendDelivery &aDeliver, bool aFromThread);
 
+    // The chosen service's whole history of a symbol; false when the service gave none (no answer, not
+    // found, no data).
+    bool ServiceHistory(std::string_view aSymbol, SymbolKind aKind, const DividendDelivery &aDeliver,
+                        bool aFromThread);
+    bool ChartHistory(std::string_view aSymbol, const DividendDelivery &aDeliver, bool aFromThread);
+    bool NasdaqApiHistory(std::string_view aSymbol, bool aFund, const DividendDelivery &aDeliver,
+                          bool aFromThread);
+    // An amount in a currency as a service names it, in dollars at the pay date's rate. Converted amounts
+    // are rounded to three decimals as the classic readers round them; dollars stay as they are.
+    double QuotedToDollars(double aAmount, std::string_view aCurrency, Date aPayDay, bool aFromThread);
+    LatestDividend LatestFromService(const WorkerTask &aTask);
+
     LatestDividend LatestTelAviv(const WorkerTask &aTask);
     LatestDividend LatestFund(const WorkerTask &aTask);
     LatestDividend LatestRegular(const WorkerTask &aTask);
@@ -138,6 +160,7 @@ private:
     SourceAddresses sources_;
     ExchangeRates &rates_;
     const Clock &clock_;
+    std::shared_ptr<const KnownPayDays> known_;
 };
 
 // The market prefixes whose amounts are converted: "LON:" pence, "VIE:", "FRA:", "EPA:" euros, "TSE:"

@@ -1,6 +1,7 @@
 #include "ExchangeRates.h"
 
 #include "Currencies.h"
+#include "RateServices.h"
 #include "WebText.h"
 
 #include <Calendar.h>
@@ -229,13 +230,9 @@ std::optional<DayRates> ExchangeRates::UpdateExchangeRates(Date aDate, Interacti
             aWindow->SetProgressText("Updating exchange rates (" + shown + ")...");
             aWindow->ProcessEvents();
         }
-        const auto client = clients_.NewClient();
-        const auto page
-            = RequestPage(*client, sources_, Source::Fixer, "/" + FormatIsoDate(aDate) + "?base=USD");
-        if (!page)
-            return std::nullopt;
         DayRates read = rates;
-        ReadServiceRates(page->text, read);
+        if (!FetchRates(read))
+            return std::nullopt;
         // The window's event processing may have moved the cursor meanwhile.
         Seek(aDate);
         history_.Edit();
@@ -248,6 +245,30 @@ std::optional<DayRates> ExchangeRates::UpdateExchangeRates(Date aDate, Interacti
     if (aWindow != nullptr && aDate == Yesterday())
         return rates;
     return std::nullopt;
+}
+
+bool ExchangeRates::FetchRates(DayRates &aRates) const
+{
+    const auto client = clients_.NewClient();
+    const std::string day = FormatIsoDate(aRates.day);
+    switch (sources_.Services().rates) {
+    case RateService::Fixer: {
+        const auto page = RequestPage(*client, sources_, Source::Fixer, "/" + day + "?base=USD");
+        if (!page)
+            return false;
+        ReadServiceRates(page->text, aRates);
+        return true;
+    }
+    case RateService::Frankfurter: {
+        const auto page = RequestPage(*client, sources_, Source::Frankfurter, "/v1/" + day + "?base=USD");
+        return page && ReadFrankfurterRates(page->text, aRates);
+    }
+    case RateService::Ecb: {
+        const auto page = RequestPage(*client, sources_, Source::Ecb, EcbPathFor(aRates.day, clock_.Today()));
+        return page && ReadEcbRates(page->text, aRates);
+    }
+    }
+    return false;
 }
 
 void ExchangeRates::SaveHistory()

@@ -104,6 +104,10 @@ private:
     bool Seek(Date aDay);
     DayRates CurrentRow() const;
     std::optional<DayRates> FetchForConversion(Date aDay, bool aFromThread, bool aReentered);
+    // Asks the chosen rate service for aRates.day and fills the rates still 0. false when no answer came
+    // or the answer has no rates for the day (the day then counts as not fetched). Throws ParseFailure
+    // for an unreadable answer of the Fixer service.
+    bool FetchRates(DayRates &aRates) const;
     void SaveHistory();
 
     Dataset &history_;

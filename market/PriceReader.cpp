@@ -2,7 +2,9 @@
 
 #include "BusyCursor.h"
 #include "ExchangeRates.h"
+#include "MarketSymbols.h"
 #include "WebText.h"
+#include "YahooChart.h"
 
 #include <Calendar.h>
 #include <Dataset.h>
@@ -46,6 +48,8 @@ PriceReader::PriceReader(const HttpClientFactory &aClients, SourceAddresses aSou
 double PriceReader::GetPrice(std::string_view symbol, bool fromThread)
 {
     const BusyCursor busy(fromThread ? nullptr : interaction_);
+    if (sources_.Services().prices == PriceService::YahooChart)
+        return ChartPrice(symbol, fromThread);
     const std::string given(symbol);
     const std::string query = Contains(given, ":") ? given : "NYSE:" + given;
     const std::array<std::string, 3> tries = {query, given, "NASDAQ:" + given};
@@ -75,6 +79,24 @@ double PriceReader::GetPrice(std::string_view symbol, bool fromThread)
     else if (given.starts_with("TLV:"))
         dollars = rates_.GetAmountAfterER(number / 100, yesterday, "ILS", true, fromThread);
     return RoundToCents(dollars);
+}
+
+double PriceReader::ChartPrice(std::string_view aSymbol, bool aFromThread)
+{
+    const auto client = clients_.NewClient();
+    const auto page
+        = RequestPage(*client, sources_, Source::YahooChart, ChartPriceQuery(YahooChartSymbol(aSymbol)));
+    if (!page)
+        return 0;
+    const auto quote = ReadChartQuote(page->text);
+    if (!quote)
+        return 0;
+    const QuotedCurrency currency = QuotedCurrencyOf(quote->currency);
+    const double amount = quote->price / currency.divisor;
+    if (currency.code == "USD")
+        return RoundToCents(amount);
+    const DateTime yesterday = MakeDateTime(rates_.Yesterday());
+    return RoundToCents(rates_.GetAmountAfterER(amount, yesterday, currency.code, true, aFromThread));
 }
 
 void GetPriceForTicker(PriceReader &aReader, std::string_view aSymbol, Dataset &aProcess,

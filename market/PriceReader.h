@@ -28,7 +28,8 @@ struct GooglePriceReading
 
 GooglePriceReading ReadGooglePrice(std::string_view aPage);
 
-// Turns a symbol into its last price in US dollars, rounded to cents; 0 when no price was found.
+// Turns a symbol into its last price in US dollars, rounded to cents; 0 when no price was found. The
+// service is the one chosen in the settings the sources were taken from.
 class PriceReader
 {
 public:
@@ -36,14 +37,21 @@ public:
     PriceReader(const HttpClientFactory &aClients, SourceAddresses aSources, ExchangeRates &aRates,
                 Interaction *aInteraction = nullptr);
 
-    // Tries the symbol as "NYSE:" + symbol (when it has no ":"), then as given, then as "NASDAQ:" + symbol,
-    // until a page is a quote page; a request that fails ends the lookup with 0. Pence (GBX), euros,
-    // Swiss francs and Canadian dollars, and agorot of "TLV:" symbols, are converted at yesterday's rate;
-    // every other currency is taken as dollars. fromThread is passed on to the conversion and, when
-    // false, the busy cursor shows meanwhile. Throws ParseFailure when a quote page's price is no number.
+    // From Google Finance: tries the symbol as "NYSE:" + symbol (when it has no ":"), then as given, then as
+    // "NASDAQ:" + symbol, until a page is a quote page; a request that fails ends the lookup with 0. Pence
+    // (GBX), euros, Swiss francs and Canadian dollars, and agorot of "TLV:" symbols, are converted at
+    // yesterday's rate; every other currency is taken as dollars. fromThread is passed on to the conversion
+    // and, when false, the busy cursor shows meanwhile. Throws ParseFailure when a quote page's price is no
+    // number.
+    //
+    // With the Yahoo chart service chosen, the symbol is asked for once in that service's form and the price
+    // is converted from the currency the answer names (pence and agorot divided by 100 first); a symbol the
+    // service does not know has no price.
     double GetPrice(std::string_view symbol, bool fromThread);
 
 private:
+    double ChartPrice(std::string_view aSymbol, bool aFromThread);
+
     const HttpClientFactory &clients_;
     SourceAddresses sources_;
     ExchangeRates &rates_;

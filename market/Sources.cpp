@@ -1,6 +1,7 @@
 #include "Sources.h"
 
 #include <Settings.h>
+#include <Text.h>
 
 #include <stdexcept>
 
@@ -27,7 +28,41 @@ constexpr std::array<SourceInfo, kSourceCount> kCatalogue = {{
     {Source::FundData, "FundData", "", kDefault, kWestern},
     {Source::Finviz, "Finviz", "http://finviz.com", kDefault, kWestern},
     {Source::UpdateEndpoint, "UpdateEndpoint", "", kDefault, kWestern},
+    {Source::Frankfurter, "Frankfurter", "https://api.frankfurter.dev", kDefault, kWestern},
+    {Source::Ecb, "ECB", "https://www.ecb.europa.eu", kDefault, kWestern},
+    {Source::YahooChart, "YahooChart", "https://query1.finance.yahoo.com", kDefault, kWestern},
+    {Source::NasdaqApi, "NasdaqApi", "https://api.nasdaq.com", kDefault, kWestern},
 }};
+
+template<typename Service, std::size_t N>
+Service Named(std::string_view aName, const std::array<std::pair<Service, std::string_view>, N> &aNames)
+{
+    for (const auto &[service, name] : aNames) {
+        if (EqualsNoCase(name, aName))
+            return service;
+    }
+    return aNames.front().first;
+}
+
+template<typename Service, std::size_t N>
+std::string_view NameIn(Service aService, const std::array<std::pair<Service, std::string_view>, N> &aNames)
+{
+    for (const auto &[service, name] : aNames) {
+        if (service == aService)
+            return name;
+    }
+    return aNames.front().second;
+}
+
+// The default first.
+constexpr std::array<std::pair<RateService, std::string_view>, 3> kRateServices
+    = {{{RateService::Frankfurter, "Frankfurter"}, {RateService::Ecb, "ECB"}, {RateService::Fixer, "Fixer"}}};
+constexpr std::array<std::pair<PriceService, std::string_view>, 2> kPriceServices
+    = {{{PriceService::YahooChart, "YahooChart"}, {PriceService::GoogleFinance, "GoogleFinance"}}};
+constexpr std::array<std::pair<DividendService, std::string_view>, 3> kDividendServices
+    = {{{DividendService::YahooChart, "YahooChart"},
+        {DividendService::Nasdaq, "Nasdaq"},
+        {DividendService::Classic, "Classic"}}};
 
 constexpr bool CatalogueInOrder()
 {
@@ -57,6 +92,36 @@ std::string WithoutTrailingSlash(std::string aAddress)
 
 } // namespace
 
+RateService RateServiceNamed(std::string_view aName)
+{
+    return Named(aName, kRateServices);
+}
+
+PriceService PriceServiceNamed(std::string_view aName)
+{
+    return Named(aName, kPriceServices);
+}
+
+DividendService DividendServiceNamed(std::string_view aName)
+{
+    return Named(aName, kDividendServices);
+}
+
+std::string_view NameOf(RateService aService)
+{
+    return NameIn(aService, kRateServices);
+}
+
+std::string_view NameOf(PriceService aService)
+{
+    return NameIn(aService, kPriceServices);
+}
+
+std::string_view NameOf(DividendService aService)
+{
+    return NameIn(aService, kDividendServices);
+}
+
 const SourceInfo &InfoOf(Source aSource)
 {
     return kCatalogue[IndexOf(aSource)];
@@ -75,6 +140,9 @@ SourceAddresses SourceAddresses::FromSettings(const GlobalSettings &aSettings)
         addresses.bases_[i] = WithoutTrailingSlash(
             aSettings.SourceAddress(kCatalogue[i].settingKey, kCatalogue[i].defaultAddress));
     }
+    addresses.services_.rates = RateServiceNamed(aSettings.RateService());
+    addresses.services_.prices = PriceServiceNamed(aSettings.PriceService());
+    addresses.services_.dividends = DividendServiceNamed(aSettings.DividendService());
     return addresses;
 }
 

@@ -28,8 +28,40 @@ enum class Source {
     FundData,
     Finviz,
     UpdateEndpoint,
+    Frankfurter,
+    Ecb,
+    YahooChart,
+    NasdaqApi,
 };
-inline constexpr std::size_t kSourceCount = 13;
+inline constexpr std::size_t kSourceCount = 17;
+
+// The services that answer each kind of request, chosen in the [Sources] section of the global settings.
+// The first of each is the default: a service that answers without a key today.
+enum class RateService { Frankfurter, Ecb, Fixer };
+enum class PriceService { YahooChart, GoogleFinance };
+// Classic: the quote and dividend pages read by market and kind (GuruFocus, Yahoo Finance download, Nasdaq
+// pages, the Tel Aviv trading site, The Wall Street Journal).
+enum class DividendService { YahooChart, Nasdaq, Classic };
+
+struct ServiceChoice
+{
+    RateService rates = RateService::Frankfurter;
+    PriceService prices = PriceService::YahooChart;
+    DividendService dividends = DividendService::YahooChart;
+};
+
+// The services the program was first written for, before most of them stopped answering.
+inline constexpr ServiceChoice kClassicServices{RateService::Fixer, PriceService::GoogleFinance,
+                                                DividendService::Classic};
+
+// The services as the settings name them ("Frankfurter", "ECB", "Fixer"; "YahooChart", "GoogleFinance";
+// "YahooChart", "Nasdaq", "Classic"), any letter case. A name that is none of them is the default.
+RateService RateServiceNamed(std::string_view aName);
+PriceService PriceServiceNamed(std::string_view aName);
+DividendService DividendServiceNamed(std::string_view aName);
+std::string_view NameOf(RateService aService);
+std::string_view NameOf(PriceService aService);
+std::string_view NameOf(DividendService aService);
 
 struct SourceInfo
 {
@@ -45,8 +77,8 @@ struct SourceInfo
 
 const SourceInfo &InfoOf(Source aSource);
 
-// The base addresses in force, taken from the settings once so that worker threads never read the
-// settings file. Copies are cheap and independent.
+// The base addresses and the services in force, taken from the settings once so that worker threads never
+// read the settings file. Copies are cheap and independent.
 class SourceAddresses
 {
 public:
@@ -60,8 +92,12 @@ public:
     // Base address + aPathAndQuery; empty when the source has no address.
     std::string AddressOf(Source aSource, std::string_view aPathAndQuery) const;
 
+    const ServiceChoice &Services() const { return services_; }
+    void SetServices(ServiceChoice aServices) { services_ = aServices; }
+
 private:
     std::array<std::string, kSourceCount> bases_;
+    ServiceChoice services_;
 };
 
 // A page as the readers take it: the whole body decoded into one text.

@@ -44,6 +44,18 @@ double RoundTo3(double aValue)
     return RoundScaled(aValue, 1000.0L);
 }
 
+double RoundToSignificant(double aValue, int aDigits)
+{
+    if (!std::isfinite(aValue) || aValue == 0)
+        return aValue;
+    const int exponent = static_cast<int>(std::floor(std::log10(std::fabs(aValue))));
+    const int decimals = aDigits - 1 - exponent;
+    if (decimals >= 0)
+        return RoundScaled(aValue, std::pow(10.0L, decimals));
+    const long double unit = std::pow(10.0L, -decimals);
+    return static_cast<double>(HalfEven(static_cast<long double>(aValue) / unit) * unit);
+}
+
 double RoundHalfUpTo3(double aValue)
 {
     if (!std::isfinite(aValue))

@@ -10,6 +10,9 @@ double RoundHalfEven(double aValue);
 double RoundToCents(double aValue);
 // round(x × 1000) ÷ 1000, the product taken exactly as for RoundToCents.
 double RoundTo3(double aValue);
+// aValue to aDigits significant digits, halves to even: the precision exchange-rate services state their
+// rates in (0.86866, 3.5982, 144.15). 0 stays 0.
+double RoundToSignificant(double aValue, int aDigits);
 // The one rounding that goes half up: three decimals by truncating and adding one thousandth when the
 // dropped fraction is at least a half (the latest dividend a quote page shows).
 double RoundHalfUpTo3(double aValue);

@@ -610,6 +610,36 @@ void GlobalSettings::SetSourceAddress(std::string_view aKey, std::string_view aA
     file_.WriteString(kSources, aKey, aAddress);
 }
 
+std::string GlobalSettings::RateService() const
+{
+    return file_.ReadString(kSources, "RateService", "Frankfurter");
+}
+
+void GlobalSettings::SetRateService(std::string_view aName)
+{
+    file_.WriteString(kSources, "RateService", aName);
+}
+
+std::string GlobalSettings::PriceService() const
+{
+    return file_.ReadString(kSources, "PriceService", "YahooChart");
+}
+
+void GlobalSettings::SetPriceService(std::string_view aName)
+{
+    file_.WriteString(kSources, "PriceService", aName);
+}
+
+std::string GlobalSettings::DividendService() const
+{
+    return file_.ReadString(kSources, "DividendService", "YahooChart");
+}
+
+void GlobalSettings::SetDividendService(std::string_view aName)
+{
+    file_.WriteString(kSources, "DividendService", aName);
+}
+
 PortfolioSettings::PortfolioSettings(const std::filesystem::path &aPortfolioFolder, FileSystemOps *aOps)
     : file_(DataFolder::Entry(aPortfolioFolder, kSettingsFileName), aOps)
 {}

@@ -159,6 +159,14 @@ public:
     // [Sources]: base addresses of the web sources, so a test or a user can point them elsewhere.
     std::string SourceAddress(std::string_view aKey, std::string_view aDefault) const;
     void SetSourceAddress(std::string_view aKey, std::string_view aAddress);
+    // [Sources]: the services that answer rates ("Frankfurter", "ECB" or "Fixer"), prices ("YahooChart" or
+    // "GoogleFinance") and dividends ("YahooChart", "Nasdaq" or "Classic"); the first of each by default.
+    std::string RateService() const;
+    void SetRateService(std::string_view aName);
+    std::string PriceService() const;
+    void SetPriceService(std::string_view aName);
+    std::string DividendService() const;
+    void SetDividendService(std::string_view aName);
 
 private:
     ProfileFile file_;

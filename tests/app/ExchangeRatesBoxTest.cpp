@@ -28,7 +28,8 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 
 const char *const kRateLabels[] = {"lblILS", "lblCAD", "lblAUD", "lblEUR", "lblGBP", "lblCHF", "lblJPY"};
-const std::string kRatesOfYesterday = "http://api.fixer.io/2024-03-14?base=USD";
+// The default rate service.
+const std::string kRatesOfYesterday = "https://api.frankfurter.dev/v1/2024-03-14?base=USD";
 const std::string kRatesAnswer = R"({"base":"USD","date":"2024-03-14","rates":{"AUD":1.52,"CAD":1.35,)"
                                  R"("CHF":0.88,"GBP":0.79,"ILS":3.65,"JPY":148.5,"EUR":0.92}})";
 
@@ -162,8 +163,11 @@ TEST_F(ExchangeRatesBoxTest, UpdateNowFillsTheLabelsAndRefreshesTheEuroCash)
 TEST_F(ExchangeRatesBoxTest, AnErrorPageEnablesTheWindowAgainAndGoesToTheErrorReport)
 {
     test::WritePortfolio(Data(), "Income", {kEuroCash}, {});
+    // The Fixer reader takes an answer without the rates it needs for a conversion error.
+    GlobalSettings(Data(), folder.Path()).SetRateService("Fixer");
     Open();
-    web.answers.Answer(kRatesOfYesterday, R"({"success":false,"error":{"code":101}})");
+    web.answers.Answer("http://api.fixer.io/2024-03-14?base=USD",
+                       R"({"success":false,"error":{"code":101}})");
     interaction.promptAnswers = {std::string("dana@mail.com")};
     Find<QPushButton>("btnUpdateExchangeRates")->click();
 

@@ -120,7 +120,8 @@ std::string ServiceRates(const std::string &aDay, double aEur, double aGbp)
            + std::to_string(aGbp) + R"(,"ILS":3.65,"JPY":148.5,"EUR":)" + std::to_string(aEur) + "}}";
 }
 
-const std::string kRatesOfYesterday = "http://api.fixer.io/2024-03-14?base=USD";
+// The default rate service.
+const std::string kRatesOfYesterday = "https://api.frankfurter.dev/v1/2024-03-14?base=USD";
 
 class StartupSequenceTest : public ::testing::Test
 {
@@ -268,7 +269,11 @@ TEST_F(TelAvivTableAtStartup, ABadFileIsRefusedWithAMessage)
 // The rate service answering an error page must not cost the user the rest of the start-up.
 TEST_F(StartupSequenceTest, AnUnreadableRateAnswerLeavesTheRatesAndTheStartUpGoesOn)
 {
-    web.Answer(kRatesOfYesterday, R"({"success":false,"error":{"code":101,"type":"missing_access_key"}})");
+    // The Fixer reader takes an answer without its rates for a conversion error, which start-up survives.
+    fs::create_directories(DataFolderPath());
+    GlobalSettings(DataFolderPath(), folder.Path()).SetRateService("Fixer");
+    web.Answer("http://api.fixer.io/2024-03-14?base=USD",
+               R"({"success":false,"error":{"code":101,"type":"missing_access_key"}})");
     EXPECT_EQ(Start(), StartupSequence::Outcome::ShowWindow);
     EXPECT_FALSE(error.has_value());
     EXPECT_TRUE(interaction.messages.empty());
@@ -538,7 +543,7 @@ TEST_F(StartupSequenceTest, BringsYesterdaysRatesAndReconvertsTheForeignDividend
                           {"amount", Value(1.0)},
                           {"calc_date", Value(DateFromCivil(2024, 3, 13))}}});
     web.Answer(kRatesOfYesterday, ServiceRates("2024-03-14", 0.92, 0.78));
-    const std::string ratesOfTheDayBefore = "http://api.fixer.io/2024-03-13?base=USD";
+    const std::string ratesOfTheDayBefore = "https://api.frankfurter.dev/v1/2024-03-13?base=USD";
     web.Answer(ratesOfTheDayBefore, ServiceRates("2024-03-13", 0.91, 0.8));
 
     EXPECT_EQ(Start(), StartupSequence::Outcome::ShowWindow);

@@ -1,5 +1,7 @@
 #include "CliRun.h"
 
+#include <FixtureServer.h>
+
 #include <AtomicFile.h>
 #include <DataPacket.h>
 #include <Dataset.h>
@@ -292,8 +294,8 @@ TEST_F(CliTest, MarketCommandsFailWithAMessage)
 {
     // Nothing listens on port 1: every source is unreachable.
     GlobalSettings settings(folder_, folder_);
-    settings.SetSourceAddress("Fixer", "http://127.0.0.1:1");
-    settings.SetSourceAddress("GoogleFinance", "http://127.0.0.1:1");
+    for (const char *source : {"Fixer", "GoogleFinance", "Frankfurter", "ECB", "YahooChart", "NasdaqApi"})
+        settings.SetSourceAddress(source, "http://127.0.0.1:1");
     const std::string data = "--data=" + folder_.string();
     struct Case
     {
@@ -325,6 +327,44 @@ TEST_F(CliTest, MarketCommandsFailWithAMessage)
         EXPECT_EQ(outcome.err.rfind(c.message, 0), 0u) << outcome.err;
         EXPECT_TRUE(outcome.out.empty()) << outcome.out;
     }
+}
+
+TEST_F(CliTest, ConvertAndPriceAskTheServicesTheSettingsChoose)
+{
+    perennia::test::FixtureServer server(PERENNIA_TEST_FIXTURES "/web");
+    server.ServeFile("/v1/2025-06-13?base=USD", "frankfurter/2025-06-13.json", 200, "application/json");
+    server.ServeFile("/v8/finance/chart/AAPL?range=1d&interval=1d", "yahoo-chart/AAPL-price.json", 200,
+                     "application/json");
+    {
+        GlobalSettings settings(folder_, folder_);
+        for (const char *source : {"Fixer", "GoogleFinance", "Frankfurter", "YahooChart"})
+            settings.SetSourceAddress(source, server.Address());
+    }
+    const std::string data = "--data=" + folder_.string();
+
+    // The defaults: Frankfurter for the rates, the chart service for prices.
+    const Outcome converted = RunCli({data, "convert", "100", "EUR", "2025-06-13"});
+    EXPECT_EQ(converted.code, 0) << converted.err;
+    EXPECT_EQ(converted.out, "86.866\n");
+    const Outcome price = RunCli({data, "price", "NASDAQ:AAPL"});
+    EXPECT_EQ(price.code, 0) << price.err;
+    EXPECT_EQ(price.out, "227.55\n");
+    std::vector<std::string> targets;
+    for (const auto &request : server.Requests())
+        targets.push_back(request.target);
+    EXPECT_EQ(targets, (std::vector<std::string>{"/v1/2025-06-13?base=USD",
+                                                 "/v8/finance/chart/AAPL?range=1d&interval=1d"}));
+
+    {
+        GlobalSettings settings(folder_, folder_);
+        settings.SetRateService("Fixer");
+        settings.SetPriceService("GoogleFinance");
+    }
+    EXPECT_EQ(RunCli({data, "convert", "100", "EUR", "2025-06-12"}).code, 1) << "the Fixer day is not served";
+    EXPECT_EQ(RunCli({data, "price", "NASDAQ:AAPL"}).code, 1);
+    ASSERT_GE(server.Requests().size(), 4u);
+    EXPECT_EQ(server.Requests()[2].target, "/2025-06-12?base=USD");
+    EXPECT_EQ(server.Requests()[3].target, "/finance?q=NASDAQ:AAPL");
 }
 
 TEST_F(CliTest, HelpGoesToStandardOutput)

@@ -47,6 +47,7 @@ protected:
     {
         workspace_.OpenGlobalSettings();
         workspace_.Settings().SetSourceAddress("Fixer", server_.Address());
+        workspace_.Settings().SetRateService("Fixer");
     }
 
     std::filesystem::path HistoryFile() const { return folder_.Path() / "ERHistory.bin"; }

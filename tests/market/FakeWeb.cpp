@@ -25,6 +25,7 @@ SourceAddresses FakeWeb::Sources()
     SourceAddresses sources;
     for (std::size_t i = 0; i < kSourceCount; ++i)
         sources.SetBase(static_cast<Source>(i), kBase);
+    sources.SetServices(kClassicServices);
     return sources;
 }
 

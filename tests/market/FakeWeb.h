@@ -20,6 +20,8 @@ class FakeWeb final : public HttpClientFactory
 public:
     static constexpr const char *kBase = "http://fake";
 
+    // The services of the recorded pages most tests read (Fixer, Google Finance, the classic dividend
+    // pages); tests of the other services choose theirs with SetServices.
     // Every source pointed at kBase.
     static SourceAddresses Sources();
 

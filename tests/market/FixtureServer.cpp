@@ -96,6 +96,7 @@ SourceAddresses FixtureServer::Sources() const
     SourceAddresses sources;
     for (std::size_t i = 0; i < kSourceCount; ++i)
         sources.SetBase(static_cast<Source>(i), Address());
+    sources.SetServices(kClassicServices);
     return sources;
 }
 

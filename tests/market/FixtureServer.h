@@ -27,6 +27,8 @@ public:
     int Port() const { return port_; }
     // "http://127.0.0.1:<port>"
     std::string Address() const;
+    // The services of the recorded pages most tests read (Fixer, Google Finance, the classic dividend
+    // pages); tests of the other services choose theirs with SetServices.
     // Every source pointed at this server.
     SourceAddresses Sources() const;
 

@@ -72,5 +72,31 @@ TEST(Rounding, HalfUpToThreeDecimalsTakesTheHalfUpwards)
     EXPECT_EQ(RoundHalfUpTo3(0.41), 0.41);
 }
 
+TEST(Rounding, SignificantDigitsAsRateServicesStateThem)
+{
+    struct Case
+    {
+        double value;
+        double rounded;
+    };
+    const Case cases[] = {
+        {0.8818 / 1.179, 0.74792},
+        {1 / 1.179, 0.84818},
+        {129.62 / 1.179, 109.94},
+        {3.5740, 3.574},
+        {16317.4, 16317},
+        {123456.7, 123460},
+        {1.03125, 1.0312},
+        {1.09375, 1.0938},         // exact halves go to the even neighbour
+        {0.000123455, 0.00012345}, // stored as 0.00012345499...
+        {-2.5, -2.5},
+        {0, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(RoundToSignificant(c.value, 5), c.rounded) << c.value;
+    EXPECT_EQ(RoundToSignificant(2.5, 1), 2) << "halves to the even neighbour";
+    EXPECT_EQ(RoundToSignificant(3.5, 1), 4);
+}
+
 } // namespace
 } // namespace perennia

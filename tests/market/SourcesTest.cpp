@@ -29,6 +29,48 @@ TEST(Sources, AddressesComeFromTheSettingsWithBuiltInDefaults)
     EXPECT_EQ(SourceAddresses().BaseOf(Source::Fixer), "http://api.fixer.io");
 }
 
+TEST(Sources, ServicesComeFromTheSettingsWithTheKeylessOnesByDefault)
+{
+    test::TempFolder folder;
+    GlobalSettings settings(folder.Path(), folder.Path());
+    const ServiceChoice defaults = SourceAddresses::FromSettings(settings).Services();
+    EXPECT_EQ(defaults.rates, RateService::Frankfurter);
+    EXPECT_EQ(defaults.prices, PriceService::YahooChart);
+    EXPECT_EQ(defaults.dividends, DividendService::YahooChart);
+
+    struct Case
+    {
+        const char *rates;
+        const char *prices;
+        const char *dividends;
+        ServiceChoice chosen;
+    };
+    const Case cases[] = {
+        {"ECB",
+         "GoogleFinance",
+         "Nasdaq",
+         {RateService::Ecb, PriceService::GoogleFinance, DividendService::Nasdaq}},
+        {"fixer", "googlefinance", "CLASSIC", kClassicServices},
+        {"frankfurter", "yahoochart", "YAHOOCHART", ServiceChoice{}},
+        // A name that is no service falls back to the default rather than to silence.
+        {"OpenRates", "Bloomberg", "", ServiceChoice{}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rates);
+        settings.SetRateService(c.rates);
+        settings.SetPriceService(c.prices);
+        settings.SetDividendService(c.dividends);
+        const ServiceChoice read = SourceAddresses::FromSettings(settings).Services();
+        EXPECT_EQ(read.rates, c.chosen.rates);
+        EXPECT_EQ(read.prices, c.chosen.prices);
+        EXPECT_EQ(read.dividends, c.chosen.dividends);
+    }
+    EXPECT_EQ(NameOf(RateService::Ecb), "ECB");
+    EXPECT_EQ(NameOf(DividendService::Classic), "Classic");
+    EXPECT_EQ(SourceAddresses().BaseOf(Source::Frankfurter), "https://api.frankfurter.dev");
+    EXPECT_EQ(SourceAddresses().BaseOf(Source::YahooChart), "https://query1.finance.yahoo.com");
+}
+
 TEST(Sources, EachSourceSendsItsUserAgent)
 {
     test::FixtureServer server(PERENNIA_TEST_FIXTURES "/web");

@@ -91,6 +91,9 @@ TEST_F(SettingsTest, GlobalDefaultsOfAMissingFile)
     EXPECT_EQ(settings.ApplicationPosition(), (WindowPosition{std::nullopt, std::nullopt, 720, 1000, true}));
     EXPECT_TRUE(settings.SavedViewNames().empty());
     EXPECT_EQ(settings.SourceAddress("Quotes", "https://example.test/"), "https://example.test/");
+    EXPECT_EQ(settings.RateService(), "Frankfurter");
+    EXPECT_EQ(settings.PriceService(), "YahooChart");
+    EXPECT_EQ(settings.DividendService(), "YahooChart");
     EXPECT_FALSE(fs::exists(dataFolder_ / "Settings.ini"));
 }
 
@@ -203,6 +206,12 @@ TEST_F(SettingsTest, GlobalSettersWriteTheirKeysAndReadBack)
         {"Sources", "Quotes", [](auto &s) { s.SetSourceAddress("Quotes", "http://127.0.0.1:8080/"); },
          [](const auto &s) { return s.SourceAddress("quotes", "") == "http://127.0.0.1:8080/"; },
          "http://127.0.0.1:8080/"},
+        {"Sources", "RateService", [](auto &s) { s.SetRateService("ECB"); },
+         [](const auto &s) { return s.RateService() == "ECB"; }, "ECB"},
+        {"Sources", "PriceService", [](auto &s) { s.SetPriceService("GoogleFinance"); },
+         [](const auto &s) { return s.PriceService() == "GoogleFinance"; }, "GoogleFinance"},
+        {"Sources", "DividendService", [](auto &s) { s.SetDividendService("Nasdaq"); },
+         [](const auto &s) { return s.DividendService() == "Nasdaq"; }, "Nasdaq"},
     };
     for (const KeyCase &c : cases) {
         SCOPED_TRACE(c.key);
