@@ -299,9 +299,10 @@ TEST_F(CashUpdateTest, AFetchOfYesterdaysRatesLeavesTheOtherCashRowsTheirOwn)
     const int64_t eurId = cds.AsInteger("ID");
 
     test::FakeWeb web;
-    web.Answer("http://api.fixer.io/2024-06-14?base=USD",
-               R"({"base":"USD","date":"2024-06-14","rates":{"AUD":1.5,"CAD":1.4,"CHF":0.9,"GBP":0.8,)"
-               R"("ILS":3.75,"JPY":150.0,"EUR":0.925}})");
+    const std::string yesterdaysRates = "https://api.frankfurter.dev/v1/2024-06-14?base=USD";
+    web.Answer(yesterdaysRates,
+               R"({"amount":1.0,"base":"USD","date":"2024-06-14","rates":{"AUD":1.5,"CAD":1.4,"CHF":0.9,)"
+               R"("EUR":0.925,"GBP":0.8,"ILS":3.75,"JPY":150}})");
     const auto rates = MakeExchangeRates(workspace_, web, clock_, &interaction_, {});
     const AmountConverter convert
         = [&rates](double aAmount, DateTime aDay, std::string_view aCurrency, bool aOpposite) {
@@ -309,7 +310,7 @@ TEST_F(CashUpdateTest, AFetchOfYesterdaysRatesLeavesTheOtherCashRowsTheirOwn)
           };
 
     ASSERT_TRUE(UpdateCashBalance(workspace_, clock_, convert, interaction_, box_, {1, 400, "Euro"}));
-    EXPECT_EQ(web.Requests(), std::vector<std::string>{"http://api.fixer.io/2024-06-14?base=USD"});
+    EXPECT_EQ(web.Requests(), std::vector<std::string>{yesterdaysRates});
     EXPECT_EQ(cds.State(), DatasetState::Browse);
     EXPECT_EQ(cds.TotalRecordCount(), 2u);
     ASSERT_TRUE(LocateCashHolding(cds, "ILS", "Israeli New Sheqel"));
