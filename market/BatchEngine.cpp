@@ -127,6 +127,9 @@ private:
                 std::unique_lock lock(workspace_.CounterLock);
                 engine_.workerEnded_.wait(lock,
                                           [this] { return engine_.workersInFlight_ < kMaxWorkersInFlight; });
+                // The close may have come while the coordinator waited for a free slot.
+                if (workspace_.CancelRequested)
+                    continue;
                 ++engine_.workersInFlight_;
             }
             Reap();
