@@ -6,6 +6,7 @@
 #include <Calendar.h>
 #include <Dataset.h>
 #include <DatasetScopes.h>
+#include <DividendMerge.h>
 #include <Ports.h>
 #include <Settings.h>
 #include <Text.h>
@@ -154,63 +155,30 @@ void CarryPricesOver(const BatchMergeContext &aContext, Dataset &aOther, bool aT
     workspace.Save(aOther);
 }
 
-// The dividends found for the target's symbols, each recorded unless the history already has it. The
-// duplicates are sorted out here against an index of the history by symbol, so that the history is
-// filtered only for the dividends that are new.
+// The dividends found for the target's symbols, each recorded unless the history already has it, all in one
+// pass over the history.
 int MergeDividends(const BatchMergeContext &aContext, const RowsBySymbol &aTargetRows)
 {
     Workspace &workspace = aContext.workspace;
-    Dataset &history = workspace.cdsDividendHistory;
     Dataset &found = workspace.cdsDividendHistory4Process;
-    const size_t before = history.TotalRecordCount();
-    const FilterScope noFilter(history, "");
-
-    std::unordered_map<std::string, std::vector<DividendPayment>> known;
-    {
-        const size_t exDay = static_cast<size_t>(history.FieldIndex("ex_day"));
-        const size_t payDay = static_cast<size_t>(history.FieldIndex("pay_day"));
-        const size_t amount = static_cast<size_t>(history.FieldIndex("amount"));
-        const size_t special = static_cast<size_t>(history.FieldIndex("special"));
-        const size_t ticker = static_cast<size_t>(history.FieldIndex("ticker"));
-        for (size_t i = 0; i < history.RecordCount(); ++i) {
-            const Dataset::Record &row = history.RecordAt(i);
-            const auto *ex = std::get_if<Date>(&row[exDay]);
-            const auto *pay = std::get_if<Date>(&row[payDay]);
-            const auto *isSpecial = std::get_if<bool>(&row[special]);
-            known[Key(TextOf(row[ticker]))].push_back({ex != nullptr ? *ex : Date{},
-                                                       pay != nullptr ? *pay : Date{}, NumberOf(row[amount]),
-                                                       isSpecial != nullptr && *isSpecial});
-        }
-    }
-    const auto isKnown
-        = [](const std::vector<DividendPayment> &aRows, const DividendPayment &aPayment, bool aIsraeli) {
-              for (const DividendPayment &row : aRows) {
-                  if (aIsraeli ? row.exDay == aPayment.exDay
-                               : (row.exDay == aPayment.exDay && row.amount == aPayment.amount)
-                                     || (row.payDay == aPayment.payDay && row.special == aPayment.special))
-                      return true;
-              }
-              return false;
-          };
-
+    std::vector<DownloadedDividend> dividends;
+    dividends.reserve(found.RecordCount());
     const size_t count = found.RecordCount();
     for (size_t i = 0; i < count; ++i) {
         found.MoveTo(i);
-        aContext.interaction.SetProgressText("Updating data (" + std::to_string(count - i) + ")...");
-        const std::string ticker = found.AsString("ticker");
+        std::string ticker = found.AsString("ticker");
         if (!aTargetRows.Has(ticker))
             continue;
-        const DividendPayment payment{found.AsDate("ex_day"), found.AsDate("pay_day"),
-                                      found.AsFloat("amount"), found.AsBoolean("special")};
-        std::vector<DividendPayment> &rows = known[Key(ticker)];
-        if (isKnown(rows, payment, IsIsraeliSymbol(ticker)))
-            continue;
-        UpdateDivHistoryCDS(workspace, aContext.clock, aContext.convert, ticker, payment.exDay,
-                            payment.payDay, payment.amount, payment.special, false);
-        rows.push_back(payment);
+        dividends.push_back({std::move(ticker),
+                             {found.AsDate("ex_day"), found.AsDate("pay_day"), found.AsFloat("amount"),
+                              found.AsBoolean("special")}});
     }
-    workspace.Save(history);
-    return static_cast<int>(history.TotalRecordCount() - before);
+    aContext.interaction.SetProgressText("Updating data (" + std::to_string(dividends.size()) + ")...");
+    aContext.interaction.ProcessEvents();
+    const int added
+        = RecordDividends(workspace.cdsDividendHistory, dividends, aContext.clock, aContext.convert);
+    workspace.Save(workspace.cdsDividendHistory);
+    return added;
 }
 
 // A new stock added with a purchase: the purchase is recorded (it pays from the dollar cash) and the
