@@ -106,6 +106,12 @@ public:
     }
     // What the destructor runs on the main thread while it waits for a cancelled batch (process events).
     void SetPump(std::function<void()> aPump) { pump_ = std::move(aPump); }
+    // Serves the main thread's hand-backs once with the pump: for a wait whose own event processing may not.
+    void Pump() const
+    {
+        if (pump_)
+            pump_();
+    }
     // Replaces the worker steps; only while no batch runs.
     void SetSteps(WorkerSteps aSteps) { steps_ = std::move(aSteps); }
 
