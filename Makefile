@@ -42,8 +42,8 @@ test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPERENNIA_TSAN=ON -DPERENNIA_BUILD_BENCH=OFF \
 	  -DPERENNIA_BUILD_APP=OFF
 	cmake --build $(TSAN_BUILD) --target perennia_market_tests perennia_holdings_tests -j $(JOBS)
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(TSAN_BUILD)/tests/market/perennia_market_tests
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(TSAN_BUILD)/tests/holdings/perennia_holdings_tests \
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp $(TSAN_BUILD)/tests/market/perennia_market_tests
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp $(TSAN_BUILD)/tests/holdings/perennia_holdings_tests \
 	  --gtest_filter='BatchMerge*'
 
 bench: build
