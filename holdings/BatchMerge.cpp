@@ -177,7 +177,9 @@ int MergeDividends(const BatchMergeContext &aContext, const RowsBySymbol &aTarge
     aContext.interaction.ProcessEvents();
     const int added
         = RecordDividends(workspace.cdsDividendHistory, dividends, aContext.clock, aContext.convert);
-    workspace.Save(workspace.cdsDividendHistory);
+    // A download that brought nothing new leaves the file as it is.
+    if (added > 0)
+        workspace.Save(workspace.cdsDividendHistory);
     return added;
 }
 
