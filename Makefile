@@ -36,12 +36,15 @@ test-sanitizers: deps
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
 # The market layer's tests again under ThreadSanitizer (its concurrency tests convert from many threads while
-# days are fetched); any report fails the run.
+# days are fetched, its batch tests run the coordinator and its workers), and the whole batches with their
+# merge; any report fails the run.
 test-tsan: deps
 	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPERENNIA_TSAN=ON -DPERENNIA_BUILD_BENCH=OFF \
 	  -DPERENNIA_BUILD_APP=OFF
-	cmake --build $(TSAN_BUILD) --target perennia_market_tests -j $(JOBS)
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(TSAN_BUILD)/tests/market/perennia_market_tests
+	cmake --build $(TSAN_BUILD) --target perennia_market_tests perennia_holdings_tests -j $(JOBS)
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp $(TSAN_BUILD)/tests/market/perennia_market_tests
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp $(TSAN_BUILD)/tests/holdings/perennia_holdings_tests \
+	  --gtest_filter='BatchMerge*'
 
 bench: build
 	@for b in $(BUILD)/bench/perennia_bench_*; do echo "== $$b"; $$b; done

@@ -144,11 +144,20 @@ int RunPerennia(int aArgc, char **aArgv)
     const std::filesystem::path programFolder = DataFolder::ProgramFolder();
     const std::filesystem::path dataFolder
         = DataFolder::Locate(options.dataFolder, std::getenv("PERENNIA_DATA"), programFolder);
+    // While the program has the data folder open, perennia-cli does not update it behind its back. The
+    // folder may only come into being during the start-up.
+    std::unique_ptr<InstanceLock> folderLock;
+    const auto lockFolder = [&] {
+        if (!folderLock && !options.screenshotFolder && std::filesystem::is_directory(dataFolder))
+            folderLock = std::make_unique<InstanceLock>(DataFolderLockFile(dataFolder));
+    };
+    lockFolder();
     SystemClock clock;
     TfrmMain window(dataFolder, programFolder, programFileName, clock);
     application.SetReporter(&window.Reporter());
     if (window.StartUp() == StartupSequence::Outcome::EndApplication)
         return 0;
+    lockFolder();
     if (options.screenshotFolder)
         return TakeScreenshots(window, ToQString(*options.screenshotFolder));
     window.show();

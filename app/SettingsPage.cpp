@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QToolButton>
@@ -127,6 +128,40 @@ QWidget *SettingsPage::BuildPortfolioBox()
     dividendsLayout->addRow(QStringLiteral("Default Tax:"), seTax_);
     connect(seTax_, &QDoubleSpinBox::valueChanged, this, &SettingsPage::seTaxChange);
     layout->addWidget(dividends);
+
+    auto *updates = new QGroupBox(QStringLiteral("Prices and Dividends"), box);
+    updates->setObjectName(QStringLiteral("gbUpdates"));
+    auto *updatesLayout = new QGridLayout(updates);
+    const auto button = [this, updates](const QString &aName, const QString &aCaption, const QString &aHint) {
+        auto *pushButton = new QPushButton(aCaption, updates);
+        pushButton->setObjectName(aName);
+        pushButton->setToolTip(aHint);
+        updateButtons_.push_back(pushButton);
+        return pushButton;
+    };
+    lblLastPriceUpdate_ = new QLabel(QStringLiteral("Last updated at N/A"), updates);
+    lblLastPriceUpdate_->setObjectName(QStringLiteral("lblLastPriceUpdate"));
+    lblLastDivUpdate_ = new QLabel(QStringLiteral("Last updated at N/A"), updates);
+    lblLastDivUpdate_->setObjectName(QStringLiteral("lblLastDivUpdate"));
+    QPushButton *prices = button(QStringLiteral("btnUpdatePrices"), QStringLiteral("Update Now"),
+                                 QStringLiteral("Update the prices of the portfolio"));
+    QPushButton *dividends2 = button(QStringLiteral("btnUpdateDividends"), QStringLiteral("Update"),
+                                     QStringLiteral("Update the dividend calendar of the portfolio"));
+    QPushButton *history = button(QStringLiteral("btnHistory"), QStringLiteral("History"),
+                                  QStringLiteral("Retrieve full dividend history for portfolio"));
+    updatesLayout->addWidget(new QLabel(QStringLiteral("Prices:"), updates), 0, 0);
+    updatesLayout->addWidget(lblLastPriceUpdate_, 0, 1);
+    updatesLayout->addWidget(prices, 0, 2);
+    updatesLayout->addWidget(new QLabel(QStringLiteral("Dividend calendar:"), updates), 1, 0);
+    updatesLayout->addWidget(lblLastDivUpdate_, 1, 1);
+    updatesLayout->addWidget(dividends2, 1, 2);
+    updatesLayout->addWidget(history, 2, 2);
+    updatesLayout->setColumnStretch(1, 1);
+    connect(prices, &QPushButton::clicked, this, &SettingsPage::UpdatePricesClicked);
+    connect(dividends2, &QPushButton::clicked, this, &SettingsPage::UpdateDividendsClicked);
+    connect(history, &QPushButton::clicked, this, &SettingsPage::HistoryClicked);
+    layout->addWidget(updates);
+
     commissions_ = new CommissionPlanBox(workspace_, box);
     layout->addWidget(commissions_);
     layout->addStretch(1);
@@ -165,6 +200,18 @@ void SettingsPage::LoadSettings()
 void SettingsPage::LoadPortfolioSettings()
 {
     commissions_->LoadPortfolioSettings();
+}
+
+void SettingsPage::ShowLastUpdateTimes(const QString &aPrices, const QString &aDividends)
+{
+    lblLastPriceUpdate_->setText(aPrices);
+    lblLastDivUpdate_->setText(aDividends);
+}
+
+void SettingsPage::SetUpdatesEnabled(bool aEnabled)
+{
+    for (QPushButton *updateButton : updateButtons_)
+        updateButton->setEnabled(aEnabled);
 }
 
 void SettingsPage::ResetCalculatorChoices()

@@ -7,6 +7,8 @@
 
 class QCheckBox;
 class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
 class QTabWidget;
 
 namespace perennia {
@@ -44,6 +46,11 @@ public:
     // The growth period back to its first item, measured afresh.
     void ResetCalculatorChoices();
 
+    // UpdateLastPriceDivCheck: the two "Last updated at" labels.
+    void ShowLastUpdateTimes(const QString &aPrices, const QString &aDividends);
+    // The update buttons start no batch while one runs.
+    void SetUpdatesEnabled(bool aEnabled);
+
     CommissionPlanBox &Commissions() const { return *commissions_; }
     ExchangeRatesBox &ExchangeRateBox() const { return *exchangeRates_; }
     SourcesBox &Sources() const { return *sources_; }
@@ -51,6 +58,10 @@ public:
 signals:
     // A dashboard page was switched on or off.
     void DashboardPagesChanged();
+    // "Update Now" (prices), "Update" (dividends) and "History" (the whole dividend history).
+    void UpdatePricesClicked();
+    void UpdateDividendsClicked();
+    void HistoryClicked();
 
 private:
     QWidget *BuildGeneralTab();
@@ -64,6 +75,9 @@ private:
     std::vector<QCheckBox *> tabBoxes_;
     QWidget *portfolioBox_ = nullptr;
     QDoubleSpinBox *seTax_ = nullptr;
+    QLabel *lblLastPriceUpdate_ = nullptr;
+    QLabel *lblLastDivUpdate_ = nullptr;
+    std::vector<QPushButton *> updateButtons_;
     CommissionPlanBox *commissions_ = nullptr;
     ExchangeRatesBox *exchangeRates_ = nullptr;
     SourcesBox *sources_ = nullptr;

@@ -15,6 +15,7 @@
 #include "SourcesBox.h"
 #include "TfrmSplash.h"
 
+#include <BatchCommands.h>
 #include <BatchWait.h>
 #include <CoreWiring.h>
 #include <DashboardChoices.h>
@@ -24,12 +25,17 @@
 #include <PendingOperations.h>
 #include <WindowPlacement.h>
 
+#include <BatchEngine.h>
+#include <BatchMerge.h>
+#include <BatchSteps.h>
 #include <Calendar.h>
 #include <CurlHttpClient.h>
 #include <DataFolder.h>
 #include <ExchangeRates.h>
 #include <HoldingCalculator.h>
 #include <Ports.h>
+#include <PriceReader.h>
+#include <Settings.h>
 #include <Workspace.h>
 
 #include <QCheckBox>
@@ -119,6 +125,7 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
     , web_(aWeb != nullptr ? aWeb : ownWeb_.get())
     , calculator_(std::make_unique<HoldingCalculator>(*workspace_, aClock, SaleCommission{}))
     , mainThread_(std::make_unique<QtMainThread>(this))
+    , batch_(std::make_unique<BatchEngine>(*workspace_, *mainThread_, WorkerSteps{}))
     , dimOverlay_(new DimOverlay(this))
     , matrixLayout_{std::string(kMatrixGrid), {}, {}}
 {
@@ -131,6 +138,11 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
         ownInteraction_->SetParentWindow(this);
         ownInteraction_->SetOnCancel([this] { workspace_->CalculationCancelled = true; });
     }
+    batch_->SetPump([] { QCoreApplication::processEvents(); });
+    batch_->SetMerge([this](const BatchJob &aJob) {
+        return MergeBatch({*workspace_, clock_, MainThreadConverter(rates_.get()), *interaction_}, aJob);
+    });
+    batch_->SetErrorHandler([this](const std::string &aError) { reporter_->BugReportHandler(aError); });
     reporter_
         = std::make_unique<ErrorReporter>(*workspace_, *interaction_, [this](const std::string &aEmail) {
               if (edtContactEmail_ != nullptr)
@@ -168,12 +180,23 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
     splitter_->setSizes({220, 1000});
     setCentralWidget(splitter_);
     connect(navigation_, &NavigationPane::LinkClicked, this, &TfrmMain::LinkClicked);
+    connect(settingsPage_, &SettingsPage::UpdatePricesClicked, this,
+            [this] { StartBatchCommand(static_cast<int>(BatchCommand::UpdatePricesNow)); });
+    connect(settingsPage_, &SettingsPage::UpdateDividendsClicked, this,
+            [this] { StartBatchCommand(static_cast<int>(BatchCommand::UpdateDividends)); });
+    connect(settingsPage_, &SettingsPage::HistoryClicked, this,
+            [this] { StartBatchCommand(static_cast<int>(BatchCommand::RetrieveHistory)); });
+    // Set up last: the display follows the engine from now on.
+    batch_->SetDisplayChanged([this](const BatchJob *aFinished) { BatchDisplayChanged(aFinished); });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &TfrmMain::ApplicationStateChanged);
     resize(1000, 720);
 }
 
 TfrmMain::~TfrmMain()
 {
+    // A batch still running is cancelled and waited for while it may still hand work to this window.
+    batch_->SetDisplayChanged({});
+    batch_.reset();
     // The lists observe datasets of the workspace, so they go before it does.
     delete splitter_;
 }
@@ -338,6 +361,7 @@ QWidget *TfrmMain::BuildPortfolioPanel()
             [this](int aIndex) { MyAssetsCurrencyChanged(*workspace_, aIndex); });
     legendLayout->addWidget(icbMyAssetsCurrency_);
     legendLayout->addWidget(holdingsMenu);
+    holdingsMenu->setMenu(BuildHoldingsMenu(holdingsMenu));
     layout->addWidget(legend);
 
     dashboard_ = new QTabWidget(panel);
@@ -381,6 +405,7 @@ QWidget *TfrmMain::BuildListPanel()
     menu->setObjectName(QStringLiteral("btnScreenerMenu"));
     menu->setToolTip(QStringLiteral("Edit selected stock"));
     bar->addWidget(menu);
+    menu->setMenu(BuildScreenerMenu(menu));
     layout->addLayout(bar);
     grdScreener_ = new DataGrid(workspace_->cdsScreener, ScreenerList(), screenerView_, panel);
     grdScreener_->setObjectName(QStringLiteral("grdScreener"));
@@ -434,8 +459,13 @@ QString TfrmMain::Greeting() const
 
 StartupSequence::Outcome TfrmMain::StartUp()
 {
-    StartupSequence sequence(*workspace_, *interaction_, clock_, *this, *reporter_, {*calculator_, *web_},
-                             programFileName_);
+    const auto ratesReady = [this](ExchangeRates &aRates) {
+        prices_ = std::make_unique<PriceReader>(*web_, SourceAddresses::FromSettings(workspace_->Settings()),
+                                                aRates, interaction_);
+        batch_->SetSteps(MakeWorkerSteps(*prices_));
+    };
+    StartupSequence sequence(*workspace_, *interaction_, clock_, *this, *reporter_,
+                             {*calculator_, *web_, batch_.get(), ratesReady}, programFileName_);
     if (ownInteraction_)
         ownInteraction_->ProgressWindow().SetOwnTaskbarEntry(true);
     const StartupSequence::Outcome outcome = sequence.Run();
@@ -476,7 +506,70 @@ void TfrmMain::showEvent(QShowEvent *aEvent)
 
 bool TfrmMain::BatchLinkVisible() const
 {
-    return !dxNavBar1Processing_->isHidden();
+    return batch_->Processing();
+}
+
+QMenu *TfrmMain::BuildHoldingsMenu(QWidget *aParent)
+{
+    auto *menu = new QMenu(aParent);
+    menu->setObjectName(QStringLiteral("pmHoldings"));
+    const std::pair<const char *, BatchCommand> entries[] = {
+        {"Update price/dividends", BatchCommand::UpdatePriceDividends},
+        {"Download history of portfolio's stocks", BatchCommand::DownloadPortfolioHistory},
+    };
+    for (const auto &[caption, command] : entries) {
+        QAction *entry = menu->addAction(QString::fromUtf8(caption));
+        connect(entry, &QAction::triggered, this,
+                [this, command] { StartBatchCommand(static_cast<int>(command)); });
+        batchActions_.push_back(entry);
+    }
+    return menu;
+}
+
+QMenu *TfrmMain::BuildScreenerMenu(QWidget *aParent)
+{
+    auto *menu = new QMenu(aParent);
+    menu->setObjectName(QStringLiteral("pmScreener"));
+    const std::pair<const char *, BatchCommand> entries[] = {
+        {"Update price && dividends", BatchCommand::ScreenerPriceDividends},
+        {"Update financial info", BatchCommand::ScreenerFinancialInfo},
+    };
+    for (const auto &[caption, command] : entries) {
+        QAction *entry = menu->addAction(QString::fromUtf8(caption));
+        connect(entry, &QAction::triggered, this,
+                [this, command] { StartBatchCommand(static_cast<int>(command)); });
+        batchActions_.push_back(entry);
+    }
+    return menu;
+}
+
+void TfrmMain::StartBatchCommand(int aCommand)
+{
+    try {
+        RunBatchCommand(static_cast<BatchCommand>(aCommand), *batch_, *workspace_, myAssetsView_,
+                        screenerView_, *interaction_);
+    } catch (const std::exception &error) {
+        reporter_->BugReportHandler(error.what());
+    }
+}
+
+void TfrmMain::BatchDisplayChanged(const BatchJob *aFinished)
+{
+    const bool processing = batch_->Processing();
+    dxNavBar1Processing_->setText(ToQString(batch_->Caption()));
+    dxNavBar1Processing_->setVisible(processing);
+    lnkAddNew_->setEnabled(!processing);
+    settingsPage_->SetUpdatesEnabled(!processing);
+    for (QAction *entry : batchActions_)
+        entry->setEnabled(!processing);
+    // The portfolio cannot change under a running batch.
+    const QString current = ToQString(workspace_->Settings().LastPortfolio());
+    const bool switching = batch_->PortfolioSwitchingAllowed();
+    for (QToolButton *link : PortfolioLinks())
+        link->setEnabled(switching || link->text() == current);
+    lnkAllPortfolios_->setEnabled(switching);
+    if (aFinished != nullptr)
+        ShowLastUpdateTimes();
 }
 
 void TfrmMain::closeEvent(QCloseEvent *aEvent)
@@ -665,7 +758,11 @@ void TfrmMain::LoadSettingsIntoEditors()
 
 void TfrmMain::ShowLastUpdateTimes()
 {
-    // The last update times are shown by the batch work's labels.
+    if (!workspace_->HasPortfolio())
+        return;
+    const int format = workspace_->Settings().DateFormat();
+    settingsPage_->ShowLastUpdateTimes(ToQString(LastPricesUpdateText(workspace_->Portfolio(), format)),
+                                       ToQString(LastDividendsUpdateText(workspace_->Portfolio(), format)));
 }
 
 void TfrmMain::LoadPortfolioSettingsIntoEditors()

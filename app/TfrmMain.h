@@ -25,6 +25,8 @@ class QToolButton;
 
 namespace perennia {
 
+class BatchEngine;
+struct BatchJob;
 class CashBoxPanel;
 class Clock;
 class DataGrid;
@@ -34,6 +36,7 @@ class HoldingCalculator;
 class HttpClientFactory;
 class Interaction;
 class NavigationPane;
+class PriceReader;
 class QtInteraction;
 class QtMainThread;
 class SettingsPage;
@@ -70,6 +73,10 @@ public:
     GridView &ScreenerView() { return screenerView_; }
     GridView &MyAssetsView() { return myAssetsView_; }
     HoldingCalculator &Calculator() { return *calculator_; }
+    // The batch engine of the program: its "Processing..." entry is the test of whether a batch runs.
+    BatchEngine &Batch() { return *batch_; }
+    // Starts one of the batch commands of the portfolio and the screener (a menu entry or a button).
+    void StartBatchCommand(int aCommand);
     // The exchange-rate object of the running program; null until the start-up made it.
     ExchangeRates *Rates() const { return rates_.get(); }
     QTabWidget &Dashboard() const { return *dashboard_; }
@@ -128,6 +135,9 @@ private:
     void ApplicationStateChanged(Qt::ApplicationState aState);
     std::vector<QToolButton *> PortfolioLinks() const;
     bool BatchLinkVisible() const;
+    void BatchDisplayChanged(const BatchJob *aFinished);
+    QMenu *BuildHoldingsMenu(QWidget *aParent);
+    QMenu *BuildScreenerMenu(QWidget *aParent);
 
     std::unique_ptr<Workspace> workspace_;
     std::unique_ptr<QtInteraction> ownInteraction_;
@@ -140,6 +150,10 @@ private:
     std::unique_ptr<ExchangeRates> rates_;
     std::unique_ptr<ErrorReporter> reporter_;
     std::unique_ptr<QtMainThread> mainThread_;
+    std::unique_ptr<PriceReader> prices_;
+    // Goes before the main thread hand-back and the workspace it works on.
+    std::unique_ptr<BatchEngine> batch_;
+    std::vector<QAction *> batchActions_;
     DimOverlay *dimOverlay_;
     GridView screenerView_{std::string(kScreenerGrid)};
     GridView myAssetsView_{std::string(kPortfolioGrid)};

@@ -1,5 +1,7 @@
 #include "Commands.h"
 
+#include "UpdateCommand.h"
+
 #include <AssetTotals.h>
 #include <AtomicFile.h>
 #include <Calendar.h>
@@ -56,6 +58,14 @@ Commands:
                              Print the commission of a transaction of SHARES shares that cost COST
                              (both negative for a sale) with the current portfolio's commission
                              plan, or with PLAN: price, percent or fixed.
+  update WHAT [--screener] [--portfolio NAME]
+                             Run the program's batch update on the portfolio (the current one, or
+                             NAME) or with --screener on the screener, then merge and save the
+                             results as the program does. WHAT is prices, dividends, both, history
+                             (the whole dividend history) or info (financial info). Progress and a
+                             summary go to the error stream; failures of single symbols are listed
+                             and do not fail the command. Refused while Perennia has the data
+                             folder open.
   help                       Show this text.
 
 Options:
@@ -73,6 +83,8 @@ struct CommandLine
 {
     std::optional<std::string> dataFolder;
     bool toUsd = false;
+    bool screener = false;
+    std::optional<std::string> portfolio;
     std::vector<std::string> words;
 };
 
@@ -87,6 +99,12 @@ CommandLine Parse(const std::vector<std::string> &aArguments)
             line.dataFolder = aArguments[++i];
         } else if (argument.rfind("--data=", 0) == 0) {
             line.dataFolder = argument.substr(7);
+        } else if (argument == "--screener") {
+            line.screener = true;
+        } else if (argument == "--portfolio") {
+            if (i + 1 == aArguments.size())
+                throw UsageError("--portfolio needs a name");
+            line.portfolio = aArguments[++i];
         } else if (argument == "--to-usd") {
             line.toUsd = true;
         } else {
@@ -292,6 +310,10 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
         aErr << "perennia-cli: --to-usd belongs to convert\n" << kUsage;
         return 2;
     }
+    if ((line.screener || line.portfolio) && command != "update") {
+        aErr << "perennia-cli: --screener and --portfolio belong to update\n" << kUsage;
+        return 2;
+    }
     const auto expect = [&](size_t aCount) {
         if (words.size() != aCount + 1)
             throw UsageError(command + " takes " + std::to_string(aCount) + " argument"
@@ -323,6 +345,10 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
             if (words.size() != 3 && words.size() != 4)
                 throw UsageError("commission takes 2 or 3 arguments");
             return Commission(line, aOut);
+        }
+        if (command == "update") {
+            expect(1);
+            return Update({FindDataFolder(line.dataFolder), words[1], line.screener, line.portfolio}, aErr);
         }
         aErr << "perennia-cli: unknown command \"" << command << "\"\n" << kUsage;
         return 2;

@@ -9,11 +9,13 @@
 namespace perennia {
 
 void WaitWhileBatchRuns(Workspace &aWorkspace, Interaction &aInteraction,
-                        const std::function<std::string()> &aStatusText)
+                        const std::function<std::string()> &aStatusText, const std::function<void()> &aServe)
 {
     while (aWorkspace.BatchRunning) {
         aInteraction.SetProgressText(aStatusText());
         aInteraction.ProcessEvents();
+        if (aServe)
+            aServe();
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }

@@ -18,13 +18,6 @@ void UpdateFiltersList(Workspace &) {}
 
 void ReapplyConditionalFormatting(Workspace &) {}
 
-int PrepareProcess(Workspace &, int)
-{
-    return 0;
-}
-
-void StartBatchCoordinator(Workspace &, int) {}
-
 void BackupPortfolios(Workspace &, bool) {}
 
 void CopyDataFolder(Workspace &) {}

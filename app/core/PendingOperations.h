@@ -20,12 +20,6 @@ void UpdateFiltersList(Workspace &aWorkspace);
 // Conditional formatting: the views issue re-applies the colouring rules here.
 void ReapplyConditionalFormatting(Workspace &aWorkspace);
 
-// Batch engine: collects the portfolio's non-cash rows into the working dataset and returns how many;
-// none until the batch issue lands.
-int PrepareProcess(Workspace &aWorkspace, int aMode);
-// Batch engine: starts the coordinator on the collected rows; it clears BatchRunning when it ends.
-void StartBatchCoordinator(Workspace &aWorkspace, int aMode);
-
 // Backups: the backups issue makes the due portfolio backups here, and the data-folder copy at shut-down.
 void BackupPortfolios(Workspace &aWorkspace, bool aForced);
 void CopyDataFolder(Workspace &aWorkspace);

@@ -4,23 +4,28 @@
 #include "CoreWiring.h"
 #include "PendingOperations.h"
 
+#include <BatchEngine.h>
 #include <DataFolder.h>
 #include <DividendCrediting.h>
+#include <GridView.h>
 #include <HoldingCalculator.h>
 #include <Ports.h>
 #include <Workspace.h>
 
+#include <optional>
+
 namespace perennia {
 namespace {
 
-// Batch modes: 1 prices, 2 dividends, 3 both.
-int BatchMode(bool aPrices, bool aDividends)
+std::optional<BatchMode> AutomaticMode(bool aPrices, bool aDividends)
 {
     if (aPrices && aDividends)
-        return 3;
+        return BatchMode::PricesAndDividends;
     if (aDividends)
-        return 2;
-    return aPrices ? 1 : 0;
+        return BatchMode::Dividends;
+    if (aPrices)
+        return BatchMode::Prices;
+    return std::nullopt;
 }
 
 void NameUnnamedTransactions(Workspace &aWorkspace, const std::string &aName)
@@ -39,7 +44,8 @@ void NameUnnamedTransactions(Workspace &aWorkspace, const std::string &aName)
 }
 
 void UpdateOnePortfolio(Workspace &aWorkspace, HoldingCalculator &aCalculator, Interaction &aInteraction,
-                        const Clock &aClock, const Sleeper &aSleep, const std::string &aName)
+                        const Clock &aClock, const Sleeper &aSleep, BatchEngine *aBatch,
+                        const std::string &aName)
 {
     aWorkspace.OpenPortfolio(aName);
     aCalculator.SetSaleCommission(PortfolioSaleCommission(aWorkspace.Portfolio()));
@@ -57,14 +63,21 @@ void UpdateOnePortfolio(Workspace &aWorkspace, HoldingCalculator &aCalculator, I
                               FileTest::ValidBinFile, aSleep);
         NameUnnamedTransactions(aWorkspace, aName);
 
-        const int mode = BatchMode(autoPrices, autoDividends);
-        if (mode != 0 && PrepareProcess(aWorkspace, mode) > 0) {
+        const auto mode = AutomaticMode(autoPrices, autoDividends);
+        // Every row of the portfolio: it is not the one the list shows.
+        const GridView everyRow(kPortfolioGrid);
+        Dataset *target
+            = mode && aBatch != nullptr ? aBatch->PrepareProcess(false, everyRow, aInteraction) : nullptr;
+        if (target != nullptr) {
             aWorkspace.BatchRunning = true;
-            StartBatchCoordinator(aWorkspace, mode);
-            WaitWhileBatchRuns(aWorkspace, aInteraction, [&] {
-                return aName + ": Updating prices and/or dividends ("
-                       + std::to_string(aWorkspace.ItemsRemaining.load()) + ")...";
-            });
+            aBatch->Start(*mode, {}, *target, {});
+            WaitWhileBatchRuns(
+                aWorkspace, aInteraction,
+                [&] {
+                    return aName + ": Updating prices and/or dividends ("
+                           + std::to_string(aWorkspace.ItemsRemaining.load()) + ")...";
+                },
+                [aBatch] { aBatch->Pump(); });
         }
         if (autoDividends)
             aCalculator.RecalculateIncomes();
@@ -81,7 +94,7 @@ void UpdateOnePortfolio(Workspace &aWorkspace, HoldingCalculator &aCalculator, I
 } // namespace
 
 void UpdatePortfoliosOnStart(Workspace &aWorkspace, HoldingCalculator &aCalculator, Interaction &aInteraction,
-                             const Clock &aClock, const Sleeper &aSleep)
+                             const Clock &aClock, const Sleeper &aSleep, BatchEngine *aBatch)
 {
     const std::string current = aWorkspace.CurrentPortfolio();
     struct Restore
@@ -102,7 +115,7 @@ void UpdatePortfoliosOnStart(Workspace &aWorkspace, HoldingCalculator &aCalculat
 
     for (const std::string &name : aWorkspace.Folder().Portfolios()) {
         if (validBinFile(DataFolder::Entry(aWorkspace.Folder().PortfolioFolder(name), FileNames::kPortfolio)))
-            UpdateOnePortfolio(aWorkspace, aCalculator, aInteraction, aClock, aSleep, name);
+            UpdateOnePortfolio(aWorkspace, aCalculator, aInteraction, aClock, aSleep, aBatch, name);
     }
 }
 

@@ -207,6 +207,8 @@ void StartupSequence::LoadExchangeRates()
         [&window = window_](const std::vector<RateLabel> &aLabels) { window.ShowRateLabels(aLabels); });
     if (sleep_)
         rates_->SetSleeper(sleep_);
+    if (services_.ratesReady)
+        services_.ratesReady(*rates_);
     window_.ShowLastUpdateTimes();
     window_.LoadPortfolioSettingsIntoEditors();
 }
@@ -221,7 +223,7 @@ void StartupSequence::LoadDatasets()
     LoadPersistentDataset(folder.File(FileNames::kScreener), workspace_.cdsScreener, FileTest::ValidBinFile,
                           sleep_);
     UpgradePortfolioFiles(folder, workspace_.cds, [this](const std::string &aText) { Status(aText); });
-    UpdatePortfoliosOnStart(workspace_, services_.calculator, interaction_, clock_, sleep_);
+    UpdatePortfoliosOnStart(workspace_, services_.calculator, interaction_, clock_, sleep_, services_.batch);
 
     Status("Loading purchase history...");
     LoadPersistentDataset(workspace_.FileOf(workspace_.cdsPurchaseHistory), workspace_.cdsPurchaseHistory,

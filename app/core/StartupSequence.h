@@ -2,12 +2,14 @@
 
 #include <DataFiles.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace perennia {
 
+class BatchEngine;
 class Clock;
 class ErrorReporter;
 class ExchangeRates;
@@ -23,6 +25,10 @@ struct StartupServices
 {
     HoldingCalculator &calculator;
     const HttpClientFactory &web;
+    // The engine of the automatic price and dividend batches; none runs without one.
+    BatchEngine *batch = nullptr;
+    // Called once the exchange-rate object exists, before any batch: the batch steps convert with it.
+    std::function<void(ExchangeRates &)> ratesReady;
 };
 
 // The message shown when the data folder cannot be created; the application then ends.

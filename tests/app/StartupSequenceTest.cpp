@@ -132,8 +132,8 @@ protected:
 
     StartupSequence::Outcome Start()
     {
-        StartupSequence sequence(workspace, interaction, clock, window, reporter, {calculator, web},
-                                 "Perennia");
+        StartupSequence sequence(workspace, interaction, clock, window, reporter,
+                                 {calculator, web, nullptr, {}}, "Perennia");
         sequence.SetSleeper([](std::chrono::milliseconds) {});
         const auto outcome = sequence.Run();
         error = sequence.Error();
@@ -568,7 +568,8 @@ TEST(StartupDataFolderTest, AFolderThatCannotBeCreatedEndsTheApplicationWithTheM
     ErrorReporter reporter(workspace, interaction);
     test::FakeWeb web;
     HoldingCalculator calculator(workspace, clock, {});
-    StartupSequence sequence(workspace, interaction, clock, window, reporter, {calculator, web}, "Perennia");
+    StartupSequence sequence(workspace, interaction, clock, window, reporter, {calculator, web, nullptr, {}},
+                             "Perennia");
     EXPECT_EQ(sequence.Run(), StartupSequence::Outcome::EndApplication);
     EXPECT_THAT(interaction.messages, ElementsAre(kDataFolderCreateFailed));
     EXPECT_TRUE(window.calls.empty());
@@ -584,7 +585,8 @@ TEST(StartupHandOverTest, ANewVersionCopyHandsOverInsteadOfStarting)
     ErrorReporter reporter(workspace, interaction);
     test::FakeWeb web;
     HoldingCalculator calculator(workspace, clock, {});
-    StartupSequence sequence(workspace, interaction, clock, window, reporter, {calculator, web}, "nv");
+    StartupSequence sequence(workspace, interaction, clock, window, reporter, {calculator, web, nullptr, {}},
+                             "nv");
     EXPECT_EQ(sequence.Run(), StartupSequence::Outcome::EndApplication);
     EXPECT_THAT(interaction.progressTexts, ElementsAre("Starting...", "Processing new version..."));
     EXPECT_FALSE(fs::exists(folder.Path() / "PerenniaData" / "Settings.ini"));

@@ -26,4 +26,9 @@ InstanceLock::~InstanceLock()
     ::close(descriptor_);
 }
 
+std::filesystem::path DataFolderLockFile(const std::filesystem::path &aDataFolder)
+{
+    return aDataFolder / "Perennia.lock";
+}
+
 } // namespace perennia

@@ -4,8 +4,9 @@
 
 namespace perennia {
 
-// The system-wide single-instance lock: an exclusive lock on a file that the system releases when the
-// process ends, however it ends, so no stale lock survives a crash.
+// An exclusive lock on a file that the system releases when the process ends, however it ends, so no
+// stale lock survives a crash: the program's single-instance lock, and the lock on a data folder that the
+// program holds while it has the folder open and the command-line tool takes before it changes the files.
 class InstanceLock
 {
 public:
@@ -23,5 +24,8 @@ private:
     int descriptor_ = -1;
     bool taken_ = false;
 };
+
+// The lock file of a data folder, inside it.
+std::filesystem::path DataFolderLockFile(const std::filesystem::path &aDataFolder);
 
 } // namespace perennia

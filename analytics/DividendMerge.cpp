@@ -1,0 +1,188 @@
+#include "DividendMerge.h"
+
+#include "DatasetScopes.h"
+
+#include <Calendar.h>
+#include <DataPacket.h>
+#include <Dataset.h>
+#include <Ports.h>
+#include <Rounding.h>
+#include <Text.h>
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace perennia {
+namespace {
+
+// One row of a symbol as RecordDividend would see it through its filter.
+struct Entry
+{
+    DividendPayment payment;
+    std::string ticker;
+    Value increase;
+    Value calcDate;
+    int64_t id = -1;      // an existing row's identity; -1 for a new row
+    size_t order = 0;     // new rows: the order they are recorded in
+    bool changed = false; // an existing row whose increase was set
+};
+
+size_t Place(const Dataset &aDataset, std::string_view aField)
+{
+    const int place = aDataset.FieldIndex(aField);
+    if (place < 0)
+        throw DatasetError(aDataset.Name() + " has no field \"" + std::string(aField) + "\"");
+    return static_cast<size_t>(place);
+}
+
+Date DateValue(const Value &aValue)
+{
+    const auto *date = std::get_if<Date>(&aValue);
+    return date != nullptr ? *date : Date{};
+}
+
+bool IsDuplicate(const std::vector<Entry> &aRows, bool aIsraeli, const DividendPayment &aPayment)
+{
+    for (const Entry &row : aRows) {
+        const bool sameExDay = row.payment.exDay == aPayment.exDay;
+        if (aIsraeli) {
+            if (sameExDay)
+                return true;
+            continue;
+        }
+        if (sameExDay && row.payment.amount == aPayment.amount)
+            return true;
+        if (row.payment.payDay == aPayment.payDay && row.payment.special == aPayment.special)
+            return true;
+    }
+    return false;
+}
+
+double ComparedAmount(const Entry &aRow, bool aIsraeli, const AmountConverter &aConvert)
+{
+    if (!aIsraeli || !aConvert)
+        return aRow.payment.amount;
+    return aConvert(aRow.payment.amount, MakeDateTime(aRow.payment.payDay), "ILS", false);
+}
+
+} // namespace
+
+int RecordDividends(Dataset &aHistory, const std::vector<DownloadedDividend> &aDividends, const Clock &aClock,
+                    const AmountConverter &aConvert)
+{
+    if (aDividends.empty())
+        return 0;
+    const size_t idField = Place(aHistory, "ID");
+    const size_t exDay = Place(aHistory, "ex_day");
+    const size_t payDay = Place(aHistory, "pay_day");
+    const size_t amount = Place(aHistory, "amount");
+    const size_t ticker = Place(aHistory, "ticker");
+    const size_t special = Place(aHistory, "special");
+    const size_t increase = Place(aHistory, "increase");
+    const size_t calcDate = Place(aHistory, "calc_date");
+
+    const ControlsScope controls(aHistory);
+    const PositionScope position(aHistory);
+    const FilterScope noFilter(aHistory, "");
+
+    // Each symbol's rows in the history's order, as a filter on the symbol would show them.
+    std::unordered_map<std::string, std::vector<Entry>> bySymbol;
+    for (const DownloadedDividend &dividend : aDividends)
+        bySymbol.try_emplace(ToUpperAscii(dividend.ticker));
+    for (size_t i = 0; i < aHistory.RecordCount(); ++i) {
+        const Dataset::Record &row = aHistory.RecordAt(i);
+        const auto *text = std::get_if<std::string>(&row[ticker]);
+        const auto found = bySymbol.find(ToUpperAscii(text != nullptr ? *text : std::string()));
+        if (found == bySymbol.end())
+            continue;
+        const auto *isSpecial = std::get_if<bool>(&row[special]);
+        const auto *id = std::get_if<int64_t>(&row[idField]);
+        found->second.push_back({{DateValue(row[exDay]), DateValue(row[payDay]), NumberOf(row[amount]),
+                                  isSpecial != nullptr && *isSpecial},
+                                 {},
+                                 row[increase],
+                                 row[calcDate],
+                                 id != nullptr ? *id : -1,
+                                 0,
+                                 false});
+    }
+
+    const Date yesterday{aClock.Today().day - 1};
+    size_t added = 0;
+    for (const DownloadedDividend &dividend : aDividends) {
+        std::vector<Entry> &rows = bySymbol[ToUpperAscii(dividend.ticker)];
+        const bool israeli = IsIsraeliSymbol(dividend.ticker);
+        const DividendPayment &payment = dividend.payment;
+        if (IsDuplicate(rows, israeli, payment))
+            continue;
+        Entry entry{payment, dividend.ticker, {}, {}, -1, added++, false};
+        if (IsForeignSymbol(dividend.ticker) && payment.payDay > yesterday)
+            entry.calcDate = yesterday;
+        // Newest ex-day first; a new row goes after the rows of the same ex-day, as it is recorded later.
+        const auto at = std::find_if(rows.begin(), rows.end(), [&payment](const Entry &aRow) {
+            return aRow.payment.exDay < payment.exDay;
+        });
+        rows.insert(at, std::move(entry));
+
+        if (rows.size() < 2)
+            continue;
+        size_t found = rows.size();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].payment.exDay == payment.exDay && rows[i].payment.special == payment.special) {
+                found = i;
+                break;
+            }
+        }
+        if (found == rows.size())
+            continue;
+        const size_t newer = found == 0 ? 0 : found - 1;
+        const size_t older = newer + 1;
+        const double high = RoundTo3(ComparedAmount(rows[older], israeli, aConvert));
+        const double low = RoundTo3(ComparedAmount(rows[newer], israeli, aConvert));
+        if (high == 0)
+            continue;
+        const double change = RoundHalfEven((low / high - 1) * 100 * 100);
+        if (change != 0) {
+            rows[newer].increase = change / 100;
+            rows[newer].changed = true;
+        }
+    }
+    if (added == 0) {
+        // Only increases of stored rows can have changed, and only through new rows: nothing did.
+        return 0;
+    }
+
+    Packet packet = aHistory.ToPacket();
+    std::unordered_map<int64_t, size_t> rowOfId;
+    for (size_t i = 0; i < packet.rows.size(); ++i)
+        if (const auto *id = std::get_if<int64_t>(&packet.rows[i][idField]))
+            rowOfId.emplace(*id, i);
+    std::vector<const Entry *> fresh(added, nullptr);
+    for (const auto &[symbol, rows] : bySymbol) {
+        for (const Entry &row : rows) {
+            if (row.id < 0)
+                fresh[row.order] = &row;
+            else if (row.changed)
+                packet.rows[rowOfId.at(row.id)][increase] = row.increase;
+        }
+    }
+    int32_t nextId = aHistory.NextId();
+    for (const Entry *row : fresh) {
+        Dataset::Record values(aHistory.Fields().size());
+        values[idField] = Value(int64_t{nextId++});
+        values[exDay] = row->payment.exDay;
+        values[payDay] = row->payment.payDay;
+        values[amount] = row->payment.amount;
+        values[ticker] = row->ticker;
+        values[special] = row->payment.special;
+        values[increase] = row->increase;
+        values[calcDate] = row->calcDate;
+        packet.rows.push_back(std::move(values));
+    }
+    packet.autoIncValue = nextId;
+    aHistory.TakePacketData(std::move(packet));
+    return static_cast<int>(added);
+}
+
+} // namespace perennia

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <BatchWork.h>
+
+namespace perennia {
+
+class BatchEngine;
+class GridView;
+class Interaction;
+class Workspace;
+
+// The commands of the portfolio and the screener that start a batch.
+enum class BatchCommand {
+    UpdatePricesNow,          // settings page "Update Now": prices of the portfolio
+    UpdateDividends,          // settings page "Update" under the dividend calendar
+    RetrieveHistory,          // settings page "History"
+    DownloadPortfolioHistory, // portfolio menu "Download history of portfolio's stocks"
+    UpdatePriceDividends,     // portfolio menu "Update price/dividends"
+    ScreenerPriceDividends,   // screener menu "Update price && dividends"
+    ScreenerFinancialInfo,    // screener menu "Update financial info"
+};
+
+// What a command starts: on which list, in which mode, and whether it first clears the list's find text
+// so that every row is shown.
+struct BatchCommandPlan
+{
+    bool screener = false;
+    BatchMode mode = BatchMode::Prices;
+    bool clearFindText = false;
+    bool withPortfolioSymbols = false;
+};
+BatchCommandPlan PlanOf(BatchCommand aCommand);
+
+// Runs the command: clears the find text where it says so, prepares the batch from the rows the list shows
+// and starts it. Returns false when a batch already runs (the engine then said so).
+bool RunBatchCommand(BatchCommand aCommand, BatchEngine &aEngine, Workspace &aWorkspace, GridView &aPortfolio,
+                     GridView &aScreener, Interaction &aInteraction);
+
+} // namespace perennia

@@ -1,0 +1,174 @@
+#include "UpdateCommand.h"
+
+#include <BatchEngine.h>
+#include <BatchMerge.h>
+#include <BatchSteps.h>
+#include <BuiltinTables.h>
+#include <Commissions.h>
+#include <CurlHttpClient.h>
+#include <DataFiles.h>
+#include <DataFolder.h>
+#include <ExchangeRateCommands.h>
+#include <ExchangeRates.h>
+#include <GridView.h>
+#include <HoldingCalculator.h>
+#include <InstanceLock.h>
+#include <Ports.h>
+#include <PriceReader.h>
+#include <QueuedMainThread.h>
+#include <Settings.h>
+#include <Text.h>
+#include <Workspace.h>
+
+#include <ostream>
+#include <stdexcept>
+
+namespace perennia::cli {
+namespace {
+
+BatchMode ModeOf(const std::string &aWhat)
+{
+    if (aWhat == "prices")
+        return BatchMode::Prices;
+    if (aWhat == "dividends")
+        return BatchMode::Dividends;
+    if (aWhat == "both")
+        return BatchMode::PricesAndDividends;
+    if (aWhat == "history")
+        return BatchMode::History;
+    if (aWhat == "info")
+        return BatchMode::FinancialInfo;
+    throw std::runtime_error("\"" + aWhat + "\" is not one of prices, dividends, both, history, info");
+}
+
+// Nobody answers a question here: every message goes to the error stream and every question is No.
+class ConsoleInteraction final : public Interaction
+{
+public:
+    explicit ConsoleInteraction(std::ostream &aErr)
+        : err_(aErr)
+    {}
+    void ShowMessage(std::string_view aText) override { err_ << aText << "\n"; }
+    bool AskYesNo(std::string_view aQuestion) override
+    {
+        err_ << aQuestion << " No\n";
+        return false;
+    }
+    std::optional<std::string> Prompt(std::string_view, std::string_view, std::string_view) override
+    {
+        return std::nullopt;
+    }
+    std::optional<std::string> ChooseOpenFile(std::string_view) override { return std::nullopt; }
+    std::optional<std::string> ChooseSaveFile(std::string_view, std::string_view) override
+    {
+        return std::nullopt;
+    }
+    std::string ClipboardText() override { return {}; }
+    void SetClipboardText(std::string_view) override {}
+    void SetBusy(bool) override {}
+    void ShowProgress(std::string_view, bool) override {}
+    void SetProgressText(std::string_view) override {}
+    void SetProgressBar(int, int) override {}
+    bool ProgressCancelled() override { return false; }
+    void HideProgress() override {}
+    void OpenInBrowser(std::string_view) override {}
+    void ProcessEvents() override {}
+
+private:
+    std::ostream &err_;
+};
+
+void OpenPortfolio(Workspace &aWorkspace, const std::optional<std::string> &aName)
+{
+    const std::string name = aName.value_or(aWorkspace.Settings().LastPortfolio());
+    if (name.empty() || EqualsNoCase(name, AllPortfoliosCaption))
+        throw std::runtime_error("There is no current portfolio: name one with --portfolio");
+    if (!aWorkspace.Folder().PortfolioExists(name))
+        throw std::runtime_error("There is no portfolio named \"" + name + "\"");
+    aWorkspace.OpenPortfolio(name);
+}
+
+} // namespace
+
+int Update(const UpdateRequest &aRequest, std::ostream &aErr)
+{
+    const BatchMode mode = ModeOf(aRequest.what);
+    if (!std::filesystem::is_directory(aRequest.dataFolder))
+        throw std::runtime_error("There is no data folder at \"" + aRequest.dataFolder.string() + "\"");
+    const InstanceLock folderLock(DataFolderLockFile(aRequest.dataFolder));
+    if (!folderLock.Taken())
+        throw std::runtime_error("Perennia has the data folder \"" + aRequest.dataFolder.string()
+                                 + "\" open: close it first");
+
+    Workspace workspace(aRequest.dataFolder, DataFolder::ProgramFolder());
+    workspace.OpenGlobalSettings();
+    OpenPortfolio(workspace, aRequest.portfolio);
+    const DataFolder &folder = workspace.Folder();
+    LoadPersistentDataset(folder.File(FileNames::kDividendHistory), workspace.cdsDividendHistory,
+                          FileTest::Exists);
+    LoadPersistentDataset(folder.File(FileNames::kScreener), workspace.cdsScreener, FileTest::ValidBinFile);
+    LoadPersistentDataset(workspace.PortfolioFolder() / std::string(FileNames::kPurchaseHistory),
+                          workspace.cdsPurchaseHistory, FileTest::ValidBinFile);
+    LoadPersistentDataset(workspace.PortfolioFolder() / std::string(FileNames::kPortfolio), workspace.cds,
+                          FileTest::Exists);
+    FillIsraelisMapTable(workspace.cdsIsraelisMapTable);
+    LoadExchangeRateHistory(workspace);
+
+    SystemClock clock;
+    CurlHttpClientFactory web;
+    const std::unique_ptr<ExchangeRates> rates = MakeExchangeRates(workspace, web, clock, nullptr, {});
+    PriceReader prices(web, SourceAddresses::FromSettings(workspace.Settings()), *rates);
+    const CommissionPlan plan = LoadCommissionPlan(workspace.Portfolio());
+    // Posting a holding recomputes its fields and the portions and saves the portfolio, as in the program.
+    HoldingCalculator calculator(workspace, clock, [plan](double aStocks, double aCost) {
+        return CalculateCommissions(aStocks, aCost, CommissionMode::Selected, plan);
+    });
+    calculator.Attach();
+
+    ConsoleInteraction interaction(aErr);
+    QueuedMainThread mainThread;
+    BatchEngine engine(workspace, mainThread, MakeWorkerSteps(prices));
+    ExchangeRates &conversions = *rates;
+    engine.SetMerge([&](const BatchJob &aJob) {
+        const AmountConverter convert
+            = [&conversions](double aAmount, DateTime aDay, std::string_view aCurrency, bool aOpposite) {
+                  return conversions.GetAmountAfterER(aAmount, aDay, aCurrency, aOpposite, false);
+              };
+        return MergeBatch({workspace, clock, convert, interaction}, aJob);
+    });
+    std::string mergeError;
+    engine.SetErrorHandler([&mergeError](const std::string &aError) { mergeError = aError; });
+
+    const GridView everyRow(aRequest.screener ? kScreenerGrid : kPortfolioGrid);
+    Dataset *target = engine.PrepareProcess(aRequest.screener, everyRow, interaction);
+    if (target == nullptr)
+        throw std::runtime_error("A batch is already running");
+    const std::string symbols = mode == BatchMode::FinancialInfo ? GetPortfolioSymbols(workspace.cds) : "";
+    engine.Start(mode, {}, *target, symbols);
+    const int total = static_cast<int>(engine.LastReport().symbols.size());
+    int reported = 0;
+    engine.SetDisplayChanged([&](const BatchJob *) {
+        const int done = total - workspace.ItemsRemaining;
+        if (!engine.Processing() || done / 10 == reported / 10)
+            return;
+        reported = done;
+        aErr << done << " of " << total << " symbols done\n";
+    });
+    mainThread.DrainUntil([&workspace] { return !workspace.BatchRunning; });
+
+    if (!mergeError.empty())
+        throw std::runtime_error(mergeError);
+    const BatchReport &report = engine.LastReport();
+    const std::vector<std::string> failed = report.Failed();
+    aErr << report.Updated() << " of " << total << " symbols updated, " << failed.size() << " failed, "
+         << report.dividendsAdded << " dividends added\n";
+    if (!failed.empty()) {
+        aErr << "Failed:";
+        for (const std::string &ticker : failed)
+            aErr << " " << ticker;
+        aErr << "\n";
+    }
+    return 0;
+}
+
+} // namespace perennia::cli
