@@ -10,6 +10,8 @@
 #include <Text.h>
 
 #include <algorithm>
+#include <limits>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -167,7 +169,12 @@ int RecordDividends(Dataset &aHistory, const std::vector<DownloadedDividend> &aD
                 packet.rows[rowOfId.at(row.id)][increase] = row.increase;
         }
     }
-    int32_t nextId = aHistory.NextId();
+    // Identities stay within the file's 32-bit range: refuse the merge rather than wrap.
+    constexpr int64_t kLargestId = std::numeric_limits<int32_t>::max();
+    int64_t nextId = aHistory.NextId();
+    if (!fresh.empty() && nextId + static_cast<int64_t>(fresh.size()) - 1 > kLargestId)
+        throw DatasetError(aHistory.Name() + ": no identity is left for " + std::to_string(fresh.size())
+                           + " new dividends");
     for (const Entry *row : fresh) {
         Dataset::Record values(aHistory.Fields().size());
         values[idField] = Value(int64_t{nextId++});
@@ -180,7 +187,7 @@ int RecordDividends(Dataset &aHistory, const std::vector<DownloadedDividend> &aD
         values[calcDate] = row->calcDate;
         packet.rows.push_back(std::move(values));
     }
-    packet.autoIncValue = nextId;
+    packet.autoIncValue = static_cast<int32_t>(std::min(nextId, kLargestId));
     aHistory.TakePacketData(std::move(packet));
     return static_cast<int>(added);
 }

@@ -292,8 +292,8 @@ void Startup(benchmark::State &aState)
         calculator.Attach();
         BenchWindow window(workspace, clock, calculator.Dividends());
         ErrorReporter reporter(workspace, interaction);
-        StartupSequence sequence(workspace, interaction, clock, window, reporter, {calculator, web},
-                                 "Perennia");
+        StartupSequence sequence(workspace, interaction, clock, window, reporter,
+                                 {calculator, web, nullptr, {}}, "Perennia");
         if (sequence.Run() != StartupSequence::Outcome::ShowWindow || sequence.Error())
             aState.SkipWithError("the start-up failed");
         growth += window.Growth();

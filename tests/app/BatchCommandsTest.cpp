@@ -46,6 +46,10 @@ protected:
         GlobalSettings settings(Data(), folder.Path());
         for (size_t i = 0; i < kSourceCount; ++i)
             settings.SetSourceAddress(InfoOf(static_cast<Source>(i)).settingKey, test::FakeWeb::kBase);
+        // The pages served below are those of the classic services.
+        settings.SetRateService("Fixer");
+        settings.SetPriceService("GoogleFinance");
+        settings.SetDividendService("Classic");
         window = std::make_unique<TfrmMain>(Data(), folder.Path(), "Perennia", clock, &interaction, &web);
         ASSERT_EQ(window->StartUp(), StartupSequence::Outcome::ShowWindow);
     }

@@ -38,6 +38,10 @@ protected:
             const SourceInfo &info = InfoOf(static_cast<Source>(i));
             settings.SetSourceAddress(info.settingKey, server_.Address());
         }
+        // The fixture server answers as the classic services do.
+        settings.SetRateService("Fixer");
+        settings.SetPriceService("GoogleFinance");
+        settings.SetDividendService("Classic");
         auto cds = MakeDataset("cds");
         for (const char *ticker : {"KO", "PG", "BAD"})
             perennia::test::Add(*cds, {{"ticker", Value(ticker)},
