@@ -460,9 +460,9 @@ QString TfrmMain::Greeting() const
 StartupSequence::Outcome TfrmMain::StartUp()
 {
     const auto ratesReady = [this](ExchangeRates &aRates) {
-        prices_ = std::make_unique<PriceReader>(*web_, SourceAddresses::FromSettings(workspace_->Settings()),
-                                                aRates, interaction_);
-        batch_->SetSteps(MakeWorkerSteps(*prices_));
+        readers_ = std::make_unique<MarketReaders>(
+            *web_, SourceAddresses::FromSettings(workspace_->Settings()), aRates, clock_, interaction_);
+        batch_->SetSteps(MakeWorkerSteps(*readers_, workspace_->cdsDividendHistory));
     };
     StartupSequence sequence(*workspace_, *interaction_, clock_, *this, *reporter_,
                              {*calculator_, *web_, batch_.get(), ratesReady}, programFileName_);

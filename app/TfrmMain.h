@@ -36,7 +36,7 @@ class HoldingCalculator;
 class HttpClientFactory;
 class Interaction;
 class NavigationPane;
-class PriceReader;
+struct MarketReaders;
 class QtInteraction;
 class QtMainThread;
 class SettingsPage;
@@ -150,7 +150,7 @@ private:
     std::unique_ptr<ExchangeRates> rates_;
     std::unique_ptr<ErrorReporter> reporter_;
     std::unique_ptr<QtMainThread> mainThread_;
-    std::unique_ptr<PriceReader> prices_;
+    std::unique_ptr<MarketReaders> readers_;
     // Goes before the main thread hand-back and the workspace it works on.
     std::unique_ptr<BatchEngine> batch_;
     std::vector<QAction *> batchActions_;

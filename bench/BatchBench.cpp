@@ -148,10 +148,10 @@ void BM_PriceBatchAgainstSlowServer(benchmark::State &aState)
         }
         ExchangeRates rates(workspace.cdsERHistory, workspace.RatesLock, data.Path() / "ERHistory.bin", web,
                             sources, clock);
-        PriceReader prices(web, sources, rates);
+        MarketReaders readers(web, sources, rates, clock);
         SilentInteraction interaction;
         QueuedMainThread mainThread;
-        BatchEngine engine(workspace, mainThread, MakeWorkerSteps(prices));
+        BatchEngine engine(workspace, mainThread, MakeWorkerSteps(readers, workspace.cdsDividendHistory));
         engine.SetMerge([&](const BatchJob &aJob) {
             return MergeBatch({workspace, clock, {}, interaction}, aJob);
         });

@@ -117,7 +117,7 @@ int Update(const UpdateRequest &aRequest, std::ostream &aErr)
     SystemClock clock;
     CurlHttpClientFactory web;
     const std::unique_ptr<ExchangeRates> rates = MakeExchangeRates(workspace, web, clock, nullptr, {});
-    PriceReader prices(web, SourceAddresses::FromSettings(workspace.Settings()), *rates);
+    MarketReaders readers(web, SourceAddresses::FromSettings(workspace.Settings()), *rates, clock);
     const CommissionPlan plan = LoadCommissionPlan(workspace.Portfolio());
     // Posting a holding recomputes its fields and the portions and saves the portfolio, as in the program.
     HoldingCalculator calculator(workspace, clock, [plan](double aStocks, double aCost) {
@@ -127,7 +127,7 @@ int Update(const UpdateRequest &aRequest, std::ostream &aErr)
 
     ConsoleInteraction interaction(aErr);
     QueuedMainThread mainThread;
-    BatchEngine engine(workspace, mainThread, MakeWorkerSteps(prices));
+    BatchEngine engine(workspace, mainThread, MakeWorkerSteps(readers, workspace.cdsDividendHistory));
     ExchangeRates &conversions = *rates;
     engine.SetMerge([&](const BatchJob &aJob) {
         const AmountConverter convert

@@ -343,6 +343,8 @@ void BatchEngine::Start(BatchMode aMode, Date aPurchaseDate, Dataset &aTarget, s
         const auto *text = std::get_if<std::string>(&row[ticker]);
         tickers.push_back({text != nullptr ? *text : std::string(), kind});
     }
+    if (steps_.prepare)
+        steps_.prepare();
     report_ = BatchReport{};
     for (const auto &entry : tickers)
         report_.symbols.push_back({entry.ticker, false});

@@ -40,6 +40,9 @@ struct WorkerSteps
     Step latestDividend; // modes 2 and 3
     Step history;        // mode 4
     Step financialInfo;  // mode 5
+    // Runs on the main thread when a batch starts, before its first worker: where readers take what they
+    // need of the stored data (workers must not read the datasets the main thread keeps changing).
+    std::function<void()> prepare;
 };
 
 // Runs the steps of aTask's mode in order: price, then latest dividend; or the history; or the financial

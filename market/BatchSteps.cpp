@@ -1,18 +1,37 @@
 #include "BatchSteps.h"
 
-#include "PriceReader.h"
+#include "KnownPayDays.h"
+
+#include <memory>
 
 namespace perennia {
 
-WorkerSteps MakeWorkerSteps(PriceReader &aPrices)
+MarketReaders::MarketReaders(const HttpClientFactory &aClients, const SourceAddresses &aSources,
+                             ExchangeRates &aRates, const Clock &aClock, Interaction *aInteraction)
+    : prices(aClients, aSources, aRates, aInteraction)
+    , dividends(aClients, aSources, aRates, aClock)
+    , info(aClients, aSources, aRates, aClock, aInteraction)
+{}
+
+WorkerSteps MakeWorkerSteps(MarketReaders &aReaders, const Dataset &aHistory)
 {
     WorkerSteps steps;
-    steps.price = [&aPrices](const WorkerTask &aTask, BatchWorkingSet &aSet) {
-        GetPriceForTicker(aPrices, aTask.ticker, aSet.process, aSet.processLock);
+    steps.price = [&aReaders](const WorkerTask &aTask, BatchWorkingSet &aSet) {
+        GetPriceForTicker(aReaders.prices, aTask.ticker, aSet.process, aSet.processLock);
     };
-    // The dividend and company readers plug in here: latestDividend (GetDivForTicker), history
-    // (GetDivHistoryForTicker) and financialInfo (UpdateFinancialInfo). Until then those steps stay empty
-    // and a batch of their modes fetches nothing.
+    steps.latestDividend = [&aReaders](const WorkerTask &aTask, BatchWorkingSet &aSet) {
+        GetDivForTicker(aReaders.dividends, aTask, aSet);
+    };
+    steps.history = [&aReaders](const WorkerTask &aTask, BatchWorkingSet &aSet) {
+        GetDivHistoryForTicker(aReaders.dividends, aTask, aSet);
+    };
+    steps.financialInfo = [&aReaders](const WorkerTask &aTask, BatchWorkingSet &aSet) {
+        UpdateFinancialInfo(aReaders.info, aReaders.dividends, aReaders.prices, aTask, aSet);
+    };
+    steps.prepare = [&aReaders, &aHistory] {
+        aReaders.dividends.SetKnownPayDays(
+            std::make_shared<const KnownPayDays>(KnownPayDays::FromHistory(aHistory)));
+    };
     return steps;
 }
 

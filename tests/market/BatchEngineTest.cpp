@@ -151,9 +151,14 @@ TEST_F(BatchEngineTest, RunsTheStepsOfEachMode)
                 ran.push_back(aName);
             };
         };
-        engine_.SetSteps({record("price"), record("dividend"), record("history"), record("info")});
+        // The readers' preparation runs once, before the first worker.
+        engine_.SetSteps({record("price"), record("dividend"), record("history"), record("info"), [&ran] {
+                              ran.push_back("prepare");
+                          }});
         RunBatch(c.mode);
-        EXPECT_EQ(ran, c.steps) << "mode " << static_cast<int>(c.mode);
+        std::vector<std::string> expected{"prepare"};
+        expected.insert(expected.end(), c.steps.begin(), c.steps.end());
+        EXPECT_EQ(ran, expected) << "mode " << static_cast<int>(c.mode);
     }
 }
 
