@@ -1,6 +1,7 @@
 #include "CliRun.h"
 #include "FixtureServer.h"
 
+#include <Calendar.h>
 #include <DataFiles.h>
 #include <Dataset.h>
 #include <InstanceLock.h>
@@ -103,6 +104,26 @@ TEST_F(UpdateCommandTest, UpdatesTheScreenerOfANamedPortfolio)
     EXPECT_THAT(outcome.err, HasSubstr("1 of 1 symbols updated, 0 failed, 0 dividends added\n"));
     EXPECT_EQ(Price("cdsScreener", Data() / "Screener.bin", "KO"), 61.25);
     EXPECT_EQ(Price("cds", Data() / "Main" / "Portfolio.bin", "KO"), 61.25) << "the portfolio gets the price";
+}
+
+// The history batch runs the dividend reader of the chosen service and merges what it found into the
+// dividend history: here the chart service's recorded answer of twenty dividends, served for KO.
+TEST_F(UpdateCommandTest, AHistoryUpdateAddsTheDividendsTheChosenServiceGives)
+{
+    GlobalSettings(Data(), Data()).SetDividendService("YahooChart");
+    server_.ServeFile("/v8/finance/chart/KO?range=max&interval=1mo&events=div",
+                      "yahoo-chart/AAPL-dividends.json", 200, "application/json");
+
+    const Outcome outcome = RunCli({"--data", Data().string(), "update", "history"});
+
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_THAT(outcome.err, HasSubstr("1 of 3 symbols updated, 2 failed, 20 dividends added\n"));
+    auto history = MakeDataset("cdsDividendHistory");
+    LoadDataSetFile(Data() / "dividendshistory.bin", *history);
+    EXPECT_EQ(history->RecordCount(), 20u);
+    ASSERT_TRUE(history->Locate("ex_day", Value(DateFromCivil(2019, 11, 7))));
+    EXPECT_EQ(history->AsString("ticker"), "KO");
+    EXPECT_DOUBLE_EQ(history->AsFloat("amount"), 0.1925);
 }
 
 TEST_F(UpdateCommandTest, DoesNotStartWhileTheProgramHasTheDataFolderOpen)
