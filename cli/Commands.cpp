@@ -33,7 +33,7 @@
 namespace perennia::cli {
 namespace {
 
-constexpr const char *kUsage = R"(Usage: perennia-cli [--data DIR] COMMAND [ARGUMENTS]
+constexpr const char *kUsage = R"(Usage: perennia-cli [--data DIR] [--today DATE] COMMAND [ARGUMENTS]
 
 Commands:
   dump FILE                  Print a dataset file as CSV: a header of the field names, then one line
@@ -61,6 +61,8 @@ Commands:
 Options:
   --data DIR                 The data folder to use (default: $PERENNIA_DATA, else PerenniaData beside
                              the program).
+  --today DATE               The day the program takes for today (yyyy-mm-dd), so that results
+                             can be reproduced; the time of day stays the clock's.
 )";
 
 class UsageError : public std::invalid_argument
@@ -72,6 +74,7 @@ public:
 struct CommandLine
 {
     std::optional<std::string> dataFolder;
+    std::optional<Date> today;
     bool toUsd = false;
     std::vector<std::string> words;
 };
@@ -87,6 +90,19 @@ CommandLine Parse(const std::vector<std::string> &aArguments)
             line.dataFolder = aArguments[++i];
         } else if (argument.rfind("--data=", 0) == 0) {
             line.dataFolder = argument.substr(7);
+        } else if (argument == "--today" || argument.rfind("--today=", 0) == 0) {
+            std::string text;
+            if (argument == "--today") {
+                if (i + 1 == aArguments.size())
+                    throw UsageError("--today needs a date");
+                text = aArguments[++i];
+            } else {
+                text = argument.substr(8);
+            }
+            const auto day = ParseIsoDate(text);
+            if (!day || text.size() != 10)
+                throw UsageError("\"" + text + "\" is not a date of the form yyyy-mm-dd");
+            line.today = day;
         } else if (argument == "--to-usd") {
             line.toUsd = true;
         } else {
@@ -118,12 +134,31 @@ std::filesystem::path FindDataFolder(const std::optional<std::string> &aOption)
     return folder;
 }
 
+// The system clock moved by whole days to the day given with --today; without one it is the system clock.
+// The time of day is kept, so rules that look at the hour still see a real one.
+class CommandClock final : public Clock
+{
+public:
+    explicit CommandClock(std::optional<Date> aToday)
+    {
+        if (aToday)
+            shift_ = (int64_t{aToday->day} - int64_t{DateOf(system_.NowLocal()).day}) * kMsecsPerDay;
+    }
+    DateTime NowLocal() const override { return DateTime{system_.NowLocal().msecs + shift_}; }
+    DateTime NowUtc() const override { return DateTime{system_.NowUtc().msecs + shift_}; }
+
+private:
+    SystemClock system_;
+    int64_t shift_ = 0;
+};
+
 // The program's rate history and web access, as the main window wires them, without a window.
 class MarketSession
 {
 public:
-    explicit MarketSession(const std::optional<std::string> &aDataFolder)
-        : workspace_(FindDataFolder(aDataFolder), DataFolder::ProgramFolder())
+    explicit MarketSession(const CommandLine &aLine)
+        : workspace_(FindDataFolder(aLine.dataFolder), DataFolder::ProgramFolder())
+        , clock_(aLine.today)
     {
         workspace_.OpenGlobalSettings();
         LoadExchangeRateHistory(workspace_);
@@ -133,10 +168,11 @@ public:
     Workspace &Space() { return workspace_; }
     ExchangeRates &Rates() { return *rates_; }
     const HttpClientFactory &Clients() const { return clients_; }
+    const Clock &TheClock() const { return clock_; }
 
 private:
     Workspace workspace_;
-    SystemClock clock_;
+    CommandClock clock_;
     CurlHttpClientFactory clients_;
     std::unique_ptr<ExchangeRates> rates_;
 };
@@ -165,7 +201,7 @@ int Convert(const CommandLine &aLine, std::ostream &aOut)
     if (!date || words[3].size() != 10)
         throw std::runtime_error("\"" + words[3] + "\" is not a date of the form yyyy-mm-dd");
 
-    MarketSession session(aLine.dataFolder);
+    MarketSession session(aLine);
     const DateTime when = MakeDateTime(*date);
     const double result = session.Rates().GetAmountAfterER(*amount, when, currency, aLine.toUsd, false);
     if (CurrencyIndex(currency) != 0) {
@@ -181,7 +217,7 @@ int Convert(const CommandLine &aLine, std::ostream &aOut)
 
 int Price(const CommandLine &aLine, std::ostream &aOut)
 {
-    MarketSession session(aLine.dataFolder);
+    MarketSession session(aLine);
     PriceReader reader(session.Clients(), SourceAddresses::FromSettings(session.Space().Settings()),
                        session.Rates());
     const std::string &symbol = aLine.words[1];
