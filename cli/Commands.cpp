@@ -15,6 +15,7 @@
 #include <GridView.h>
 #include <HoldingCalculator.h>
 #include <ListColumns.h>
+#include <OverviewPage.h>
 #include <Ports.h>
 #include <PriceReader.h>
 #include <Schema.h>
@@ -56,6 +57,14 @@ Commands:
                              Print the commission of a transaction of SHARES shares that cost COST
                              (both negative for a sale) with the current portfolio's commission
                              plan, or with PLAN: price, percent or fixed.
+  page NAME [--portfolio P] [--currency CODE] [--gross] [--exday]
+                             Build the dashboard page NAME (overview) of portfolio P (the current
+                             one when none is named) in CODE (default: the portfolio's dashboard
+                             currency), with --gross before tax, and print each dataset it fills:
+                             a line "# <dataset>", then CSV in the form dump prints. The overview
+                             adds "# figures" (name,value lines, unrounded) and "# warnings",
+                             "# increases", "# expected" (one line per entry, as the lists show).
+                             --exday belongs to the monthly pages and changes nothing here.
   help                       Show this text.
 
 Options:
@@ -307,6 +316,123 @@ int Commission(const CommandLine &aLine, std::ostream &aOut)
     return 0;
 }
 
+struct PageOptions
+{
+    std::string name;
+    std::optional<std::string> portfolio;
+    std::optional<std::string> currency;
+    bool gross = false;
+    bool exDay = false;
+};
+
+PageOptions ParsePageOptions(const std::vector<std::string> &aWords)
+{
+    PageOptions options;
+    for (size_t i = 1; i < aWords.size(); ++i) {
+        const std::string &word = aWords[i];
+        const auto value = [&]() -> std::string {
+            if (i + 1 == aWords.size())
+                throw UsageError(word + " needs a value");
+            return aWords[++i];
+        };
+        if (word == "--portfolio")
+            options.portfolio = value();
+        else if (word == "--currency")
+            options.currency = value();
+        else if (word == "--gross")
+            options.gross = true;
+        else if (word == "--exday")
+            options.exDay = true;
+        else if (options.name.empty() && word.rfind("--", 0) != 0)
+            options.name = word;
+        else
+            throw UsageError("page does not take \"" + word + "\"");
+    }
+    if (options.name.empty())
+        throw UsageError("page needs the name of a page");
+    if (options.name != "overview")
+        throw UsageError("\"" + options.name + "\" is not one of the pages overview");
+    if (options.currency && CurrencyIndex(*options.currency) < 0)
+        throw UsageError("\"" + *options.currency
+                         + "\" is not one of the currencies USD, EUR, GBP, ILS, CHF, JPY, AUD, CAD");
+    return options;
+}
+
+void PrintBlock(std::ostream &aOut, Dataset &aDataset)
+{
+    aOut << "# " << aDataset.Name() << "\n" << DatasetToCsv(aDataset);
+}
+
+void PrintLines(std::ostream &aOut, const char *aTitle, const std::vector<std::string> &aLines)
+{
+    aOut << "# " << aTitle << "\n";
+    for (const std::string &line : aLines)
+        aOut << line << "\n";
+}
+
+int Page(const CommandLine &aLine, std::ostream &aOut)
+{
+    const PageOptions options = ParsePageOptions(aLine.words);
+    MarketSession session(aLine);
+    Workspace &workspace = session.Space();
+    OpenPortfolio(workspace, options.portfolio);
+    for (Dataset *dataset : {&workspace.cds, &workspace.cdsPurchaseHistory, &workspace.cdsDividendHistory,
+                             &workspace.cdsScreener})
+        LoadPersistentDataset(workspace.FileOf(*dataset), *dataset, FileTest::Exists);
+    // The holdings' computed fields (total_invested, the market value) as the program shows them.
+    const CommissionPlan plan = LoadCommissionPlan(workspace.Portfolio());
+    workspace.cds.OnCalcFields = [&plan](Dataset &aHoldings) {
+        CalculateHoldingFields(aHoldings, [&plan](double aStocks, double aCost) {
+            return CalculateCommissions(aStocks, aCost, CommissionMode::Selected, plan);
+        });
+    };
+    workspace.cds.RecalculateAll();
+
+    int currency = workspace.Portfolio().DashboardCurrency();
+    if (options.currency)
+        currency = CurrencyIndex(*options.currency);
+    if (currency < 0 || currency >= static_cast<int>(kCurrencies.size()))
+        currency = 0;
+    const GridView myAssets(kPortfolioGrid);
+    ExchangeRates &rates = session.Rates();
+    const OverviewSources sources{
+        workspace,
+        myAssets,
+        session.TheClock(),
+        [&rates](double aAmount, DateTime aDay, std::string_view aCode, bool aOpposite) {
+            return rates.GetAmountAfterER(aAmount, aDay, aCode, aOpposite, false);
+        },
+        std::string(kCurrencies[static_cast<size_t>(currency)].code),
+        options.gross,
+        workspace.Settings().DateFormat(),
+        0};
+    const OverviewPage page = BuildOverviewPage(sources);
+
+    PrintBlock(aOut, workspace.cdsInvestments);
+    PrintBlock(aOut, workspace.cdsPortfolioGrowth);
+    const OverviewFigures &f = page.figures;
+    aOut << "# figures\n";
+    const std::pair<const char *, double> figures[] = {
+        {"Next365", f.next365},
+        {"ThisYear", f.thisYear},
+        {"TilEOY", f.tilEoy},
+        {"NextYear", f.nextYear},
+        {"Received", f.received},
+        {"LastYear", f.lastYear},
+        {"TwoYearsAgo", f.twoYearsAgo},
+        {"Commissions", f.commissions},
+        {"CostBasis", f.costBasis},
+        {"I5", f.i5},
+        {"I10", f.i10},
+    };
+    for (const auto &[name, value] : figures)
+        aOut << name << "," << FormatShortest(value) << "\n";
+    PrintLines(aOut, "warnings", page.lists.warnings);
+    PrintLines(aOut, "increases", page.lists.increases);
+    PrintLines(aOut, "expected", page.lists.expected);
+    return 0;
+}
+
 } // namespace
 
 int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ostream &aErr)
@@ -360,6 +486,8 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
                 throw UsageError("commission takes 2 or 3 arguments");
             return Commission(line, aOut);
         }
+        if (command == "page")
+            return Page(line, aOut);
         aErr << "perennia-cli: unknown command \"" << command << "\"\n" << kUsage;
         return 2;
     } catch (const UsageError &error) {
