@@ -38,6 +38,8 @@ struct Holding
     bool seen = false; // the warnings walk met its newest row in the window
     Date newestPayDay;
     bool newestSpecial = false;
+    int rowsMet = 0;
+    bool secondNewestSpecial = false;
 };
 
 struct HistoryRow
@@ -146,19 +148,14 @@ std::string Bracketed(Date aDate, const std::string &aTicker, int aDateFormat)
     return "(" + FormatShortDate(aDate, aDateFormat) + ") " + aTicker;
 }
 
-// Whether each held symbol's second newest row of the whole history is special: a decrease right after
-// a special dividend is only the return to the regular amount.
-std::unordered_map<std::string, bool>
-SecondNewestIsSpecial(const Dataset &aHistory, std::unordered_map<std::string, Holding> &aHoldings)
+// Notes whether each held symbol's second newest row of the whole history is special: a decrease right
+// after a special dividend is only the return to the regular amount.
+void NoteSecondNewestSpecial(const Dataset &aHistory, std::unordered_map<std::string, Holding> &aHoldings)
 {
-    std::unordered_map<std::string, int> met;
-    std::unordered_map<std::string, bool> second;
-    ForHeldHistory(aHistory, aHoldings, [&](Holding &, const HistoryRow &aRow) {
-        const std::string key = ToLowerAscii(*aRow.ticker);
-        if (++met[key] == 2)
-            second[key] = aRow.special;
+    ForHeldHistory(aHistory, aHoldings, [](Holding &aHolding, const HistoryRow &aRow) {
+        if (++aHolding.rowsMet == 2)
+            aHolding.secondNewestSpecial = aRow.special;
     });
-    return second;
 }
 
 } // namespace
@@ -174,7 +171,7 @@ OverviewLists CheckDividendWarnings(const OverviewSources &aSources)
     const CivilDate now = CivilFromDate(today);
     const Date windowStart = AddCalendarMonths(DateFromCivil(now.year, now.month, 1), -12);
     const Date yearAhead = AddCalendarMonths(today, 12);
-    const auto secondSpecial = SecondNewestIsSpecial(history, holdings);
+    NoteSecondNewestSpecial(history, holdings);
 
     std::vector<DatedLine> warnings;
     std::vector<DatedLine> increases;
@@ -201,12 +198,9 @@ OverviewLists CheckDividendWarnings(const OverviewSources &aSources)
         if (aRow.increase > 0 && recent && !aRow.special)
             increases.push_back({aRow.payDay, Bracketed(aRow.payDay, ticker, format)
                                                   + " increased its dividend by " + percent});
-        if (aRow.increase < 0 && recent && !aRow.special) {
-            const auto second = secondSpecial.find(ToLowerAscii(ticker));
-            if (second == secondSpecial.end() || !second->second)
-                warnings.push_back({aRow.payDay, Bracketed(aRow.payDay, ticker, format)
-                                                     + " decreased its dividend by " + percent});
-        }
+        if (aRow.increase < 0 && recent && !aRow.special && !aHolding.secondNewestSpecial)
+            warnings.push_back({aRow.payDay, Bracketed(aRow.payDay, ticker, format)
+                                                 + " decreased its dividend by " + percent});
         if (aHolding.frequency != 0) {
             const Date next = ProjectionStep(aRow.payDay, aHolding.frequency);
             if (next.day < today.day + 21)
