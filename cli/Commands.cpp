@@ -17,6 +17,7 @@
 #include <GridView.h>
 #include <HoldingCalculator.h>
 #include <ListColumns.h>
+#include <OverviewPage.h>
 #include <Ports.h>
 #include <PriceReader.h>
 #include <Schema.h>
@@ -35,7 +36,7 @@
 namespace perennia::cli {
 namespace {
 
-constexpr const char *kUsage = R"(Usage: perennia-cli [--data DIR] COMMAND [ARGUMENTS]
+constexpr const char *kUsage = R"(Usage: perennia-cli [--data DIR] [--today DATE] COMMAND [ARGUMENTS]
 
 Commands:
   dump FILE                  Print a dataset file as CSV: a header of the field names, then one line
@@ -66,11 +67,21 @@ Commands:
                              summary go to the error stream; failures of single symbols are listed
                              and do not fail the command. Refused while Perennia has the data
                              folder open.
+  page NAME [--portfolio P] [--currency CODE] [--gross] [--exday]
+                             Build the dashboard page NAME (overview) of portfolio P (the current
+                             one when none is named) in CODE (default: the portfolio's dashboard
+                             currency), with --gross before tax, and print each dataset it fills:
+                             a line "# <dataset>", then CSV in the form dump prints. The overview
+                             adds "# figures" (name,value lines, unrounded) and "# warnings",
+                             "# increases", "# expected" (one line per entry, as the lists show).
+                             --exday belongs to the monthly pages and changes nothing here.
   help                       Show this text.
 
 Options:
   --data DIR                 The data folder to use (default: $PERENNIA_DATA, else PerenniaData beside
                              the program).
+  --today DATE               The day the program takes for today (yyyy-mm-dd), so that results
+                             can be reproduced; the time of day stays the clock's.
 )";
 
 class UsageError : public std::invalid_argument
@@ -82,6 +93,7 @@ public:
 struct CommandLine
 {
     std::optional<std::string> dataFolder;
+    std::optional<Date> today;
     bool toUsd = false;
     bool screener = false;
     std::optional<std::string> portfolio;
@@ -105,6 +117,19 @@ CommandLine Parse(const std::vector<std::string> &aArguments)
             if (i + 1 == aArguments.size())
                 throw UsageError("--portfolio needs a name");
             line.portfolio = aArguments[++i];
+        } else if (argument == "--today" || argument.rfind("--today=", 0) == 0) {
+            std::string text;
+            if (argument == "--today") {
+                if (i + 1 == aArguments.size())
+                    throw UsageError("--today needs a date");
+                text = aArguments[++i];
+            } else {
+                text = argument.substr(8);
+            }
+            const auto day = ParseIsoDate(text);
+            if (!day || text.size() != 10)
+                throw UsageError("\"" + text + "\" is not a date of the form yyyy-mm-dd");
+            line.today = day;
         } else if (argument == "--to-usd") {
             line.toUsd = true;
         } else {
@@ -136,12 +161,31 @@ std::filesystem::path FindDataFolder(const std::optional<std::string> &aOption)
     return folder;
 }
 
+// The system clock moved by whole days to the day given with --today; without one it is the system clock.
+// The time of day is kept, so rules that look at the hour still see a real one.
+class CommandClock final : public Clock
+{
+public:
+    explicit CommandClock(std::optional<Date> aToday)
+    {
+        if (aToday)
+            shift_ = (int64_t{aToday->day} - int64_t{DateOf(system_.NowLocal()).day}) * kMsecsPerDay;
+    }
+    DateTime NowLocal() const override { return DateTime{system_.NowLocal().msecs + shift_}; }
+    DateTime NowUtc() const override { return DateTime{system_.NowUtc().msecs + shift_}; }
+
+private:
+    SystemClock system_;
+    int64_t shift_ = 0;
+};
+
 // The program's rate history and web access, as the main window wires them, without a window.
 class MarketSession
 {
 public:
-    explicit MarketSession(const std::optional<std::string> &aDataFolder)
-        : workspace_(FindDataFolder(aDataFolder), DataFolder::ProgramFolder())
+    explicit MarketSession(const CommandLine &aLine)
+        : workspace_(FindDataFolder(aLine.dataFolder), DataFolder::ProgramFolder())
+        , clock_(aLine.today)
     {
         workspace_.OpenGlobalSettings();
         LoadExchangeRateHistory(workspace_);
@@ -151,10 +195,11 @@ public:
     Workspace &Space() { return workspace_; }
     ExchangeRates &Rates() { return *rates_; }
     const HttpClientFactory &Clients() const { return clients_; }
+    const Clock &TheClock() const { return clock_; }
 
 private:
     Workspace workspace_;
-    SystemClock clock_;
+    CommandClock clock_;
     CurlHttpClientFactory clients_;
     std::unique_ptr<ExchangeRates> rates_;
 };
@@ -183,7 +228,7 @@ int Convert(const CommandLine &aLine, std::ostream &aOut)
     if (!date || words[3].size() != 10)
         throw std::runtime_error("\"" + words[3] + "\" is not a date of the form yyyy-mm-dd");
 
-    MarketSession session(aLine.dataFolder);
+    MarketSession session(aLine);
     const DateTime when = MakeDateTime(*date);
     const double result = session.Rates().GetAmountAfterER(*amount, when, currency, aLine.toUsd, false);
     if (CurrencyIndex(currency) != 0) {
@@ -199,7 +244,7 @@ int Convert(const CommandLine &aLine, std::ostream &aOut)
 
 int Price(const CommandLine &aLine, std::ostream &aOut)
 {
-    MarketSession session(aLine.dataFolder);
+    MarketSession session(aLine);
     PriceReader reader(session.Clients(), SourceAddresses::FromSettings(session.Space().Settings()),
                        session.Rates());
     const std::string &symbol = aLine.words[1];
@@ -289,6 +334,123 @@ int Commission(const CommandLine &aLine, std::ostream &aOut)
     return 0;
 }
 
+struct PageOptions
+{
+    std::string name;
+    std::optional<std::string> portfolio;
+    std::optional<std::string> currency;
+    bool gross = false;
+    bool exDay = false;
+};
+
+PageOptions ParsePageOptions(const std::vector<std::string> &aWords)
+{
+    PageOptions options;
+    for (size_t i = 1; i < aWords.size(); ++i) {
+        const std::string &word = aWords[i];
+        const auto value = [&]() -> std::string {
+            if (i + 1 == aWords.size())
+                throw UsageError(word + " needs a value");
+            return aWords[++i];
+        };
+        if (word == "--currency")
+            options.currency = value();
+        else if (word == "--gross")
+            options.gross = true;
+        else if (word == "--exday")
+            options.exDay = true;
+        else if (options.name.empty() && word.rfind("--", 0) != 0)
+            options.name = word;
+        else
+            throw UsageError("page does not take \"" + word + "\"");
+    }
+    if (options.name.empty())
+        throw UsageError("page needs the name of a page");
+    if (options.name != "overview")
+        throw UsageError("\"" + options.name + "\" is not one of the pages overview");
+    if (options.currency && CurrencyIndex(*options.currency) < 0)
+        throw UsageError("\"" + *options.currency
+                         + "\" is not one of the currencies USD, EUR, GBP, ILS, CHF, JPY, AUD, CAD");
+    return options;
+}
+
+void PrintBlock(std::ostream &aOut, Dataset &aDataset)
+{
+    aOut << "# " << aDataset.Name() << "\n" << DatasetToCsv(aDataset);
+}
+
+void PrintLines(std::ostream &aOut, const char *aTitle, const std::vector<std::string> &aLines)
+{
+    aOut << "# " << aTitle << "\n";
+    for (const std::string &line : aLines)
+        aOut << line << "\n";
+}
+
+int Page(const CommandLine &aLine, std::ostream &aOut)
+{
+    PageOptions options = ParsePageOptions(aLine.words);
+    // --portfolio is read with the options every command shares.
+    options.portfolio = aLine.portfolio;
+    MarketSession session(aLine);
+    Workspace &workspace = session.Space();
+    OpenPortfolio(workspace, options.portfolio);
+    for (Dataset *dataset : {&workspace.cds, &workspace.cdsPurchaseHistory, &workspace.cdsDividendHistory,
+                             &workspace.cdsScreener})
+        LoadPersistentDataset(workspace.FileOf(*dataset), *dataset, FileTest::Exists);
+    // The holdings' computed fields (total_invested, the market value) as the program shows them.
+    const CommissionPlan plan = LoadCommissionPlan(workspace.Portfolio());
+    workspace.cds.OnCalcFields = [&plan](Dataset &aHoldings) {
+        CalculateHoldingFields(aHoldings, [&plan](double aStocks, double aCost) {
+            return CalculateCommissions(aStocks, aCost, CommissionMode::Selected, plan);
+        });
+    };
+    workspace.cds.RecalculateAll();
+
+    int currency = workspace.Portfolio().DashboardCurrency();
+    if (options.currency)
+        currency = CurrencyIndex(*options.currency);
+    if (currency < 0 || currency >= static_cast<int>(kCurrencies.size()))
+        currency = 0;
+    const GridView myAssets(kPortfolioGrid);
+    ExchangeRates &rates = session.Rates();
+    const OverviewSources sources{
+        workspace,
+        myAssets,
+        session.TheClock(),
+        [&rates](double aAmount, DateTime aDay, std::string_view aCode, bool aOpposite) {
+            return rates.GetAmountAfterER(aAmount, aDay, aCode, aOpposite, false);
+        },
+        std::string(kCurrencies[static_cast<size_t>(currency)].code),
+        options.gross,
+        workspace.Settings().DateFormat(),
+        0};
+    const OverviewPage page = BuildOverviewPage(sources);
+
+    PrintBlock(aOut, workspace.cdsInvestments);
+    PrintBlock(aOut, workspace.cdsPortfolioGrowth);
+    const OverviewFigures &f = page.figures;
+    aOut << "# figures\n";
+    const std::pair<const char *, double> figures[] = {
+        {"Next365", f.next365},
+        {"ThisYear", f.thisYear},
+        {"TilEOY", f.tilEoy},
+        {"NextYear", f.nextYear},
+        {"Received", f.received},
+        {"LastYear", f.lastYear},
+        {"TwoYearsAgo", f.twoYearsAgo},
+        {"Commissions", f.commissions},
+        {"CostBasis", f.costBasis},
+        {"I5", f.i5},
+        {"I10", f.i10},
+    };
+    for (const auto &[name, value] : figures)
+        aOut << name << "," << FormatShortest(value) << "\n";
+    PrintLines(aOut, "warnings", page.lists.warnings);
+    PrintLines(aOut, "increases", page.lists.increases);
+    PrintLines(aOut, "expected", page.lists.expected);
+    return 0;
+}
+
 } // namespace
 
 int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ostream &aErr)
@@ -310,8 +472,12 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
         aErr << "perennia-cli: --to-usd belongs to convert\n" << kUsage;
         return 2;
     }
-    if ((line.screener || line.portfolio) && command != "update") {
-        aErr << "perennia-cli: --screener and --portfolio belong to update\n" << kUsage;
+    if (line.screener && command != "update") {
+        aErr << "perennia-cli: --screener belongs to update\n" << kUsage;
+        return 2;
+    }
+    if (line.portfolio && command != "update" && command != "page") {
+        aErr << "perennia-cli: --portfolio belongs to update and page\n" << kUsage;
         return 2;
     }
     const auto expect = [&](size_t aCount) {
@@ -348,8 +514,12 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
         }
         if (command == "update") {
             expect(1);
-            return Update({FindDataFolder(line.dataFolder), words[1], line.screener, line.portfolio}, aErr);
+            const CommandClock clock(line.today);
+            return Update({FindDataFolder(line.dataFolder), words[1], line.screener, line.portfolio, &clock},
+                          aErr);
         }
+        if (command == "page")
+            return Page(line, aOut);
         aErr << "perennia-cli: unknown command \"" << command << "\"\n" << kUsage;
         return 2;
     } catch (const UsageError &error) {

@@ -114,7 +114,8 @@ int Update(const UpdateRequest &aRequest, std::ostream &aErr)
     FillIsraelisMapTable(workspace.cdsIsraelisMapTable);
     LoadExchangeRateHistory(workspace);
 
-    SystemClock clock;
+    const SystemClock systemClock;
+    const Clock &clock = aRequest.clock != nullptr ? *aRequest.clock : systemClock;
     CurlHttpClientFactory web;
     const std::unique_ptr<ExchangeRates> rates = MakeExchangeRates(workspace, web, clock, nullptr, {});
     MarketReaders readers(web, SourceAddresses::FromSettings(workspace.Settings()), *rates, clock);

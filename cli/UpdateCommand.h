@@ -5,6 +5,10 @@
 #include <optional>
 #include <string>
 
+namespace perennia {
+class Clock;
+}
+
 namespace perennia::cli {
 
 // perennia-cli update: one batch of the program's engine over a portfolio or the screener.
@@ -14,6 +18,7 @@ struct UpdateRequest
     std::string what; // prices, dividends, both, history or info
     bool screener = false;
     std::optional<std::string> portfolio; // the current one when not named
+    const Clock *clock = nullptr;         // the system clock when none is given
 };
 
 // Runs the batch and merges and saves its results as the program does at the end of a batch. Progress

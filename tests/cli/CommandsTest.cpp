@@ -99,6 +99,13 @@ TEST_F(CliTest, FailuresGiveAMessageAndAnExitCode)
         {{"dump"}, 2, "perennia-cli: dump takes 1 argument\n"},
         {{"frobnicate"}, 2, "perennia-cli: unknown command \"frobnicate\"\n"},
         {{}, 2, "Usage: perennia-cli"},
+        {{"--today", "2016-02-30", "dump", "x"},
+         2,
+         "perennia-cli: \"2016-02-30\" is not a date of the form yyyy-mm-dd\n"},
+        {{"--today=2016-7-1", "dump", "x"},
+         2,
+         "perennia-cli: \"2016-7-1\" is not a date of the form yyyy-mm-dd\n"},
+        {{"dump", "x", "--today"}, 2, "perennia-cli: --today needs a date\n"},
     };
     for (const auto &c : cases) {
         const Outcome outcome = RunCli(c.arguments);
@@ -281,6 +288,9 @@ TEST_F(CliTest, ConvertUsesTheRateHistoryOfTheDataFolder)
         // At most ten significant digits: 1.1 × 0.90098 is 0.9910780000000001 in binary arithmetic.
         {{data, "convert", "1.1", "EUR", "2016-07-07"}, "0.991078\n"},
         {{data, "convert", "3", "EUR", "2016-07-07", "--to-usd"}, "3.329707652\n"},
+        // Taken for today, the day has no rate of its own yet: yesterday's is used.
+        {{data, "--today", "2016-07-07", "convert", "100", "EUR", "2016-07-07"}, "90.3422\n"},
+        {{data, "--today=2016-07-07", "convert", "100", "EUR", "2016-07-06"}, "90.3422\n"},
     };
     for (const auto &c : cases) {
         const Outcome outcome = RunCli(c.arguments);

@@ -1,5 +1,6 @@
 #include "CliRun.h"
 
+#include <Calendar.h>
 #include <DataFiles.h>
 #include <Dataset.h>
 #include <Schema.h>
@@ -208,6 +209,69 @@ TEST_F(HoldingsCommandsTest, FailuresGiveAMessage)
     const Outcome combined = RunCli({Data(), "holdings"});
     EXPECT_EQ(combined.code, 1);
     EXPECT_EQ(combined.err, "perennia-cli: There is no current portfolio: name one\n");
+}
+
+// KO's dividend of 6 May 2024 with the 10 shares bought in 2020, net of its 25 % tax: received when the
+// program believes it is 15 June 2024 and projected quarterly from there; on 1 January, with --gross,
+// it and its projected repetitions are all still to come.
+TEST_F(HoldingsCommandsTest, PageOverviewPrintsItsDatasetsFiguresAndListsForTheDayGiven)
+{
+    auto purchases = MakeDataset("cdsPurchaseHistory");
+    purchases->Append();
+    purchases->Set("symbol", std::string("KO"));
+    purchases->Set("shares", 10.0);
+    purchases->Set("buy_date", Value(MakeDateTime(DateFromCivil(2020, 1, 2), 10)));
+    purchases->Post();
+    SaveDataSet(*purchases, folder_ / "Main" / "purchasehistory.xml");
+    auto history = MakeDataset("cdsDividendHistory");
+    history->Append();
+    history->Set("ticker", std::string("KO"));
+    history->Set("ex_day", Value(DateFromCivil(2024, 4, 25)));
+    history->Set("pay_day", Value(DateFromCivil(2024, 5, 6)));
+    history->Set("amount", 0.5);
+    history->Set("special", false);
+    history->Post();
+    SaveDataSet(*history, folder_ / "dividendshistory.bin");
+
+    const Outcome june = RunCli({Data(), "--today", "2024-06-15", "page", "overview", "--portfolio", "Main"});
+    ASSERT_EQ(june.code, 0) << june.err;
+    EXPECT_EQ(
+        june.out.rfind("# cdsInvestments\nID,amount_name,amount\n1,Commissions,5\n2,Cost Basis ROI,3.75\n"
+                       "3,Market Value,550\n4,Cost Basis,500\n5,Total Return,553.75\n"
+                       "# cdsPortfolioGrowth\nID,div_date,this_year_received,this_year_remain,projected,"
+                       "projected_increase\n",
+                       0),
+        0u)
+        << june.out;
+    EXPECT_NE(june.out.find("# figures\nNext365,15\nThisYear,11.25\nTilEOY,7.5\nNextYear,15\nReceived,3.75\n"
+                            "LastYear,0\nTwoYearsAgo,0\nCommissions,5\nCostBasis,500\nI5,"),
+              std::string::npos)
+        << june.out;
+    EXPECT_NE(june.out.find("\n# warnings\n# increases\n# expected\n"), std::string::npos) << june.out;
+
+    const Outcome january = RunCli({Data(), "--today=2024-01-01", "page", "overview", "--gross"});
+    ASSERT_EQ(january.code, 0) << january.err;
+    EXPECT_NE(january.out.find("# figures\nNext365,15\nThisYear,15\nTilEOY,15\nNextYear,20\nReceived,0\n"),
+              std::string::npos)
+        << january.out;
+
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{Data(), "page"}, "perennia-cli: page needs the name of a page\n"},
+        {{Data(), "page", "sideways"}, "perennia-cli: \"sideways\" is not one of the pages overview\n"},
+        {{Data(), "page", "overview", "--currency", "XYZ"},
+         "perennia-cli: \"XYZ\" is not one of the currencies USD, EUR, GBP, ILS, CHF, JPY, AUD, CAD\n"},
+        {{Data(), "page", "overview", "--portfolio"}, "perennia-cli: --portfolio needs a name\n"},
+    };
+    for (const Case &c : cases) {
+        const Outcome outcome = RunCli(c.arguments);
+        EXPECT_EQ(outcome.code, 2);
+        EXPECT_EQ(outcome.err.rfind(c.message, 0), 0u) << outcome.err;
+    }
 }
 
 } // namespace

@@ -154,7 +154,8 @@ TEST_F(UpdateCommandTest, RefusesWhatItCannotRun)
         {{"update", "prices", "--portfolio", "Nowhere"},
          1,
          "perennia-cli: There is no portfolio named \"Nowhere\"\n"},
-        {{"price", "KO", "--screener"}, 2, "perennia-cli: --screener and --portfolio belong to update\n"},
+        {{"price", "KO", "--screener"}, 2, "perennia-cli: --screener belongs to update\n"},
+        {{"price", "KO", "--portfolio", "Main"}, 2, "perennia-cli: --portfolio belongs to update and page\n"},
     };
     for (const Case &c : cases) {
         std::vector<std::string> arguments = {"--data", Data().string()};

@@ -1,0 +1,368 @@
+#include "OverviewPage.h"
+
+#include "AssetTotals.h"
+#include "ListColumns.h"
+#include "SymbolIndexes.h"
+
+#include <Calendar.h>
+#include <DataPacket.h>
+#include <Dataset.h>
+#include <GridView.h>
+#include <NumberFormat.h>
+#include <Ports.h>
+#include <Schema.h>
+#include <Text.h>
+#include <Workspace.h>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace perennia {
+namespace {
+
+size_t Place(const Dataset &aDataset, std::string_view aField)
+{
+    const int place = aDataset.FieldIndex(aField);
+    if (place < 0)
+        throw DatasetError(aDataset.Name() + " has no field \"" + std::string(aField) + "\"");
+    return static_cast<size_t>(place);
+}
+
+// A holding of the My Assets list as the build needs it.
+struct Holding
+{
+    double stocks = 0;
+    double factor = 1; // net factor, or 1 with "Gross"
+    int64_t frequency = 0;
+    bool projected = false;
+    bool seen = false; // the warnings walk met its newest row in the window
+    Date newestPayDay;
+    bool newestSpecial = false;
+    int rowsMet = 0;
+    bool secondNewestSpecial = false;
+};
+
+struct HistoryRow
+{
+    const std::string *ticker;
+    Date exDay;
+    Date payDay;
+    double amount;
+    bool special;
+    double increase;
+};
+
+// The held symbols, folded as the history filter compares them, with the holdings they belong to.
+std::unordered_map<std::string, Holding> ShownHoldings(const OverviewSources &aSources,
+                                                       OverviewFigures *aFigures)
+{
+    Dataset &cds = aSources.workspace.cds;
+    const size_t ticker = Place(cds, "ticker");
+    const size_t stocks = Place(cds, "stocks");
+    const size_t tax = Place(cds, "tax");
+    const size_t frequency = Place(cds, "dividend_frequency");
+    const size_t commissions = Place(cds, "commissions");
+    const size_t invested = Place(cds, "total_invested");
+    const size_t kind = Place(cds, "stock_type");
+    std::unordered_map<std::string, Holding> holdings;
+    for (const size_t row : aSources.myAssets.ShownRows(cds)) {
+        const Dataset::Record &record = cds.RecordAt(row);
+        const auto *symbol = std::get_if<std::string>(&record[ticker]);
+        if (symbol == nullptr)
+            continue;
+        Holding holding;
+        holding.stocks = NumberOf(record[stocks]);
+        holding.factor = aSources.gross ? 1.0 : (100 - NumberOf(record[tax])) / 100;
+        if (const auto *code = std::get_if<int64_t>(&record[frequency]))
+            holding.frequency = *code;
+        holdings.emplace(ToLowerAscii(*symbol), holding);
+        if (aFigures != nullptr) {
+            aFigures->commissions += NumberOf(record[commissions]);
+            const auto *type = std::get_if<int64_t>(&record[kind]);
+            if (type == nullptr || *type != CASH)
+                aFigures->costBasis += NumberOf(record[invested]);
+        }
+    }
+    return holdings;
+}
+
+// The history rows of the held symbols, newest ex-day first with ties in the order of the "exday"
+// index: the order a walk of the history filtered to those symbols meets them, so sums come out the
+// same to the last bit. One set look-up per row instead of a test against a chain of symbols.
+template<typename Visit>
+void ForHeldHistory(const Dataset &aHistory, std::unordered_map<std::string, Holding> &aHoldings,
+                    Visit aVisit)
+{
+    const size_t ticker = Place(aHistory, "ticker");
+    const size_t exDay = Place(aHistory, "ex_day");
+    const size_t payDay = Place(aHistory, "pay_day");
+    const size_t amount = Place(aHistory, "amount");
+    const size_t special = Place(aHistory, "special");
+    const size_t increase = Place(aHistory, "increase");
+    std::string key;
+    const auto visit = [&](const Dataset::Record &aRow) {
+        const auto *symbol = std::get_if<std::string>(&aRow[ticker]);
+        if (symbol == nullptr)
+            return;
+        key.resize(symbol->size());
+        std::transform(symbol->begin(), symbol->end(), key.begin(), FoldCase);
+        const auto found = aHoldings.find(key);
+        if (found == aHoldings.end())
+            return;
+        const auto *ex = std::get_if<Date>(&aRow[exDay]);
+        const auto *pay = std::get_if<Date>(&aRow[payDay]);
+        const auto *isSpecial = std::get_if<bool>(&aRow[special]);
+        aVisit(found->second, HistoryRow{symbol, ex != nullptr ? *ex : Date{}, pay != nullptr ? *pay : Date{},
+                                         NumberOf(aRow[amount]), isSpecial != nullptr && *isSpecial,
+                                         NumberOf(aRow[increase])});
+    };
+    if (!aHistory.Filtered()) {
+        for (size_t i = 0; i < aHistory.RecordCount(); ++i)
+            visit(aHistory.RecordAt(i));
+        return;
+    }
+    // A filter the history carries does not narrow the build: every record takes part, in index order.
+    Packet packet = aHistory.ToPacket();
+    std::stable_sort(packet.rows.begin(), packet.rows.end(), [exDay](const auto &aLeft, const auto &aRight) {
+        const auto *left = std::get_if<Date>(&aLeft[exDay]);
+        const auto *right = std::get_if<Date>(&aRight[exDay]);
+        return (left != nullptr ? left->day : 0) > (right != nullptr ? right->day : 0);
+    });
+    for (const auto &row : packet.rows)
+        visit(row);
+}
+
+int YearOf(Date aDate)
+{
+    return CivilFromDate(aDate).year;
+}
+
+struct DatedLine
+{
+    Date date;
+    std::string text;
+};
+
+std::string Bracketed(Date aDate, const std::string &aTicker, int aDateFormat)
+{
+    return "(" + FormatShortDate(aDate, aDateFormat) + ") " + aTicker;
+}
+
+// Notes whether each held symbol's second newest row of the whole history is special: a decrease right
+// after a special dividend is only the return to the regular amount.
+void NoteSecondNewestSpecial(const Dataset &aHistory, std::unordered_map<std::string, Holding> &aHoldings)
+{
+    ForHeldHistory(aHistory, aHoldings, [](Holding &aHolding, const HistoryRow &aRow) {
+        if (++aHolding.rowsMet == 2)
+            aHolding.secondNewestSpecial = aRow.special;
+    });
+}
+
+} // namespace
+
+OverviewLists CheckDividendWarnings(const OverviewSources &aSources)
+{
+    OverviewLists lists;
+    auto holdings = ShownHoldings(aSources, nullptr);
+    if (holdings.empty())
+        return lists;
+    const Dataset &history = aSources.workspace.cdsDividendHistory;
+    const Date today = aSources.clock.Today();
+    const CivilDate now = CivilFromDate(today);
+    const Date windowStart = AddCalendarMonths(DateFromCivil(now.year, now.month, 1), -12);
+    const Date yearAhead = AddCalendarMonths(today, 12);
+    NoteSecondNewestSpecial(history, holdings);
+
+    std::vector<DatedLine> warnings;
+    std::vector<DatedLine> increases;
+    std::vector<DatedLine> expected;
+    const int format = aSources.dateFormat;
+    ForHeldHistory(history, holdings, [&](Holding &aHolding, const HistoryRow &aRow) {
+        if (aRow.payDay < windowStart)
+            return;
+        const std::string &ticker = *aRow.ticker;
+        const Date yearLater = AddCalendarMonths(aRow.payDay, 12);
+        const bool recent = today < yearLater;
+        if (aHolding.seen) {
+            if (aRow.payDay == aHolding.newestPayDay && aRow.special == aHolding.newestSpecial)
+                warnings.push_back(
+                    {aRow.payDay, Bracketed(aRow.payDay, ticker, format) + " has a duplicate dividend"});
+            if (aRow.increase > 0 && recent && yearLater < yearAhead && !aRow.special)
+                expected.push_back({yearLater, Bracketed(yearLater, ticker, format)
+                                                   + " is expected to increase its dividend"});
+            return;
+        }
+        aHolding.newestPayDay = aRow.payDay;
+        aHolding.newestSpecial = aRow.special;
+        const std::string percent = FloatToStr(std::abs(aRow.increase)) + "%";
+        if (aRow.increase > 0 && recent && !aRow.special)
+            increases.push_back({aRow.payDay, Bracketed(aRow.payDay, ticker, format)
+                                                  + " increased its dividend by " + percent});
+        if (aRow.increase < 0 && recent && !aRow.special && !aHolding.secondNewestSpecial)
+            warnings.push_back({aRow.payDay, Bracketed(aRow.payDay, ticker, format)
+                                                 + " decreased its dividend by " + percent});
+        if (aHolding.frequency != 0) {
+            const Date next = ProjectionStep(aRow.payDay, aHolding.frequency);
+            if (next.day < today.day + 21)
+                warnings.push_back(
+                    {next, Bracketed(next, ticker, format) + " should've announced its dividend"});
+        }
+        aHolding.seen = true;
+    });
+
+    const auto byDate = [](const DatedLine &aLeft, const DatedLine &aRight) {
+        return aLeft.date < aRight.date;
+    };
+    std::stable_sort(warnings.begin(), warnings.end(), byDate);
+    std::stable_sort(increases.begin(), increases.end(), byDate);
+    std::stable_sort(expected.begin(), expected.end(), byDate);
+    for (auto line = warnings.rbegin(); line != warnings.rend(); ++line)
+        lists.warnings.push_back(line->text);
+    for (auto line = increases.rbegin(); line != increases.rend(); ++line)
+        lists.increases.push_back(line->text);
+    for (const DatedLine &line : expected) {
+        const CivilDate when = CivilFromDate(line.date);
+        const bool announced
+            = std::any_of(increases.begin(), increases.end(), [&](const DatedLine &aIncrease) {
+                  const CivilDate increase = CivilFromDate(aIncrease.date);
+                  return increase.year == when.year && increase.month == when.month;
+              });
+        if (!announced)
+            lists.expected.push_back(line.text);
+    }
+    return lists;
+}
+
+std::string UpdateDividendsProjection(Dataset &aGrowth, const OverviewFigures &aFigures, Date aToday)
+{
+    aGrowth.EmptyDataset();
+    const CivilDate today = CivilFromDate(aToday);
+    const auto addYear = [&](int aYear, const std::vector<std::pair<const char *, double>> &aValues) {
+        aGrowth.Append();
+        aGrowth.Set("div_date", Value(DateFromCivil(aYear, 12, 31)));
+        for (const auto &[field, value] : aValues)
+            aGrowth.Set(field, Value(value));
+        aGrowth.Post();
+    };
+    // A year back from 29 February is 28 February: the year is what counts.
+    addYear(YearOf(AddCalendarMonths(aToday, -12)), {{"this_year_received", aFigures.lastYear}});
+    addYear(YearOf(AddCalendarMonths(aToday, -24)), {{"this_year_received", aFigures.twoYearsAgo}});
+    addYear(today.year,
+            {{"this_year_received", aFigures.thisYear - aFigures.tilEoy},
+             {"this_year_remain", aFigures.tilEoy},
+             {"projected_increase", aFigures.lastYear * (1 + aFigures.i5 / 100) - aFigures.thisYear}});
+    double projected = aFigures.lastYear * (1 + aFigures.i5 / 100);
+    for (int i = 1; i <= 10; ++i) {
+        const double rate = i <= 5 ? aFigures.i5 : aFigures.i10;
+        projected = projected + projected * rate / 100;
+        addYear(YearOf(AddCalendarMonths(aToday, 12 * i)), {{"projected", projected}});
+    }
+    return "Dividends Projection (Average increase: " + FloatToStr(aFigures.i5) + "%/"
+           + FloatToStr(aFigures.i10) + "%)";
+}
+
+OverviewPage BuildOverviewPage(const OverviewSources &aSources)
+{
+    OverviewPage page;
+    page.lists = CheckDividendWarnings(aSources);
+    Workspace &workspace = aSources.workspace;
+    workspace.cdsInvestments.EmptyDataset();
+    workspace.cdsPortfolioGrowth.EmptyDataset();
+    page.projectionCaption = "Dividends Projection";
+    OverviewFigures &figures = page.figures;
+    auto holdings = ShownHoldings(aSources, &figures);
+    if (holdings.empty())
+        return page;
+
+    const Date today = aSources.clock.Today();
+    const int year = CivilFromDate(today).year;
+    const Date yearAhead{today.day + 365};
+    const auto conv = [&](double aAmount, Date aDay) {
+        return aSources.convert(aAmount, MakeDateTime(aDay), aSources.currency, false);
+    };
+    TransactionIndex shares(workspace.cdsPurchaseHistory);
+    ForHeldHistory(workspace.cdsDividendHistory, holdings, [&](Holding &aHolding, const HistoryRow &aRow) {
+        const double f = aHolding.factor;
+        const int payYear = YearOf(aRow.payDay);
+        if (payYear == year - 1 && aHolding.stocks != 0)
+            figures.lastYear += conv(aRow.amount * aHolding.stocks * f, aRow.payDay);
+        if (payYear == year - 2 && aHolding.stocks != 0)
+            figures.twoYearsAgo += conv(aRow.amount * aHolding.stocks * f, aRow.payDay);
+        const double s = shares.SharesHeld(*aRow.ticker, MakeDateTime(aRow.exDay));
+        if (s != 0) {
+            const double v = conv(aRow.amount * s * f, aRow.payDay);
+            if (aRow.payDay > today && aRow.payDay <= yearAhead)
+                figures.next365 += v;
+            if (payYear == year + 1)
+                figures.nextYear += v;
+            if (aRow.payDay <= today)
+                figures.received += v;
+            if (payYear == year) {
+                figures.thisYear += v;
+                if (aRow.payDay > today)
+                    figures.tilEoy += v;
+            }
+        }
+        // Only a code with a positive step is projected; any other would never leave the loop.
+        if (aHolding.frequency > 0 && !aHolding.projected && !aRow.special) {
+            aHolding.projected = true;
+            if (aHolding.stocks == 0 || !IsProjectedFrequency(aHolding.frequency))
+                return;
+            Date d = ProjectionStep(aRow.payDay, aHolding.frequency);
+            if (d < today)
+                return;
+            while (YearOf(d) == year || YearOf(d) == year + 1) {
+                const double v = conv(aRow.amount * aHolding.stocks * f, d);
+                if (YearOf(d) == year) {
+                    figures.thisYear += v;
+                    if (d > today)
+                        figures.tilEoy += v;
+                }
+                if (d > today && d <= yearAhead)
+                    figures.next365 += v;
+                if (YearOf(d) == year + 1)
+                    figures.nextYear += v;
+                d = ProjectionStep(d, aHolding.frequency);
+            }
+        }
+    });
+
+    const Date yesterday{today.day - 1};
+    if (figures.costBasis != 0) {
+        const ListDescription list = MyAssetsList();
+        const FooterTotals totals = MyAssetsTotals(workspace.cds, aSources.myAssets);
+        std::optional<double> marketValue;
+        for (size_t i = 0; i < list.footer.size() && i < totals.values.size(); ++i)
+            if (list.footer[i].field == "total_current_value")
+                marketValue = totals.values[i];
+        const double value = marketValue ? conv(*marketValue, yesterday) : 0;
+        Dataset &investments = workspace.cdsInvestments;
+        const std::pair<const char *, double> rows[] = {
+            {"Commissions", conv(figures.commissions, yesterday)},
+            {"Cost Basis ROI", figures.received},
+            {"Market Value", value},
+            {"Cost Basis", conv(figures.costBasis, yesterday)},
+            {"Total Return", marketValue ? value + figures.received : figures.received},
+        };
+        for (const auto &[name, amount] : rows) {
+            investments.Append();
+            investments.Set("amount_name", name);
+            investments.Set("amount", Value(amount));
+            investments.Post();
+        }
+    }
+
+    const DivIncreaseSources increase{workspace.cdsDividendHistory,
+                                      workspace.cdsScreener,
+                                      workspace.cds,
+                                      aSources.myAssets,
+                                      aSources.clock,
+                                      aSources.customGrowth,
+                                      nullptr};
+    figures.i10 = CalculateDivIncrease(increase, 10, "");
+    figures.i5 = CalculateDivIncrease(increase, 5, "");
+    page.projectionCaption = UpdateDividendsProjection(workspace.cdsPortfolioGrowth, figures, today);
+    return page;
+}
+
+} // namespace perennia

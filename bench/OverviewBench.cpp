@@ -1,0 +1,108 @@
+// The overview page build of a large portfolio: 500 holdings, 20,000 transactions and a dividend history
+// of 200,000 payments of those holdings. Goal: under 50 ms a build.
+#include <Calendar.h>
+#include <DataPacket.h>
+#include <Dataset.h>
+#include <GridView.h>
+#include <HoldingCalculator.h>
+#include <OverviewPage.h>
+#include <Ports.h>
+#include <Workspace.h>
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+namespace perennia {
+namespace {
+
+constexpr int kHoldings = 500;
+constexpr int kTransactions = 20'000;
+constexpr int kPayments = 200'000;
+const Date kStart = DateFromCivil(2010, 1, 1);
+
+class BenchClock final : public Clock
+{
+public:
+    DateTime NowLocal() const override { return MakeDateTime(DateFromCivil(2024, 6, 15), 12); }
+    DateTime NowUtc() const override { return NowLocal(); }
+};
+
+std::string Symbol(int aIndex)
+{
+    return "S" + std::to_string(aIndex % kHoldings);
+}
+
+void FillPortfolio(Workspace &aWorkspace)
+{
+    Dataset &cds = aWorkspace.cds;
+    cds.OnCalcFields = [](Dataset &aHoldings) {
+        CalculateHoldingFields(aHoldings, {});
+    };
+    for (int i = 0; i < kHoldings; ++i) {
+        cds.Append();
+        cds.Set("ticker", Symbol(i));
+        cds.Set("stocks", Value(40.0 + i % 13));
+        cds.Set("price_bought", Value(20.0 + i % 31));
+        cds.Set("last_price", Value(25.0 + i % 29));
+        cds.Set("commissions", Value(4.95));
+        cds.Set("tax", Value(i % 3 == 0 ? 25.0 : 15.0));
+        cds.Set("dividend_frequency", Value(int64_t{i % 7 == 0 ? 12 : 4}));
+        cds.Post();
+    }
+    Packet transactions = aWorkspace.cdsPurchaseHistory.ToPacket();
+    for (int i = 0; i < kTransactions; ++i)
+        transactions.rows.push_back({Value(int64_t{i + 1}), Symbol(i), Value(30.0), Value(300.0), Value(1.0),
+                                     Value(i % 9 == 8 ? -2.0 : 10.0),
+                                     MakeDateTime(Date{kStart.day + i / 4}, 10), std::string("Main")});
+    aWorkspace.cdsPurchaseHistory.TakePacketData(std::move(transactions));
+    // 40 payments a day from 2010 into the autumn of 2023, and a few announced ones ahead of today.
+    Packet history = aWorkspace.cdsDividendHistory.ToPacket();
+    for (int i = 0; i < kPayments; ++i)
+        history.rows.push_back({Value(int64_t{i + 1}), Date{kStart.day + i / 40},
+                                Date{kStart.day + i / 40 + 20}, Value(0.25 + (i % 97) / 100.0), Symbol(i),
+                                i % 50 == 0, Value(i % 11 == 0 ? 2.5 : 0.0), Value()});
+    aWorkspace.cdsDividendHistory.TakePacketData(std::move(history));
+}
+
+void BuildOverview(benchmark::State &aState)
+{
+    const BenchClock clock;
+    Workspace workspace(std::filesystem::temp_directory_path(), std::filesystem::temp_directory_path());
+    FillPortfolio(workspace);
+    const GridView myAssets(kPortfolioGrid);
+    const OverviewSources sources{
+        workspace, myAssets, clock, [](double aAmount, DateTime, std::string_view, bool) { return aAmount; },
+        "USD",     false,    0,     0};
+    for (auto _ : aState) {
+        const OverviewPage page = BuildOverviewPage(sources);
+        benchmark::DoNotOptimize(page.figures.received);
+    }
+}
+BENCHMARK(BuildOverview)->Unit(benchmark::kMillisecond);
+
+// The parts of the build, to see where its time goes: the three lists, and the portfolio's average
+// increase over ten years (the build asks for 10 and 5 years).
+void OverviewParts(benchmark::State &aState)
+{
+    const BenchClock clock;
+    Workspace workspace(std::filesystem::temp_directory_path(), std::filesystem::temp_directory_path());
+    FillPortfolio(workspace);
+    const GridView myAssets(kPortfolioGrid);
+    const OverviewSources sources{
+        workspace, myAssets, clock, [](double aAmount, DateTime, std::string_view, bool) { return aAmount; },
+        "USD",     false,    0,     0};
+    const DivIncreaseSources increase{
+        workspace.cdsDividendHistory, workspace.cdsScreener, workspace.cds, myAssets, clock, 0, nullptr};
+    for (auto _ : aState) {
+        if (aState.range(0) == 0)
+            benchmark::DoNotOptimize(CheckDividendWarnings(sources).warnings.size());
+        else
+            benchmark::DoNotOptimize(CalculateDivIncrease(increase, 10, ""));
+    }
+}
+BENCHMARK(OverviewParts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace perennia

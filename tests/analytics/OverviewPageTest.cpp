@@ -1,0 +1,270 @@
+#include <Calendar.h>
+#include <Dataset.h>
+#include <GridView.h>
+#include <HoldingCalculator.h>
+#include <OverviewPage.h>
+#include <Schema.h>
+#include <TestSupport.h>
+#include <Workspace.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace perennia {
+namespace {
+
+using test::Add;
+using test::D;
+
+// A portfolio seen on 15 June 2024 with every holding shown in My Assets; amounts are converted at a
+// flat rate so that a figure left in dollars shows.
+class OverviewPageTest : public ::testing::Test
+{
+protected:
+    OverviewPageTest()
+        : clock_(MakeDateTime(D(2024, 6, 15), 9))
+        , workspace_(temp_.Path(), temp_.Path())
+        , myAssets_(kPortfolioGrid)
+    {
+        workspace_.cds.OnCalcFields = [](Dataset &aHoldings) {
+            CalculateHoldingFields(aHoldings, {});
+        };
+    }
+
+    void Hold(const std::string &aTicker, double aStocks, int64_t aFrequency, double aTax = 0)
+    {
+        Add(workspace_.cds,
+            {{"ticker", aTicker}, {"stocks", aStocks}, {"dividend_frequency", aFrequency}, {"tax", aTax}});
+    }
+    void Buy(const std::string &aSymbol, double aShares, Date aWhen)
+    {
+        Add(workspace_.cdsPurchaseHistory,
+            {{"symbol", aSymbol}, {"shares", aShares}, {"buy_date", MakeDateTime(aWhen, 10)}});
+    }
+    void Pay(const std::string &aTicker, Date aExDay, Date aPayDay, double aAmount, bool aSpecial = false,
+             double aIncrease = 0)
+    {
+        Add(workspace_.cdsDividendHistory, {{"ticker", aTicker},
+                                            {"ex_day", aExDay},
+                                            {"pay_day", aPayDay},
+                                            {"amount", aAmount},
+                                            {"special", aSpecial},
+                                            {"increase", aIncrease}});
+    }
+    OverviewPage Build(bool aGross = false)
+    {
+        const double rate = rate_;
+        return BuildOverviewPage(
+            {workspace_, myAssets_, clock_,
+             [rate](double aAmount, DateTime, std::string_view, bool) { return aAmount * rate; }, "EUR",
+             aGross, 0, 0});
+    }
+
+    test::TempFolder temp_;
+    test::FixedClock clock_;
+    Workspace workspace_;
+    GridView myAssets_;
+    double rate_ = 1;
+};
+
+TEST_F(OverviewPageTest, ProjectsAQuarterlyHoldingFromItsLastRegularDividend)
+{
+    Hold("KO", 100, 4, 25);
+    Buy("KO", 100, D(2020, 1, 2));
+    for (int month : {2, 5, 8, 11})
+        Pay("KO", D(2023, month, 1), D(2023, month, 6), 0.25);
+    Pay("KO", D(2024, 4, 25), D(2024, 5, 6), 0.5);
+
+    const OverviewFigures f = Build().figures;
+    // Net 37.50 a payment: the one of May is received; 6 August and 6 November 2024 and 6 February,
+    // 6 May, 6 August and 6 November 2025 are projected with today's shares.
+    EXPECT_DOUBLE_EQ(f.received, 4 * 18.75 + 37.5);
+    EXPECT_DOUBLE_EQ(f.lastYear, 75);
+    EXPECT_DOUBLE_EQ(f.twoYearsAgo, 0);
+    EXPECT_DOUBLE_EQ(f.thisYear, 3 * 37.5);
+    EXPECT_DOUBLE_EQ(f.tilEoy, 2 * 37.5);
+    EXPECT_DOUBLE_EQ(f.next365, 4 * 37.5);
+    EXPECT_DOUBLE_EQ(f.nextYear, 4 * 37.5);
+}
+
+TEST_F(OverviewPageTest, ASpecialDividendCountsButIsNeverProjected)
+{
+    // 10 shares before the ex-days of both announced payments, 20 since 12 June.
+    Hold("PEP", 20, 4);
+    Buy("PEP", 10, D(2020, 1, 2));
+    Buy("PEP", 10, D(2024, 6, 12));
+    Pay("PEP", D(2024, 6, 10), D(2024, 6, 29), 0.5);
+    Pay("PEP", D(2024, 6, 11), D(2024, 6, 30), 2.0, true);
+
+    const OverviewFigures f = Build().figures;
+    // Announced: 5 (regular) and 20 (special) with 10 shares. Projected from the regular one with 20
+    // shares, 10 a payment: 29 September and 29 December 2024, 29 March 2025 (within 365 days), then
+    // 29 June, September and December 2025.
+    EXPECT_DOUBLE_EQ(f.received, 0);
+    EXPECT_DOUBLE_EQ(f.thisYear, 5 + 20 + 2 * 10);
+    EXPECT_DOUBLE_EQ(f.tilEoy, 5 + 20 + 2 * 10);
+    EXPECT_DOUBLE_EQ(f.next365, 5 + 20 + 3 * 10);
+    EXPECT_DOUBLE_EQ(f.nextYear, 4 * 10);
+}
+
+TEST_F(OverviewPageTest, GrossIsFourThirdsOfNetAtTax25)
+{
+    Hold("KO", 100, 4, 25);
+    Buy("KO", 100, D(2020, 1, 2));
+    for (int month : {2, 5, 8, 11}) {
+        Pay("KO", D(2022, month, 1), D(2022, month, 6), 0.2);
+        Pay("KO", D(2023, month, 1), D(2023, month, 6), 0.25);
+    }
+    Pay("KO", D(2024, 6, 1), D(2024, 6, 20), 0.5);
+
+    const OverviewFigures net = Build(false).figures;
+    const OverviewFigures gross = Build(true).figures;
+    const std::pair<const char *, double OverviewFigures::*> figures[] = {
+        {"Next365", &OverviewFigures::next365},         {"ThisYear", &OverviewFigures::thisYear},
+        {"TilEOY", &OverviewFigures::tilEoy},           {"NextYear", &OverviewFigures::nextYear},
+        {"Received", &OverviewFigures::received},       {"LastYear", &OverviewFigures::lastYear},
+        {"TwoYearsAgo", &OverviewFigures::twoYearsAgo},
+    };
+    for (const auto &[name, figure] : figures) {
+        EXPECT_GT(net.*figure, 0) << name;
+        EXPECT_DOUBLE_EQ(gross.*figure, net.*figure * 4 / 3) << name;
+    }
+}
+
+TEST_F(OverviewPageTest, InvestmentsAreConvertedAndCashIsNoCostBasis)
+{
+    rate_ = 2;
+    Add(workspace_.cds, {{"ticker", std::string("KO")},
+                         {"stocks", 100.0},
+                         {"price_bought", 40.0},
+                         {"last_price", 50.0},
+                         {"commissions", 7.0}});
+    Add(workspace_.cds, {{"ticker", std::string("CASHUSD")},
+                         {"stocks", 1.0},
+                         {"price_bought", 1000.0},
+                         {"last_price", 1000.0},
+                         {"stock_type", int64_t{CASH}}});
+    Buy("KO", 100, D(2020, 1, 2));
+    Pay("KO", D(2024, 1, 2), D(2024, 1, 10), 0.5);
+
+    const OverviewPage page = Build();
+    EXPECT_DOUBLE_EQ(page.figures.commissions, 7) << "kept in dollars";
+    EXPECT_DOUBLE_EQ(page.figures.costBasis, 4000) << "kept in dollars";
+    EXPECT_DOUBLE_EQ(page.figures.received, 100);
+
+    Dataset &investments = workspace_.cdsInvestments;
+    const std::vector<std::pair<std::string, double>> expected = {{"Commissions", 14},
+                                                                  {"Cost Basis ROI", 100},
+                                                                  {"Market Value", 10000},
+                                                                  {"Cost Basis", 8000},
+                                                                  {"Total Return", 10100}};
+    ASSERT_EQ(investments.RecordCount(), expected.size());
+    size_t i = 0;
+    for (investments.First(); !investments.Eof(); investments.Next(), ++i) {
+        EXPECT_EQ(investments.AsString("amount_name"), expected[i].first);
+        EXPECT_DOUBLE_EQ(investments.AsFloat("amount"), expected[i].second) << expected[i].first;
+    }
+}
+
+TEST_F(OverviewPageTest, AnEmptyPortfolioGivesNothing)
+{
+    Pay("KO", D(2024, 1, 2), D(2024, 1, 10), 0.5);
+    Add(workspace_.cdsInvestments, {{"amount_name", std::string("stale")}, {"amount", 1.0}});
+    const OverviewPage page = Build();
+    EXPECT_EQ(page.figures.received, 0);
+    EXPECT_EQ(page.figures.next365, 0);
+    EXPECT_TRUE(workspace_.cdsInvestments.IsEmpty());
+    EXPECT_TRUE(workspace_.cdsPortfolioGrowth.IsEmpty());
+    EXPECT_TRUE(page.lists.warnings.empty());
+}
+
+TEST_F(OverviewPageTest, WarningsIncreasesAndExpectedIncreases)
+{
+    for (const char *ticker : {"NEW", "DEC", "DEC2", "DUP"})
+        Hold(ticker, 10, 0);
+    Hold("INC", 10, 1);
+    Hold("MO", 10, 4);
+    // INC's newest increase is listed; the one eight months ago is expected again in October; the one
+    // of June 2023 would be expected this June, but NEW increased in June; May 2023 is outside the window.
+    Pay("INC", D(2024, 2, 1), D(2024, 2, 15), 1.05, false, 5);
+    Pay("INC", D(2023, 10, 1), D(2023, 10, 15), 1.0, false, 3);
+    Pay("INC", D(2023, 6, 1), D(2023, 6, 20), 0.97, false, 2);
+    Pay("INC", D(2023, 5, 1), D(2023, 5, 10), 0.95, false, 9);
+    Pay("NEW", D(2024, 5, 20), D(2024, 6, 5), 1.04, false, 4);
+    // A decrease back from a special dividend is no warning; one from a regular dividend is.
+    Pay("DEC", D(2024, 4, 20), D(2024, 5, 1), 0.9, false, -10);
+    Pay("DEC", D(2024, 2, 20), D(2024, 3, 1), 3.0, true);
+    Pay("DEC2", D(2024, 4, 20), D(2024, 5, 1), 0.9, false, -10);
+    Pay("DEC2", D(2024, 1, 20), D(2024, 2, 1), 1.0);
+    Pay("DUP", D(2024, 3, 30), D(2024, 4, 10), 0.3);
+    Pay("DUP", D(2024, 3, 29), D(2024, 4, 10), 0.3);
+    // Quarterly, last paid in February: May's payment was never announced.
+    Pay("MO", D(2024, 2, 10), D(2024, 2, 20), 0.98);
+    // Not held: never listed.
+    Pay("XOM", D(2024, 5, 20), D(2024, 6, 1), 0.95, false, 4);
+
+    const OverviewLists lists = Build().lists;
+    EXPECT_EQ(lists.warnings, (std::vector<std::string>{
+                                  "(20/05/2024) MO should've announced its dividend",
+                                  "(01/05/2024) DEC2 decreased its dividend by 10%",
+                                  "(10/04/2024) DUP has a duplicate dividend",
+                              }));
+    EXPECT_EQ(lists.increases, (std::vector<std::string>{
+                                   "(05/06/2024) NEW increased its dividend by 4%",
+                                   "(15/02/2024) INC increased its dividend by 5%",
+                               }));
+    EXPECT_EQ(lists.expected,
+              (std::vector<std::string>{"(15/10/2024) INC is expected to increase its dividend"}));
+}
+
+TEST(DividendsProjectionTest, PastYearsThisYearAndTenProjectedYears)
+{
+    auto growth = MakeDataset("cdsPortfolioGrowth");
+    OverviewFigures figures;
+    figures.lastYear = 100;
+    figures.twoYearsAgo = 80;
+    figures.thisYear = 60;
+    figures.tilEoy = 50;
+    figures.i5 = 10;
+    figures.i10 = 5;
+    EXPECT_EQ(UpdateDividendsProjection(*growth, figures, D(2024, 2, 29)),
+              "Dividends Projection (Average increase: 10%/5%)");
+
+    struct Row
+    {
+        int year;
+        double received, remain, projected, increase; // NaN: empty
+    };
+    const double none = std::nan("");
+    const Row expected[] = {
+        {2023, 100, none, none, none},      {2022, 80, none, none, none},
+        {2024, 10, 50, none, 50},           {2025, none, none, 121, none},
+        {2026, none, none, 133.1, none},    {2027, none, none, 146.41, none},
+        {2028, none, none, 161.051, none},  {2029, none, none, 177.1561, none},
+        {2030, none, none, 186.014, none},  {2031, none, none, 195.3146, none},
+        {2032, none, none, 205.0803, none}, {2033, none, none, 215.3343, none},
+        {2034, none, none, 226.1011, none},
+    };
+    ASSERT_EQ(growth->RecordCount(), std::size(expected));
+    size_t i = 0;
+    for (growth->First(); !growth->Eof(); growth->Next(), ++i) {
+        const Row &row = expected[i];
+        EXPECT_EQ(growth->AsDate("div_date"), D(row.year, 12, 31));
+        const std::pair<const char *, double> fields[] = {{"this_year_received", row.received},
+                                                          {"this_year_remain", row.remain},
+                                                          {"projected", row.projected},
+                                                          {"projected_increase", row.increase}};
+        for (const auto &[field, value] : fields) {
+            if (std::isnan(value))
+                EXPECT_TRUE(growth->IsNullField(field)) << row.year << " " << field;
+            else
+                EXPECT_NEAR(growth->AsFloat(field), value, 1e-3) << row.year << " " << field;
+        }
+    }
+}
+
+} // namespace
+} // namespace perennia
