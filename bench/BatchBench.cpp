@@ -40,33 +40,6 @@ public:
     DateTime NowUtc() const override { return NowLocal(); }
 };
 
-// Nothing is shown: the merge's progress texts go nowhere.
-class SilentInteraction final : public Interaction
-{
-public:
-    void ShowMessage(std::string_view) override {}
-    bool AskYesNo(std::string_view) override { return false; }
-    std::optional<std::string> Prompt(std::string_view, std::string_view, std::string_view) override
-    {
-        return std::nullopt;
-    }
-    std::optional<std::string> ChooseOpenFile(std::string_view) override { return std::nullopt; }
-    std::optional<std::string> ChooseSaveFile(std::string_view, std::string_view) override
-    {
-        return std::nullopt;
-    }
-    std::string ClipboardText() override { return {}; }
-    void SetClipboardText(std::string_view) override {}
-    void SetBusy(bool) override {}
-    void ShowProgress(std::string_view, bool) override {}
-    void SetProgressText(std::string_view) override {}
-    void SetProgressBar(int, int) override {}
-    bool ProgressCancelled() override { return false; }
-    void HideProgress() override {}
-    void OpenInBrowser(std::string_view) override {}
-    void ProcessEvents() override {}
-};
-
 class TempData
 {
 public:
@@ -149,7 +122,7 @@ void BM_PriceBatchAgainstSlowServer(benchmark::State &aState)
         ExchangeRates rates(workspace.cdsERHistory, workspace.RatesLock, data.Path() / "ERHistory.bin", web,
                             sources, clock);
         MarketReaders readers(web, sources, rates, clock);
-        SilentInteraction interaction;
+        HeadlessInteraction interaction;
         QueuedMainThread mainThread;
         BatchEngine engine(workspace, mainThread, MakeWorkerSteps(readers, workspace.cdsDividendHistory));
         engine.SetMerge([&](const BatchJob &aJob) {
@@ -188,7 +161,7 @@ void BM_MergeDownloadedDividends(benchmark::State &aState)
     const int fresh = static_cast<int>(aState.range(0));
     TempData data;
     BenchClock clock;
-    SilentInteraction interaction;
+    HeadlessInteraction interaction;
     const Date start = DateFromCivil(2000, 1, 1);
 
     for (auto _ : aState) {

@@ -44,32 +44,6 @@ public:
     DateTime NowUtc() const override { return NowLocal(); }
 };
 
-class QuietInteraction final : public Interaction
-{
-public:
-    void ShowMessage(std::string_view) override {}
-    bool AskYesNo(std::string_view) override { return false; }
-    std::optional<std::string> Prompt(std::string_view, std::string_view, std::string_view) override
-    {
-        return std::nullopt;
-    }
-    std::optional<std::string> ChooseOpenFile(std::string_view) override { return std::nullopt; }
-    std::optional<std::string> ChooseSaveFile(std::string_view, std::string_view) override
-    {
-        return std::nullopt;
-    }
-    std::string ClipboardText() override { return {}; }
-    void SetClipboardText(std::string_view) override {}
-    void SetBusy(bool) override {}
-    void ShowProgress(std::string_view, bool) override {}
-    void SetProgressText(std::string_view) override {}
-    void SetProgressBar(int, int) override {}
-    bool ProgressCancelled() override { return false; }
-    void HideProgress() override {}
-    void OpenInBrowser(std::string_view) override {}
-    void ProcessEvents() override {}
-};
-
 class NoWeb final : public HttpClientFactory
 {
     class Client final : public HttpClient
@@ -283,7 +257,7 @@ void Startup(benchmark::State &aState)
 {
     const BenchFolder &folder = Folder(aState.range(0) != 0);
     const BenchClock clock;
-    QuietInteraction interaction;
+    HeadlessInteraction interaction;
     const NoWeb web;
     double growth = 0;
     for (auto _ : aState) {

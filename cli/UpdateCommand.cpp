@@ -41,43 +41,6 @@ BatchMode ModeOf(const std::string &aWhat)
     throw std::runtime_error("\"" + aWhat + "\" is not one of prices, dividends, both, history, info");
 }
 
-// Nobody answers a question here: every message goes to the error stream and every question is No.
-class ConsoleInteraction final : public Interaction
-{
-public:
-    explicit ConsoleInteraction(std::ostream &aErr)
-        : err_(aErr)
-    {}
-    void ShowMessage(std::string_view aText) override { err_ << aText << "\n"; }
-    bool AskYesNo(std::string_view aQuestion) override
-    {
-        err_ << aQuestion << " No\n";
-        return false;
-    }
-    std::optional<std::string> Prompt(std::string_view, std::string_view, std::string_view) override
-    {
-        return std::nullopt;
-    }
-    std::optional<std::string> ChooseOpenFile(std::string_view) override { return std::nullopt; }
-    std::optional<std::string> ChooseSaveFile(std::string_view, std::string_view) override
-    {
-        return std::nullopt;
-    }
-    std::string ClipboardText() override { return {}; }
-    void SetClipboardText(std::string_view) override {}
-    void SetBusy(bool) override {}
-    void ShowProgress(std::string_view, bool) override {}
-    void SetProgressText(std::string_view) override {}
-    void SetProgressBar(int, int) override {}
-    bool ProgressCancelled() override { return false; }
-    void HideProgress() override {}
-    void OpenInBrowser(std::string_view) override {}
-    void ProcessEvents() override {}
-
-private:
-    std::ostream &err_;
-};
-
 void OpenPortfolio(Workspace &aWorkspace, const std::optional<std::string> &aName)
 {
     const std::string name = aName.value_or(aWorkspace.Settings().LastPortfolio());
@@ -126,7 +89,7 @@ int Update(const UpdateRequest &aRequest, std::ostream &aErr)
     });
     calculator.Attach();
 
-    ConsoleInteraction interaction(aErr);
+    HeadlessInteraction interaction(&aErr);
     QueuedMainThread mainThread;
     BatchEngine engine(workspace, mainThread, MakeWorkerSteps(readers, workspace.cdsDividendHistory));
     ExchangeRates &conversions = *rates;

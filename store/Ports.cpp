@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <ostream>
 
 namespace perennia {
 namespace {
@@ -35,6 +36,19 @@ DateTime SystemClock::NowLocal() const
     std::tm local{};
     localtime_r(&seconds, &local);
     return DateTime{NowUtc().msecs + static_cast<int64_t>(local.tm_gmtoff) * 1000};
+}
+
+void HeadlessInteraction::ShowMessage(std::string_view aText)
+{
+    if (messages_ != nullptr)
+        *messages_ << aText << "\n";
+}
+
+bool HeadlessInteraction::AskYesNo(std::string_view aQuestion)
+{
+    if (messages_ != nullptr)
+        *messages_ << aQuestion << " No\n";
+    return false;
 }
 
 } // namespace perennia

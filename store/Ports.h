@@ -3,6 +3,7 @@
 #include "Value.h"
 
 #include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,41 @@ public:
     virtual void OpenInBrowser(std::string_view aAddress) = 0;
     // One pass of the user-interface event loop, so that a status text appears and clicks are served.
     virtual void ProcessEvents() = 0;
+};
+
+// Nobody in front of the program (the command-line tool, benchmarks): messages go to aMessages when one is
+// given, every question is answered No, every prompt and file choice is cancelled, the rest does nothing.
+class HeadlessInteraction final : public Interaction
+{
+public:
+    explicit HeadlessInteraction(std::ostream *aMessages = nullptr)
+        : messages_(aMessages)
+    {}
+
+    void ShowMessage(std::string_view aText) override;
+    bool AskYesNo(std::string_view aQuestion) override;
+    std::optional<std::string> Prompt(std::string_view, std::string_view, std::string_view) override
+    {
+        return std::nullopt;
+    }
+    std::optional<std::string> ChooseOpenFile(std::string_view) override { return std::nullopt; }
+    std::optional<std::string> ChooseSaveFile(std::string_view, std::string_view) override
+    {
+        return std::nullopt;
+    }
+    std::string ClipboardText() override { return {}; }
+    void SetClipboardText(std::string_view) override {}
+    void SetBusy(bool) override {}
+    void ShowProgress(std::string_view, bool) override {}
+    void SetProgressText(std::string_view) override {}
+    void SetProgressBar(int, int) override {}
+    bool ProgressCancelled() override { return false; }
+    void HideProgress() override {}
+    void OpenInBrowser(std::string_view) override {}
+    void ProcessEvents() override {}
+
+private:
+    std::ostream *messages_;
 };
 
 // Every rule that says "today", "yesterday" or "now" reads this clock, so tests fix the date.
