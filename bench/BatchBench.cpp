@@ -66,16 +66,27 @@ public:
         server_.new_task_queue = [] {
             return new httplib::ThreadPool(32);
         };
-        server_.Get("/finance", [this, aLatency](const httplib::Request &, httplib::Response &aResponse) {
-            const int now = ++inFlight_;
-            int most = mostInFlight_;
-            while (now > most && !mostInFlight_.compare_exchange_weak(most, now)) {
-            }
-            std::this_thread::sleep_for(aLatency);
-            aResponse.set_content("<meta itemprop=\"price\" content=\"42.50\" /> Currency in USD",
-                                  "text/html");
-            --inFlight_;
-        });
+        // The quote page of the classic price service and the chart service's answer, both after the latency.
+        const auto slowly = [this, aLatency](std::string aBody, std::string aType) {
+            return [this, aLatency, aBody, aType](const httplib::Request &, httplib::Response &aResponse) {
+                const int now = ++inFlight_;
+                int most = mostInFlight_;
+                while (now > most && !mostInFlight_.compare_exchange_weak(most, now)) {
+                }
+                std::this_thread::sleep_for(aLatency);
+                aResponse.set_content(aBody, aType);
+                --inFlight_;
+            };
+        };
+        server_.Get("/finance",
+                    slowly("<meta itemprop=\"price\" content=\"42.50\" /> Currency in USD", "text/html"));
+        server_.Get(
+            R"(/v8/finance/chart/.*)",
+            slowly(
+                R"({"chart":{"result":[{"meta":{"currency":"USD","regularMarketPrice":42.5,)"
+                R"("gmtoffset":-14400},"timestamp":[1728676801],"indicators":{"quote":[{"close":[42.5]}]}}],)"
+                R"("error":null}})",
+                "application/json"));
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running())
@@ -105,8 +116,15 @@ void BM_PriceBatchAgainstSlowServer(benchmark::State &aState)
     TempData data;
     BenchClock clock;
     CurlHttpClientFactory web;
+    // Argument 2: 0 the classic quote pages, 1 the chart service.
+    const bool chart = aState.range(2) == 1;
     SourceAddresses sources;
     sources.SetBase(Source::GoogleFinancePrice, server.Address());
+    sources.SetBase(Source::YahooChart, server.Address());
+    ServiceChoice services;
+    services.prices = chart ? PriceService::YahooChart : PriceService::GoogleFinance;
+    sources.SetServices(services);
+    aState.SetLabel(chart ? "chart service" : "quote pages");
 
     for (auto _ : aState) {
         aState.PauseTiming();
@@ -145,7 +163,8 @@ void BM_PriceBatchAgainstSlowServer(benchmark::State &aState)
     aState.counters["most_in_flight"] = server.MostInFlight();
 }
 BENCHMARK(BM_PriceBatchAgainstSlowServer)
-    ->Args({60, 200})
+    ->Args({60, 200, 0})
+    ->Args({60, 200, 1})
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
