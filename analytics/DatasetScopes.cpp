@@ -64,4 +64,12 @@ PositionScope::~PositionScope()
         dataset_.First();
 }
 
+size_t FieldPlace(const Dataset &aDataset, std::string_view aField)
+{
+    const int place = aDataset.FieldIndex(aField);
+    if (place < 0)
+        throw DatasetError(aDataset.Name() + " has no field \"" + std::string(aField) + "\"");
+    return static_cast<size_t>(place);
+}
+
 } // namespace perennia

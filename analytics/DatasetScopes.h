@@ -65,4 +65,7 @@ private:
     Dataset &dataset_;
 };
 
+// The place of aField among aDataset's fields; a DatasetError when the dataset has no such field.
+size_t FieldPlace(const Dataset &aDataset, std::string_view aField);
+
 } // namespace perennia

@@ -29,20 +29,12 @@ bool HasPrefix(std::string_view aTicker, std::string_view aPrefix)
 struct HistoryFields
 {
     explicit HistoryFields(const Dataset &aHistory)
-        : exDay(Place(aHistory, "ex_day"))
-        , payDay(Place(aHistory, "pay_day"))
-        , amount(Place(aHistory, "amount"))
-        , ticker(Place(aHistory, "ticker"))
-        , special(Place(aHistory, "special"))
+        : exDay(FieldPlace(aHistory, "ex_day"))
+        , payDay(FieldPlace(aHistory, "pay_day"))
+        , amount(FieldPlace(aHistory, "amount"))
+        , ticker(FieldPlace(aHistory, "ticker"))
+        , special(FieldPlace(aHistory, "special"))
     {}
-
-    static size_t Place(const Dataset &aDataset, std::string_view aField)
-    {
-        const int place = aDataset.FieldIndex(aField);
-        if (place < 0)
-            throw DatasetError(aDataset.Name() + " has no field \"" + std::string(aField) + "\"");
-        return static_cast<size_t>(place);
-    }
 
     size_t exDay;
     size_t payDay;
@@ -284,8 +276,8 @@ double CalculateDivIncrease(const DivIncreaseSources &aSources, int aYears, std:
         FilterScope measuredFilter(measured, portfolio ? "industry IS NULL or industry <> 'Cash'"
                                                        : "ticker = " + QuotedText(aTicker));
 
-        const size_t tickerField = HistoryFields::Place(measured, "ticker");
-        const size_t valueField = portfolio ? HistoryFields::Place(measured, "total_current_value") : 0;
+        const size_t tickerField = FieldPlace(measured, "ticker");
+        const size_t valueField = portfolio ? FieldPlace(measured, "total_current_value") : 0;
         for (size_t i = 0; i < measured.RecordCount(); ++i) {
             const Dataset::Record &row = measured.RecordAt(i);
             const double weight = portfolio ? NumberOf(row[valueField]) / marketTotal : 1.0;

@@ -30,14 +30,6 @@ struct Entry
     bool changed = false; // an existing row whose increase was set
 };
 
-size_t Place(const Dataset &aDataset, std::string_view aField)
-{
-    const int place = aDataset.FieldIndex(aField);
-    if (place < 0)
-        throw DatasetError(aDataset.Name() + " has no field \"" + std::string(aField) + "\"");
-    return static_cast<size_t>(place);
-}
-
 Date DateValue(const Value &aValue)
 {
     const auto *date = std::get_if<Date>(&aValue);
@@ -75,14 +67,14 @@ int RecordDividends(Dataset &aHistory, const std::vector<DownloadedDividend> &aD
 {
     if (aDividends.empty())
         return 0;
-    const size_t idField = Place(aHistory, "ID");
-    const size_t exDay = Place(aHistory, "ex_day");
-    const size_t payDay = Place(aHistory, "pay_day");
-    const size_t amount = Place(aHistory, "amount");
-    const size_t ticker = Place(aHistory, "ticker");
-    const size_t special = Place(aHistory, "special");
-    const size_t increase = Place(aHistory, "increase");
-    const size_t calcDate = Place(aHistory, "calc_date");
+    const size_t idField = FieldPlace(aHistory, "ID");
+    const size_t exDay = FieldPlace(aHistory, "ex_day");
+    const size_t payDay = FieldPlace(aHistory, "pay_day");
+    const size_t amount = FieldPlace(aHistory, "amount");
+    const size_t ticker = FieldPlace(aHistory, "ticker");
+    const size_t special = FieldPlace(aHistory, "special");
+    const size_t increase = FieldPlace(aHistory, "increase");
+    const size_t calcDate = FieldPlace(aHistory, "calc_date");
 
     const ControlsScope controls(aHistory);
     const PositionScope position(aHistory);

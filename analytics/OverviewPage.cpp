@@ -1,5 +1,7 @@
 #include "OverviewPage.h"
 
+#include "DatasetScopes.h"
+
 #include "AssetTotals.h"
 #include "ListColumns.h"
 #include "SymbolIndexes.h"
@@ -19,14 +21,6 @@
 
 namespace perennia {
 namespace {
-
-size_t Place(const Dataset &aDataset, std::string_view aField)
-{
-    const int place = aDataset.FieldIndex(aField);
-    if (place < 0)
-        throw DatasetError(aDataset.Name() + " has no field \"" + std::string(aField) + "\"");
-    return static_cast<size_t>(place);
-}
 
 // A holding of the My Assets list as the build needs it.
 struct Holding
@@ -57,13 +51,13 @@ std::unordered_map<std::string, Holding> ShownHoldings(const OverviewSources &aS
                                                        OverviewFigures *aFigures)
 {
     Dataset &cds = aSources.workspace.cds;
-    const size_t ticker = Place(cds, "ticker");
-    const size_t stocks = Place(cds, "stocks");
-    const size_t tax = Place(cds, "tax");
-    const size_t frequency = Place(cds, "dividend_frequency");
-    const size_t commissions = Place(cds, "commissions");
-    const size_t invested = Place(cds, "total_invested");
-    const size_t kind = Place(cds, "stock_type");
+    const size_t ticker = FieldPlace(cds, "ticker");
+    const size_t stocks = FieldPlace(cds, "stocks");
+    const size_t tax = FieldPlace(cds, "tax");
+    const size_t frequency = FieldPlace(cds, "dividend_frequency");
+    const size_t commissions = FieldPlace(cds, "commissions");
+    const size_t invested = FieldPlace(cds, "total_invested");
+    const size_t kind = FieldPlace(cds, "stock_type");
     std::unordered_map<std::string, Holding> holdings;
     for (const size_t row : aSources.myAssets.ShownRows(cds)) {
         const Dataset::Record &record = cds.RecordAt(row);
@@ -93,12 +87,12 @@ template<typename Visit>
 void ForHeldHistory(const Dataset &aHistory, std::unordered_map<std::string, Holding> &aHoldings,
                     Visit aVisit)
 {
-    const size_t ticker = Place(aHistory, "ticker");
-    const size_t exDay = Place(aHistory, "ex_day");
-    const size_t payDay = Place(aHistory, "pay_day");
-    const size_t amount = Place(aHistory, "amount");
-    const size_t special = Place(aHistory, "special");
-    const size_t increase = Place(aHistory, "increase");
+    const size_t ticker = FieldPlace(aHistory, "ticker");
+    const size_t exDay = FieldPlace(aHistory, "ex_day");
+    const size_t payDay = FieldPlace(aHistory, "pay_day");
+    const size_t amount = FieldPlace(aHistory, "amount");
+    const size_t special = FieldPlace(aHistory, "special");
+    const size_t increase = FieldPlace(aHistory, "increase");
     std::string key;
     const auto visit = [&](const Dataset::Record &aRow) {
         const auto *symbol = std::get_if<std::string>(&aRow[ticker]);

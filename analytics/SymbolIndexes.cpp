@@ -1,5 +1,7 @@
 #include "SymbolIndexes.h"
 
+#include "DatasetScopes.h"
+
 #include <DataPacket.h>
 #include <Dataset.h>
 #include <Text.h>
@@ -8,14 +10,6 @@
 
 namespace perennia {
 namespace {
-
-size_t Place(const Dataset &aDataset, std::string_view aField)
-{
-    const int place = aDataset.FieldIndex(aField);
-    if (place < 0)
-        throw DatasetError(aDataset.Name() + " has no field \"" + std::string(aField) + "\"");
-    return static_cast<size_t>(place);
-}
 
 // Every record of the dataset whatever its filter: in the order of its active index when it is not
 // filtered, else in the order the records were added (which the date sort below turns into index order).
@@ -52,9 +46,9 @@ TransactionIndex::TransactionIndex(Dataset &aTransactions)
 void TransactionIndex::Rebuild()
 {
     const Dataset &transactions = watch_.Watched();
-    const size_t symbolField = Place(transactions, "symbol");
-    const size_t dateField = Place(transactions, "buy_date");
-    const size_t sharesField = Place(transactions, "shares");
+    const size_t symbolField = FieldPlace(transactions, "symbol");
+    const size_t dateField = FieldPlace(transactions, "buy_date");
+    const size_t sharesField = FieldPlace(transactions, "shares");
     bySymbol_.clear();
     std::string key;
     ForEveryRecord(transactions, [&](const Dataset::Record &aRow) {
@@ -95,11 +89,11 @@ DividendIndex::DividendIndex(Dataset &aHistory)
 void DividendIndex::Rebuild()
 {
     const Dataset &history = watch_.Watched();
-    const size_t tickerField = Place(history, "ticker");
-    const size_t exDayField = Place(history, "ex_day");
-    const size_t payDayField = Place(history, "pay_day");
-    const size_t amountField = Place(history, "amount");
-    const size_t specialField = Place(history, "special");
+    const size_t tickerField = FieldPlace(history, "ticker");
+    const size_t exDayField = FieldPlace(history, "ex_day");
+    const size_t payDayField = FieldPlace(history, "pay_day");
+    const size_t amountField = FieldPlace(history, "amount");
+    const size_t specialField = FieldPlace(history, "special");
     byTicker_.clear();
     std::string key;
     ForEveryRecord(history, [&](const Dataset::Record &aRow) {

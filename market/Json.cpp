@@ -1,5 +1,7 @@
 #include "Json.h"
 
+#include <TextCodec.h>
+
 #include <charconv>
 
 namespace perennia {
@@ -170,25 +172,6 @@ private:
         return i == aText.size();
     }
 
-    static void AppendUtf8(std::string &aOut, unsigned aCode)
-    {
-        if (aCode < 0x80) {
-            aOut += static_cast<char>(aCode);
-        } else if (aCode < 0x800) {
-            aOut += static_cast<char>(0xC0 | (aCode >> 6));
-            aOut += static_cast<char>(0x80 | (aCode & 0x3F));
-        } else if (aCode < 0x10000) {
-            aOut += static_cast<char>(0xE0 | (aCode >> 12));
-            aOut += static_cast<char>(0x80 | ((aCode >> 6) & 0x3F));
-            aOut += static_cast<char>(0x80 | (aCode & 0x3F));
-        } else {
-            aOut += static_cast<char>(0xF0 | (aCode >> 18));
-            aOut += static_cast<char>(0x80 | ((aCode >> 12) & 0x3F));
-            aOut += static_cast<char>(0x80 | ((aCode >> 6) & 0x3F));
-            aOut += static_cast<char>(0x80 | (aCode & 0x3F));
-        }
-    }
-
     std::optional<unsigned> Hex4()
     {
         if (at_ + 4 > text_.size())
@@ -250,7 +233,7 @@ private:
                         return std::nullopt;
                     *code = 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00);
                 }
-                AppendUtf8(out, *code);
+                AppendUtf8(out, static_cast<char32_t>(*code));
                 break;
             }
             default:
