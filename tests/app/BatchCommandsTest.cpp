@@ -131,6 +131,27 @@ TEST_F(BatchCommandsTest, UpdateNowShowsProcessingUntilTheMergeAndRefusesASecond
     EXPECT_EQ(label->text(), QStringLiteral("Last updated at 06/05/2024 09:30:00"));
 }
 
+TEST_F(BatchCommandsTest, TheStartUpBatchesFindTheTelAvivSecurityNumbersOfTheDataFoldersTable)
+{
+    test::WritePortfolio(Data(), "Income",
+                         {{{"ticker", Value(std::string("TLV:TEVA"))},
+                           {"industry", Value(std::string("Israeli Stock"))},
+                           {"stock_type", Value(int64_t{1})},
+                           {"stocks", Value(10.0)}}},
+                         {});
+    PortfolioSettings(Data() / "Income").SetAutoUpdatePortfolioPrice(false);
+    PortfolioSettings(Data() / "Income").SetAutoUpdateDiv(true);
+    WriteFileAtomically(Data() / "TelAvivSecurities.csv",
+                        "ID,stock_name,stock_code,google_code,stock_full_name\n1,טבע,629014,TLV:TEVA,טבע\n");
+    Open();
+
+    const std::vector<std::string> requests = web.Requests();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const std::string &aAddress) {
+        return aAddress.find("stockdetails.aspx") != std::string::npos
+               && aAddress.find("inp_pid=629014&") != std::string::npos;
+    })) << "the start-up dividend batch asked the trading site for security 629014";
+}
+
 // The menus' batch commands over a portfolio whose start-up runs no batch.
 class MenuCommandsTest : public BatchCommandsTest
 {
