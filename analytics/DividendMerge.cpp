@@ -147,18 +147,15 @@ int RecordDividends(Dataset &aHistory, const std::vector<DownloadedDividend> &aD
         return 0;
     }
 
-    Packet packet = aHistory.ToPacket();
-    std::unordered_map<int64_t, size_t> rowOfId;
-    for (size_t i = 0; i < packet.rows.size(); ++i)
-        if (const auto *id = std::get_if<int64_t>(&packet.rows[i][idField]))
-            rowOfId.emplace(*id, i);
+    // The stored rows stay where they are: only the increases that changed and the new rows go in.
+    std::vector<std::pair<int64_t, Value>> increases;
     std::vector<const Entry *> fresh(added, nullptr);
     for (const auto &[symbol, rows] : bySymbol) {
         for (const Entry &row : rows) {
             if (row.id < 0)
                 fresh[row.order] = &row;
             else if (row.changed)
-                packet.rows[rowOfId.at(row.id)][increase] = row.increase;
+                increases.emplace_back(row.id, row.increase);
         }
     }
     // Identities stay within the file's 32-bit range: refuse the merge rather than wrap.
@@ -167,6 +164,8 @@ int RecordDividends(Dataset &aHistory, const std::vector<DownloadedDividend> &aD
     if (!fresh.empty() && nextId + static_cast<int64_t>(fresh.size()) - 1 > kLargestId)
         throw DatasetError(aHistory.Name() + ": no identity is left for " + std::to_string(fresh.size())
                            + " new dividends");
+    std::vector<Dataset::Record> records;
+    records.reserve(fresh.size());
     for (const Entry *row : fresh) {
         Dataset::Record values(aHistory.Fields().size());
         values[idField] = Value(int64_t{nextId++});
@@ -177,10 +176,9 @@ int RecordDividends(Dataset &aHistory, const std::vector<DownloadedDividend> &aD
         values[special] = row->payment.special;
         values[increase] = row->increase;
         values[calcDate] = row->calcDate;
-        packet.rows.push_back(std::move(values));
+        records.push_back(std::move(values));
     }
-    packet.autoIncValue = static_cast<int32_t>(std::min(nextId, kLargestId));
-    aHistory.TakePacketData(std::move(packet));
+    aHistory.MergeRecords("increase", increases, std::move(records), std::min(nextId, kLargestId));
     return static_cast<int>(added);
 }
 
