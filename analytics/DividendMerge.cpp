@@ -22,7 +22,7 @@ namespace {
 struct Entry
 {
     DividendPayment payment;
-    std::string ticker;
+    const std::string *ticker = nullptr; // new rows: the downloaded dividend's, which outlives the merge
     Value increase;
     Value calcDate;
     int64_t id = -1;      // an existing row's identity; -1 for a new row
@@ -82,6 +82,9 @@ int RecordDividends(Dataset &aHistory, const std::vector<DownloadedDividend> &aD
 
     // Each symbol's rows in the history's order, as a filter on the symbol would show them.
     std::unordered_map<std::string, std::vector<Entry>> bySymbol;
+    // Symbols whose rows are newest first, as the history's own order keeps them; their places are found
+    // by halving instead of by walking every row.
+    std::unordered_map<const std::vector<Entry> *, bool> newestFirst;
     for (const DownloadedDividend &dividend : aDividends)
         bySymbol.try_emplace(ToUpperAscii(dividend.ticker));
     for (size_t i = 0; i < aHistory.RecordCount(); ++i) {
@@ -102,6 +105,12 @@ int RecordDividends(Dataset &aHistory, const std::vector<DownloadedDividend> &aD
                                  false});
     }
 
+    const auto newerFirst = [](const Entry &aLeft, const Entry &aRight) {
+        return aLeft.payment.exDay > aRight.payment.exDay;
+    };
+    for (const auto &[symbol, rows] : bySymbol)
+        newestFirst[&rows] = std::is_sorted(rows.begin(), rows.end(), newerFirst);
+
     const Date yesterday{aClock.Today().day - 1};
     size_t added = 0;
     for (const DownloadedDividend &dividend : aDividends) {
@@ -110,19 +119,28 @@ int RecordDividends(Dataset &aHistory, const std::vector<DownloadedDividend> &aD
         const DividendPayment &payment = dividend.payment;
         if (IsDuplicate(rows, israeli, payment))
             continue;
-        Entry entry{payment, dividend.ticker, {}, {}, -1, added++, false};
+        Entry entry{payment, &dividend.ticker, {}, {}, -1, added++, false};
         if (IsForeignSymbol(dividend.ticker) && payment.payDay > yesterday)
             entry.calcDate = yesterday;
         // Newest ex-day first; a new row goes after the rows of the same ex-day, as it is recorded later.
-        const auto at = std::find_if(rows.begin(), rows.end(), [&payment](const Entry &aRow) {
-            return aRow.payment.exDay < payment.exDay;
-        });
+        const auto isNewer = [&payment](const Entry &aRow) {
+            return aRow.payment.exDay > payment.exDay;
+        };
+        const bool sorted = newestFirst[&rows];
+        const auto sameDay = sorted ? std::partition_point(rows.begin(), rows.end(), isNewer) : rows.begin();
+        const auto at = sorted ? std::partition_point(
+                            sameDay, rows.end(),
+                            [&payment](const Entry &aRow) { return aRow.payment.exDay == payment.exDay; })
+                               : std::find_if(rows.begin(), rows.end(), [&payment](const Entry &aRow) {
+                                     return aRow.payment.exDay < payment.exDay;
+                                 });
+        const auto from = static_cast<size_t>(sameDay - rows.begin());
         rows.insert(at, std::move(entry));
 
         if (rows.size() < 2)
             continue;
         size_t found = rows.size();
-        for (size_t i = 0; i < rows.size(); ++i) {
+        for (size_t i = from; i < rows.size(); ++i) {
             if (rows[i].payment.exDay == payment.exDay && rows[i].payment.special == payment.special) {
                 found = i;
                 break;
@@ -172,7 +190,7 @@ int RecordDividends(Dataset &aHistory, const std::vector<DownloadedDividend> &aD
         values[exDay] = row->payment.exDay;
         values[payDay] = row->payment.payDay;
         values[amount] = row->payment.amount;
-        values[ticker] = row->ticker;
+        values[ticker] = *row->ticker;
         values[special] = row->payment.special;
         values[increase] = row->increase;
         values[calcDate] = row->calcDate;
