@@ -22,7 +22,7 @@ namespace {
 struct Entry
 {
     DividendPayment payment;
-    std::string ticker;
+    const std::string *ticker = nullptr; // new rows: the downloaded dividend's, which outlives the merge
     Value increase;
     Value calcDate;
     int64_t id = -1;      // an existing row's identity; -1 for a new row
@@ -82,6 +82,9 @@ int RecordDividends(Dataset &aHistory, const std::vector<DownloadedDividend> &aD
 
     // Each symbol's rows in the history's order, as a filter on the symbol would show them.
     std::unordered_map<std::string, std::vector<Entry>> bySymbol;
+    // Symbols whose rows are newest first, as the history's own order keeps them; their places are found
+    // by halving instead of by walking every row.
+    std::unordered_map<const std::vector<Entry> *, bool> newestFirst;
     for (const DownloadedDividend &dividend : aDividends)
         bySymbol.try_emplace(ToUpperAscii(dividend.ticker));
     for (size_t i = 0; i < aHistory.RecordCount(); ++i) {
@@ -102,6 +105,12 @@ int RecordDividends(Dataset &aHistory, const std::vector<DownloadedDividend> &aD
                                  false});
     }
 
+    const auto newerFirst = [](const Entry &aLeft, const Entry &aRight) {
+        return aLeft.payment.exDay > aRight.payment.exDay;
+    };
+    for (const auto &[symbol, rows] : bySymbol)
+        newestFirst[&rows] = std::is_sorted(rows.begin(), rows.end(), newerFirst);
+
     const Date yesterday{aClock.Today().day - 1};
     size_t added = 0;
     for (const DownloadedDividend &dividend : aDividends) {
@@ -110,19 +119,28 @@ int RecordDividends(Dataset &aHistory, const std::vector<DownloadedDividend> &aD
         const DividendPayment &payment = dividend.payment;
         if (IsDuplicate(rows, israeli, payment))
             continue;
-        Entry entry{payment, dividend.ticker, {}, {}, -1, added++, false};
+        Entry entry{payment, &dividend.ticker, {}, {}, -1, added++, false};
         if (IsForeignSymbol(dividend.ticker) && payment.payDay > yesterday)
             entry.calcDate = yesterday;
         // Newest ex-day first; a new row goes after the rows of the same ex-day, as it is recorded later.
-        const auto at = std::find_if(rows.begin(), rows.end(), [&payment](const Entry &aRow) {
-            return aRow.payment.exDay < payment.exDay;
-        });
+        const auto isNewer = [&payment](const Entry &aRow) {
+            return aRow.payment.exDay > payment.exDay;
+        };
+        const bool sorted = newestFirst[&rows];
+        const auto sameDay = sorted ? std::partition_point(rows.begin(), rows.end(), isNewer) : rows.begin();
+        const auto at = sorted ? std::partition_point(
+                            sameDay, rows.end(),
+                            [&payment](const Entry &aRow) { return aRow.payment.exDay == payment.exDay; })
+                               : std::find_if(rows.begin(), rows.end(), [&payment](const Entry &aRow) {
+                                     return aRow.payment.exDay < payment.exDay;
+                                 });
+        const auto from = static_cast<size_t>(sameDay - rows.begin());
         rows.insert(at, std::move(entry));
 
         if (rows.size() < 2)
             continue;
         size_t found = rows.size();
-        for (size_t i = 0; i < rows.size(); ++i) {
+        for (size_t i = from; i < rows.size(); ++i) {
             if (rows[i].payment.exDay == payment.exDay && rows[i].payment.special == payment.special) {
                 found = i;
                 break;
@@ -147,18 +165,15 @@ int RecordDividends(Dataset &aHistory, const std::vector<DownloadedDividend> &aD
         return 0;
     }
 
-    Packet packet = aHistory.ToPacket();
-    std::unordered_map<int64_t, size_t> rowOfId;
-    for (size_t i = 0; i < packet.rows.size(); ++i)
-        if (const auto *id = std::get_if<int64_t>(&packet.rows[i][idField]))
-            rowOfId.emplace(*id, i);
+    // The stored rows stay where they are: only the increases that changed and the new rows go in.
+    std::vector<std::pair<int64_t, Value>> increases;
     std::vector<const Entry *> fresh(added, nullptr);
     for (const auto &[symbol, rows] : bySymbol) {
         for (const Entry &row : rows) {
             if (row.id < 0)
                 fresh[row.order] = &row;
             else if (row.changed)
-                packet.rows[rowOfId.at(row.id)][increase] = row.increase;
+                increases.emplace_back(row.id, row.increase);
         }
     }
     // Identities stay within the file's 32-bit range: refuse the merge rather than wrap.
@@ -167,20 +182,21 @@ int RecordDividends(Dataset &aHistory, const std::vector<DownloadedDividend> &aD
     if (!fresh.empty() && nextId + static_cast<int64_t>(fresh.size()) - 1 > kLargestId)
         throw DatasetError(aHistory.Name() + ": no identity is left for " + std::to_string(fresh.size())
                            + " new dividends");
+    std::vector<Dataset::Record> records;
+    records.reserve(fresh.size());
     for (const Entry *row : fresh) {
         Dataset::Record values(aHistory.Fields().size());
         values[idField] = Value(int64_t{nextId++});
         values[exDay] = row->payment.exDay;
         values[payDay] = row->payment.payDay;
         values[amount] = row->payment.amount;
-        values[ticker] = row->ticker;
+        values[ticker] = *row->ticker;
         values[special] = row->payment.special;
         values[increase] = row->increase;
         values[calcDate] = row->calcDate;
-        packet.rows.push_back(std::move(values));
+        records.push_back(std::move(values));
     }
-    packet.autoIncValue = static_cast<int32_t>(std::min(nextId, kLargestId));
-    aHistory.TakePacketData(std::move(packet));
+    aHistory.MergeRecords("increase", increases, std::move(records), std::min(nextId, kLargestId));
     return static_cast<int>(added);
 }
 

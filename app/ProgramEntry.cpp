@@ -1,5 +1,6 @@
 #include "ProgramEntry.h"
 
+#include "LocalWebServer.h"
 #include "QtInteraction.h"
 #include "QtText.h"
 #include "Screenshots.h"
@@ -152,6 +153,13 @@ int RunPerennia(int aArgc, char **aArgv)
             folderLock = std::make_unique<InstanceLock>(DataFolderLockFile(dataFolder));
     };
     lockFolder();
+    // The screenshot run reads the web from a server of its own on this machine; it outlives the window,
+    // whose batch may still be waiting for it when the window goes.
+    std::unique_ptr<LocalWebServer> screenshotWeb;
+    if (options.screenshotFolder) {
+        screenshotWeb = std::make_unique<LocalWebServer>();
+        PointSourcesAt(dataFolder, programFolder, screenshotWeb->Address());
+    }
     SystemClock clock;
     TfrmMain window(dataFolder, programFolder, programFileName, clock);
     application.SetReporter(&window.Reporter());
@@ -159,7 +167,7 @@ int RunPerennia(int aArgc, char **aArgv)
         return 0;
     lockFolder();
     if (options.screenshotFolder)
-        return TakeScreenshots(window, ToQString(*options.screenshotFolder));
+        return TakeScreenshots(window, ToQString(*options.screenshotFolder), screenshotWeb.get());
     window.show();
     const int result = QApplication::exec();
     application.SetReporter(nullptr);

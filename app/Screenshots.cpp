@@ -2,9 +2,19 @@
 
 #include "DataGrid.h"
 #include "DimOverlay.h"
+#include "LocalWebServer.h"
 #include "PromptDialog.h"
+#include "QtText.h"
 #include "TfrmMain.h"
 #include "TfrmSplash.h"
+
+#include <BatchCommands.h>
+#include <BatchEngine.h>
+#include <Dataset.h>
+#include <Schema.h>
+#include <Settings.h>
+#include <Sources.h>
+#include <Workspace.h>
 
 #include <QApplication>
 #include <QDir>
@@ -16,6 +26,7 @@
 #include <QTableView>
 #include <QTextStream>
 #include <QThread>
+#include <QToolButton>
 
 #include <cstdio>
 
@@ -59,15 +70,85 @@ public:
         }
     }
     bool Failed() const { return failed_; }
+    void Fail() { failed_ = true; }
 
 private:
     QString folder_;
     bool failed_ = false;
 };
 
+// Symbols for a batch over a screener that is still empty (a fresh data folder); they stay in memory.
+constexpr const char *kSampleSymbols[] = {
+    "KO", "PG",  "JNJ", "PEP", "MMM", "T",   "VZ", "XOM", "CVX", "MCD", "WMT", "IBM", "O",   "ABBV", "MO",
+    "PM", "KMB", "CL",  "GIS", "SO",  "DUK", "ED", "TGT", "LOW", "ADP", "ITW", "EMR", "CAT", "HD",   "CSCO"};
+
+bool WaitFor(const std::function<bool()> &aDone, int aMilliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!aDone()) {
+        if (timer.elapsed() > aMilliseconds)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+// The "Processing (N)..." entry of the navigation pane, drawn while N counts down: a price and dividend
+// batch over the screener, every request of which the local server answers late.
+void ShootBatch(TfrmMain &aWindow, LocalWebServer &aWeb, Writer &aWriter)
+{
+    Dataset &screener = aWindow.Work().cdsScreener;
+    if (screener.RecordCount() == 0) {
+        for (const char *symbol : kSampleSymbols) {
+            screener.Append();
+            screener.Set("ticker", Value(std::string(symbol)));
+            screener.Set("stock_type", Value(int64_t{REGULAR}));
+            screener.Post();
+        }
+    }
+    aWeb.SetDelay(std::chrono::milliseconds(600));
+    aWindow.ShowPanel(TfrmMain::Panel::Portfolio);
+    aWindow.StartBatchCommand(static_cast<int>(BatchCommand::ScreenerPriceDividends));
+    auto *entry = aWindow.findChild<QToolButton *>(QStringLiteral("dxNavBar1Processing"));
+    const int total = aWindow.Work().ItemsRemaining;
+    // Some symbols done, others still waiting: the caption counts down.
+    const bool countingDown = entry != nullptr
+                              && WaitFor(
+                                  [&] {
+                                      const QString caption = entry->text();
+                                      const int remaining = aWindow.Work().ItemsRemaining;
+                                      return remaining > 0 && remaining < total
+                                             && caption.startsWith(QStringLiteral("Processing ("))
+                                             && caption != ToQString(ProcessingCaption(total));
+                                  },
+                                  30000);
+    if (countingDown) {
+        Settle();
+        aWriter.Save(aWindow, QStringLiteral("07-processing-entry"));
+    } else {
+        std::fprintf(stderr, "The batch of the screenshot did not count down\n");
+        aWriter.Fail();
+    }
+    // Nothing of the batch is kept: it is cancelled, and the window waits for the workers in flight when
+    // it goes.
+    aWeb.SetDelay(std::chrono::milliseconds(0));
+    aWindow.Batch().RequestCancel();
+}
+
 } // namespace
 
-int TakeScreenshots(TfrmMain &aWindow, const QString &aFolder)
+void PointSourcesAt(const std::filesystem::path &aDataFolder, const std::filesystem::path &aProgramFolder,
+                    const std::string &aAddress)
+{
+    std::filesystem::create_directories(aDataFolder);
+    GlobalSettings settings(aDataFolder, aProgramFolder);
+    for (std::size_t i = 0; i < kSourceCount; ++i)
+        settings.SetSourceAddress(InfoOf(static_cast<Source>(i)).settingKey, aAddress);
+}
+
+int TakeScreenshots(TfrmMain &aWindow, const QString &aFolder, LocalWebServer *aWeb)
 {
     if (!QDir().mkpath(aFolder)) {
         std::fprintf(stderr, "Cannot create %s\n", qPrintable(aFolder));
@@ -134,6 +215,9 @@ int TakeScreenshots(TfrmMain &aWindow, const QString &aFolder)
     writer.Save(prompt, QStringLiteral("06-prompt-dialog"));
     prompt.reject();
     Settle();
+
+    if (aWeb != nullptr)
+        ShootBatch(aWindow, *aWeb, writer);
 
     QTextStream(stdout) << "Screenshots written to " << aFolder << Qt::endl;
     return writer.Failed() ? 1 : 0;

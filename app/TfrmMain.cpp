@@ -23,6 +23,7 @@
 #include <Greeting.h>
 #include <ListColumns.h>
 #include <PendingOperations.h>
+#include <ScreenerMenu.h>
 #include <WindowPlacement.h>
 
 #include <BatchEngine.h>
@@ -36,6 +37,7 @@
 #include <Ports.h>
 #include <PriceReader.h>
 #include <Settings.h>
+#include <SymbolListImport.h>
 #include <Workspace.h>
 
 #include <QCheckBox>
@@ -186,6 +188,12 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
             [this] { StartBatchCommand(static_cast<int>(BatchCommand::UpdateDividends)); });
     connect(settingsPage_, &SettingsPage::HistoryClicked, this,
             [this] { StartBatchCommand(static_cast<int>(BatchCommand::RetrieveHistory)); });
+    // The Overview and Dividends History pages are not built yet: until they are, a refresh rebuilds what
+    // the shown page has (its greeting) as a page change does.
+    refreshPage_ = [this](int aPage) {
+        if (CurrentPanel() == Panel::Portfolio && dashboard_->currentIndex() == aPage)
+            dxLayoutControl1Group_RootTabChanging(aPage);
+    };
     // Set up last: the display follows the engine from now on.
     batch_->SetDisplayChanged([this](const BatchJob *aFinished) { BatchDisplayChanged(aFinished); });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &TfrmMain::ApplicationStateChanged);
@@ -405,7 +413,9 @@ QWidget *TfrmMain::BuildListPanel()
     menu->setObjectName(QStringLiteral("btnScreenerMenu"));
     menu->setToolTip(QStringLiteral("Edit selected stock"));
     bar->addWidget(menu);
-    menu->setMenu(BuildScreenerMenu(menu));
+    // Opened by hand: over an empty list it stays shut.
+    pmScreener_ = BuildScreenerMenu(menu);
+    connect(menu, &QPushButton::clicked, this, [this, menu] { ScreenerMenuClick(menu); });
     layout->addLayout(bar);
     grdScreener_ = new DataGrid(workspace_->cdsScreener, ScreenerList(), screenerView_, panel);
     grdScreener_->setObjectName(QStringLiteral("grdScreener"));
@@ -468,7 +478,9 @@ StartupSequence::Outcome TfrmMain::StartUp()
                              {*calculator_, *web_, batch_.get(), ratesReady}, programFileName_);
     if (ownInteraction_)
         ownInteraction_->ProgressWindow().SetOwnTaskbarEntry(true);
+    startingUp_ = true;
     const StartupSequence::Outcome outcome = sequence.Run();
+    startingUp_ = false;
     if (ownInteraction_)
         ownInteraction_->ProgressWindow().SetOwnTaskbarEntry(false);
     rates_ = sequence.TakeExchangeRates();
@@ -523,6 +535,13 @@ QMenu *TfrmMain::BuildHoldingsMenu(QWidget *aParent)
                 [this, command] { StartBatchCommand(static_cast<int>(command)); });
         batchActions_.push_back(entry);
     }
+    QMenu *history = menu->addMenu(QStringLiteral("Dividend history"));
+    QAction *redownload
+        = history->addAction(QStringLiteral("Delete and re-download history for selected stock"));
+    connect(redownload, &QAction::triggered, this, [this] { RedownloadHistoryClick(false); });
+    connect(menu, &QMenu::aboutToShow, this, [this, history] {
+        history->setEnabled(CurrentPanel() == Panel::Portfolio && dashboard_->currentIndex() == 2);
+    });
     return menu;
 }
 
@@ -540,7 +559,55 @@ QMenu *TfrmMain::BuildScreenerMenu(QWidget *aParent)
                 [this, command] { StartBatchCommand(static_cast<int>(command)); });
         batchActions_.push_back(entry);
     }
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("Import list of symbols (not CSV)")), &QAction::triggered, this,
+            [this] { ImportSymbolListClick(false); });
+    connect(menu->addAction(QStringLiteral("Import a CSV list of symbols")), &QAction::triggered, this,
+            [this] { ImportSymbolListClick(true); });
+    connect(menu->addAction(QStringLiteral("Delete and re-download history for selected stock")),
+            &QAction::triggered, this, [this] { RedownloadHistoryClick(true); });
     return menu;
+}
+
+void TfrmMain::ScreenerMenuClick(QWidget *aButton)
+{
+    try {
+        if (!ScreenerMenuMayOpen(screenerView_, workspace_->cdsScreener, *interaction_))
+            return;
+    } catch (const std::exception &error) {
+        reporter_->BugReportHandler(error.what());
+        return;
+    }
+    pmScreener_->popup(aButton->mapToGlobal(QPoint(0, aButton->height())));
+}
+
+void TfrmMain::ImportSymbolListClick(bool aCsv)
+{
+    if (!readers_)
+        return;
+    try {
+        ImportSymbolList(aCsv, *batch_, *workspace_, *interaction_, [this](std::string_view aSymbol) {
+            return readers_->info.GetNameAndIndustryAndType(aSymbol);
+        });
+    } catch (const std::exception &error) {
+        reporter_->BugReportHandler(error.what());
+    }
+}
+
+void TfrmMain::RedownloadHistoryClick(bool aFromScreener)
+{
+    try {
+        Dataset &list = aFromScreener ? workspace_->cdsScreener : workspace_->cdsDividendHistory;
+        if (RedownloadHistoryOfCurrentRow(list, *batch_, *workspace_, *interaction_) && !aFromScreener)
+            refreshPage_(2);
+    } catch (const std::exception &error) {
+        reporter_->BugReportHandler(error.what());
+    }
+}
+
+void TfrmMain::SetPageRefresh(std::function<void(int)> aRefresh)
+{
+    refreshPage_ = std::move(aRefresh);
 }
 
 void TfrmMain::StartBatchCommand(int aCommand)
@@ -568,8 +635,13 @@ void TfrmMain::BatchDisplayChanged(const BatchJob *aFinished)
     for (QToolButton *link : PortfolioLinks())
         link->setEnabled(switching || link->text() == current);
     lnkAllPortfolios_->setEnabled(switching);
-    if (aFinished != nullptr)
-        ShowLastUpdateTimes();
+    if (aFinished == nullptr)
+        return;
+    ShowLastUpdateTimes();
+    const std::optional<int> page = PageToRefreshAfterBatch(aFinished->mode, dashboard_->currentIndex(),
+                                                            CurrentPanel() == Panel::List, startingUp_);
+    if (page && refreshPage_)
+        refreshPage_(*page);
 }
 
 void TfrmMain::closeEvent(QCloseEvent *aEvent)

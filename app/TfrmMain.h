@@ -9,6 +9,7 @@
 #include <QMainWindow>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -77,6 +78,9 @@ public:
     BatchEngine &Batch() { return *batch_; }
     // Starts one of the batch commands of the portfolio and the screener (a menu entry or a button).
     void StartBatchCommand(int aCommand);
+    // What rebuilds a dashboard page (its code) after a batch changed what it shows; the pages replace the
+    // window's own refresh with theirs.
+    void SetPageRefresh(std::function<void(int aPageCode)> aRefresh);
     // The exchange-rate object of the running program; null until the start-up made it.
     ExchangeRates *Rates() const { return rates_.get(); }
     QTabWidget &Dashboard() const { return *dashboard_; }
@@ -138,6 +142,9 @@ private:
     void BatchDisplayChanged(const BatchJob *aFinished);
     QMenu *BuildHoldingsMenu(QWidget *aParent);
     QMenu *BuildScreenerMenu(QWidget *aParent);
+    void ScreenerMenuClick(QWidget *aButton);
+    void ImportSymbolListClick(bool aCsv);
+    void RedownloadHistoryClick(bool aFromScreener);
 
     std::unique_ptr<Workspace> workspace_;
     std::unique_ptr<QtInteraction> ownInteraction_;
@@ -154,6 +161,8 @@ private:
     // Goes before the main thread hand-back and the workspace it works on.
     std::unique_ptr<BatchEngine> batch_;
     std::vector<QAction *> batchActions_;
+    std::function<void(int)> refreshPage_;
+    bool startingUp_ = false;
     DimOverlay *dimOverlay_;
     GridView screenerView_{std::string(kScreenerGrid)};
     GridView myAssetsView_{std::string(kPortfolioGrid)};
@@ -175,6 +184,7 @@ private:
     QToolButton *lnkManage_ = nullptr;
     QToolButton *lnkDefault_ = nullptr;
     QMenu *allPortfoliosMenu_ = nullptr;
+    QMenu *pmScreener_ = nullptr;
 
     QLabel *lblGreeting_ = nullptr;
     QComboBox *icbCurrencyPortfolio_ = nullptr;

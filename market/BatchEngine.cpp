@@ -272,20 +272,40 @@ void BatchEngine::Notify(const BatchJob *aFinished)
         displayChanged_(aFinished);
 }
 
-Dataset *BatchEngine::PrepareProcess(bool aForScreener, const GridView &aShown, Interaction &aInteraction)
+bool BatchEngine::BeginProcess(Interaction &aInteraction)
 {
     if (processing_) {
         aInteraction.ShowMessage(kWaitForCurrentProcess);
-        return nullptr;
+        return false;
     }
     processing_ = true;
     started_ = false;
     caption_ = kProcessingCaption;
     Notify(nullptr);
+    workspace_.cdsDividendHistory4Process.EmptyDataset();
+    workspace_.cds4Process.EmptyDataset();
+    return true;
+}
+
+void BatchEngine::AbandonProcess()
+{
+    if (!processing_ || started_)
+        return;
+    Dataset &process = workspace_.cds4Process;
+    if (process.State() != DatasetState::Browse)
+        process.Cancel();
+    process.EmptyDataset();
+    workspace_.cdsDividendHistory4Process.EmptyDataset();
+    processing_ = false;
+    Notify(nullptr);
+}
+
+Dataset *BatchEngine::PrepareProcess(bool aForScreener, const GridView &aShown, Interaction &aInteraction)
+{
+    if (!BeginProcess(aInteraction))
+        return nullptr;
 
     Dataset &process = workspace_.cds4Process;
-    workspace_.cdsDividendHistory4Process.EmptyDataset();
-    process.EmptyDataset();
     Dataset &target = aForScreener ? workspace_.cdsScreener : workspace_.cds;
 
     // Field places of the target that the working copy also has, the first field (ID) excepted.
@@ -310,10 +330,7 @@ Dataset *BatchEngine::PrepareProcess(bool aForScreener, const GridView &aShown, 
             process.Post();
         }
     } catch (...) {
-        if (process.State() != DatasetState::Browse)
-            process.Cancel();
-        processing_ = false;
-        Notify(nullptr);
+        AbandonProcess();
         throw;
     }
     return &target;

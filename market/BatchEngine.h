@@ -130,6 +130,12 @@ public:
     // aShown shows of the target (cdsScreener for the screener, else cds without its "Cash" rows), every
     // field but the first whose name cds4Process has. Returns the target.
     Dataset *PrepareProcess(bool aForScreener, const GridView &aShown, Interaction &aInteraction);
+    // The first two steps of PrepareProcess, for the commands that make the working rows themselves (the
+    // symbol-list import, the history re-download): with a batch already running shows
+    // kWaitForCurrentProcess and returns false; otherwise shows the entry and empties both working datasets.
+    bool BeginProcess(Interaction &aInteraction);
+    // Hides the entry of a batch that was begun but will not start: its working rows could not be made.
+    void AbandonProcess();
 
     // The coordinator's Create: takes the symbols of cds4Process that are not cash, sets ItemsRemaining
     // and BatchRunning, and starts the coordinator thread at once. Call after PrepareProcess.

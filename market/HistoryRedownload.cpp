@@ -1,6 +1,10 @@
 #include "HistoryRedownload.h"
 
+#include "BatchEngine.h"
+
 #include <Dataset.h>
+#include <Ports.h>
+#include <Workspace.h>
 
 #include <string>
 
@@ -71,6 +75,29 @@ std::size_t PrepareHistoryRedownload(Dataset &aHistory, Dataset &aScreener, Data
         aProcess.Post();
     }
     return removed;
+}
+
+bool ClearAndRedownloadDivHistory(std::string_view aSymbol, bool aQuiet, BatchEngine &aEngine,
+                                  Workspace &aWorkspace, Interaction &aInteraction)
+{
+    if (aEngine.Processing()) {
+        aInteraction.ShowMessage(kWaitForCurrentProcess);
+        return false;
+    }
+    if (!aQuiet
+        && !aInteraction.AskYesNo("Clear and re-download dividend history for " + std::string(aSymbol) + "?"))
+        return false;
+    if (!aEngine.BeginProcess(aInteraction))
+        return false;
+    try {
+        PrepareHistoryRedownload(aWorkspace.cdsDividendHistory, aWorkspace.cdsScreener,
+                                 aWorkspace.cds4Process, aWorkspace.cdsDividendHistory4Process, aSymbol);
+    } catch (...) {
+        aEngine.AbandonProcess();
+        throw;
+    }
+    aEngine.Start(BatchMode::History, {}, aWorkspace.cdsScreener, {});
+    return true;
 }
 
 } // namespace perennia

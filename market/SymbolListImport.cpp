@@ -1,7 +1,13 @@
 #include "SymbolListImport.h"
 
+#include "BatchEngine.h"
+
+#include <AtomicFile.h>
 #include <Dataset.h>
+#include <Ports.h>
+#include <Settings.h>
 #include <Text.h>
+#include <Workspace.h>
 
 #include <algorithm>
 
@@ -70,6 +76,44 @@ std::size_t FillImportedSymbols(const std::vector<std::string> &aEntries, Datase
         ++added;
     }
     return added;
+}
+
+bool ImportSymbolList(bool aCsv, BatchEngine &aEngine, Workspace &aWorkspace, Interaction &aInteraction,
+                      const SymbolLookup &aLookup)
+{
+    if (aEngine.Processing()) {
+        aInteraction.ShowMessage(kWaitForCurrentProcess);
+        return false;
+    }
+    const std::optional<std::string> file = aInteraction.ChooseOpenFile(kSymbolListFileTypes);
+    if (!file)
+        return false;
+    if (!aEngine.BeginProcess(aInteraction))
+        return false;
+
+    Dataset &screener = aWorkspace.cdsScreener;
+    const Dataset::Bookmark current = screener.GetBookmark();
+    aInteraction.SetBusy(true);
+    screener.DisableControls();
+    const auto restore = [&] {
+        if (!screener.GotoBookmark(current))
+            screener.First();
+        screener.EnableControls();
+        aInteraction.SetBusy(false);
+    };
+    try {
+        const std::vector<std::string> entries = ReadSymbolList(ReadWholeFile(*file), aCsv);
+        const double tax = aWorkspace.HasPortfolio() ? aWorkspace.Portfolio().TaxDeduction() : 0.0;
+        FillImportedSymbols(entries, aWorkspace.cds4Process, aWorkspace.cdsDividendHistory4Process, screener,
+                            aLookup, tax);
+    } catch (...) {
+        restore();
+        aEngine.AbandonProcess();
+        throw;
+    }
+    restore();
+    aEngine.Start(BatchMode::FinancialInfo, {}, screener, GetPortfolioSymbols(aWorkspace.cds));
+    return true;
 }
 
 } // namespace perennia

@@ -9,7 +9,13 @@
 
 namespace perennia {
 
+class BatchEngine;
 class Dataset;
+class Interaction;
+class Workspace;
+
+// The file types the import offers.
+inline constexpr std::string_view kSymbolListFileTypes = "CSV|*.csv|TXT|*.txt";
 
 // The symbols of a list file. A CSV list is split at commas and blanks (line ends included), double
 // quotes grouping a value; any other list has one symbol per line. Entries come trimmed and in upper case;
@@ -26,5 +32,13 @@ using SymbolLookup = std::function<CompanyIdentity(std::string_view aSymbol)>;
 std::size_t FillImportedSymbols(const std::vector<std::string> &aEntries, Dataset &aProcess,
                                 Dataset &aProcessHistory, Dataset &aScreener, const SymbolLookup &aLookup,
                                 double aTax);
+
+// ImportSymbolList: asks for a list file and starts a financial-info batch on the screener with the
+// symbols the screener lacks and aLookup finds, with the portfolio symbol list, so that they become screener
+// rows when the batch ends. While a batch runs it only says kWaitForCurrentProcess. The lookups run here,
+// one after the other, with "Processing..." shown and the busy cursor. Returns whether the batch started; a
+// file that cannot be read ends the command with the entry hidden again and the error thrown.
+bool ImportSymbolList(bool aCsv, BatchEngine &aEngine, Workspace &aWorkspace, Interaction &aInteraction,
+                      const SymbolLookup &aLookup);
 
 } // namespace perennia

@@ -126,7 +126,7 @@ bool LoadDataSetFile(const fs::path &aFile, Dataset &aDataset, const Sleeper &aS
 
 void SaveDataSet(const Dataset &aDataset, const fs::path &aFile)
 {
-    WriteFileAtomically(aFile, EncodePacket(aDataset.ToPacket()));
+    WriteFileAtomically(aFile, aDataset.EncodeToPacket());
 }
 
 } // namespace perennia

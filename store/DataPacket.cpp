@@ -860,7 +860,11 @@ Packet DecodePacket(std::string_view aBytes)
     return packet;
 }
 
-std::string EncodePacket(const Packet &aPacket)
+namespace {
+
+std::string EncodeRows(const std::vector<FieldDef> &aFields,
+                       const std::vector<const std::vector<Value> *> &aRows,
+                       std::optional<int32_t> aAutoIncValue, const std::vector<PacketProperty> &aProperties)
 {
     struct Column
     {
@@ -871,8 +875,8 @@ std::string EncodePacket(const Packet &aPacket)
     // Computed fields are never kept, so they have no column in the file.
     std::vector<Column> columns;
     bool hasNewerTypes = false;
-    for (size_t f = 0; f < aPacket.fields.size(); ++f) {
-        const FieldDef &field = aPacket.fields[f];
+    for (size_t f = 0; f < aFields.size(); ++f) {
+        const FieldDef &field = aFields[f];
         if (field.kind == FieldKind::Computed)
             continue;
         Column column;
@@ -887,7 +891,7 @@ std::string EncodePacket(const Packet &aPacket)
     if (columns.size() > kMaxColumns)
         throw DataPacketError("A dataset with more than " + std::to_string(kMaxColumns)
                               + " fields cannot be saved.");
-    if (aPacket.rows.size() > std::numeric_limits<uint32_t>::max())
+    if (aRows.size() > std::numeric_limits<uint32_t>::max())
         throw DataPacketError("The dataset has too many records to be saved.");
 
     ByteWriter writer;
@@ -895,18 +899,18 @@ std::string EncodePacket(const Packet &aPacket)
     writer.U32(hasNewerTypes ? 2 : 1);
     writer.U32(kHeaderSize);
     writer.U16(static_cast<uint16_t>(columns.size()));
-    writer.U32(static_cast<uint32_t>(aPacket.rows.size()));
+    writer.U32(static_cast<uint32_t>(aRows.size()));
     writer.U32(kFlagMetadata | kFlagRowOffset);
     const size_t firstRecordAt = writer.Size();
     writer.U16(0);
 
     for (const Column &column : columns) {
-        WriteName(writer, Utf8ToWindows1252(aPacket.fields[column.fieldIndex].name), "field");
+        WriteName(writer, Utf8ToWindows1252(aFields[column.fieldIndex].name), "field");
         writer.U16(column.storage.sizeWord);
         writer.U16(column.storage.typeWord);
         writer.U16(column.storage.attributes);
         if (column.storage.properties.size() > std::numeric_limits<uint16_t>::max())
-            throw DataPacketError("Field \"" + aPacket.fields[column.fieldIndex].name
+            throw DataPacketError("Field \"" + aFields[column.fieldIndex].name
                                   + "\" has too many properties to be saved.");
         writer.U16(static_cast<uint16_t>(column.storage.properties.size()));
         for (const PacketProperty &property : column.storage.properties)
@@ -914,14 +918,14 @@ std::string EncodePacket(const Packet &aPacket)
     }
 
     std::vector<PacketProperty> datasetProperties;
-    if (aPacket.autoIncValue)
-        datasetProperties.push_back(ShortProperty(std::string(kAutoIncValue), kSignedInt,
-                                                  static_cast<uint32_t>(*aPacket.autoIncValue), 4));
-    for (const PacketProperty &property : aPacket.properties) {
+    if (aAutoIncValue)
+        datasetProperties.push_back(
+            ShortProperty(std::string(kAutoIncValue), kSignedInt, static_cast<uint32_t>(*aAutoIncValue), 4));
+    for (const PacketProperty &property : aProperties) {
         // Only current records are written, so a change log would point at rows that are not there.
         if (EqualsNoCase(property.name, kChangeLog))
             continue;
-        if (aPacket.autoIncValue && EqualsNoCase(property.name, kAutoIncValue))
+        if (aAutoIncValue && EqualsNoCase(property.name, kAutoIncValue))
             continue;
         datasetProperties.push_back(property);
     }
@@ -936,11 +940,12 @@ std::string EncodePacket(const Packet &aPacket)
     writer.PatchU16(firstRecordAt, static_cast<uint16_t>(writer.Size()));
 
     const size_t mapBytes = (2 * columns.size() + 7) / 8;
-    writer.Reserve(writer.Size() + aPacket.rows.size() * (1 + mapBytes + 8 * columns.size()));
-    for (const std::vector<Value> &row : aPacket.rows) {
-        if (row.size() != aPacket.fields.size())
+    writer.Reserve(writer.Size() + aRows.size() * (1 + mapBytes + 8 * columns.size()));
+    for (const std::vector<Value> *values : aRows) {
+        const std::vector<Value> &row = *values;
+        if (row.size() != aFields.size())
             throw DataPacketError("A record has " + std::to_string(row.size()) + " values for "
-                                  + std::to_string(aPacket.fields.size()) + " fields and cannot be saved.");
+                                  + std::to_string(aFields.size()) + " fields and cannot be saved.");
         std::string map(mapBytes, '\0');
         for (size_t c = 0; c < columns.size(); ++c) {
             // A composite column has no value of its own; the old facility marks it "not changed".
@@ -956,10 +961,28 @@ std::string EncodePacket(const Packet &aPacket)
         for (const Column &column : columns) {
             const Value &value = row[column.fieldIndex];
             if (column.coding.coding != ValueCoding::Composite && !IsNull(value))
-                ValueWriter(writer, aPacket.fields[column.fieldIndex], column.coding).Write(value);
+                ValueWriter(writer, aFields[column.fieldIndex], column.coding).Write(value);
         }
     }
     return writer.Take();
+}
+
+} // namespace
+
+std::string EncodePacket(const Packet &aPacket)
+{
+    std::vector<const std::vector<Value> *> rows;
+    rows.reserve(aPacket.rows.size());
+    for (const std::vector<Value> &row : aPacket.rows)
+        rows.push_back(&row);
+    return EncodeRows(aPacket.fields, rows, aPacket.autoIncValue, aPacket.properties);
+}
+
+std::string EncodePacket(const std::vector<FieldDef> &aFields,
+                         const std::vector<const std::vector<Value> *> &aRows,
+                         std::optional<int32_t> aAutoIncValue)
+{
+    return EncodeRows(aFields, aRows, aAutoIncValue, {});
 }
 
 } // namespace perennia

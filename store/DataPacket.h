@@ -32,5 +32,10 @@ Packet DecodePacket(std::string_view aBytes);
 
 // Writes the binary data-packet form: every record with status 0, no change log.
 std::string EncodePacket(const Packet &aPacket);
+// The same bytes for records given by reference (a dataset's own, which need no copy to be saved), without
+// dataset properties other than AUTOINCVALUE.
+std::string EncodePacket(const std::vector<FieldDef> &aFields,
+                         const std::vector<const std::vector<Value> *> &aRows,
+                         std::optional<int32_t> aAutoIncValue);
 
 } // namespace perennia

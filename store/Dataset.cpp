@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace perennia {
 
@@ -946,6 +947,60 @@ Packet Dataset::ToPacket() const
     // and loading it finds the record that holds it and again refuses a new one.
     packet.autoIncValue = static_cast<int32_t>(std::min(nextId_, kLargestId));
     return packet;
+}
+
+std::string Dataset::EncodeToPacket() const
+{
+    std::vector<const Record *> rows;
+    rows.reserve(rows_.size());
+    for (const auto &row : rows_)
+        rows.push_back(&row->values);
+    return EncodePacket(fields_, rows, static_cast<int32_t>(std::min(nextId_, kLargestId)));
+}
+
+void Dataset::MergeRecords(std::string_view aSetField, const std::vector<std::pair<int64_t, Value>> &aSet,
+                           std::vector<Record> aAppend, int64_t aNextId)
+{
+    Cancel();
+    int identity = -1;
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].type == FieldType::Id)
+            identity = static_cast<int>(i);
+    // Everything is checked before anything changes.
+    for (const Record &values : aAppend)
+        if (values.size() != fields_.size())
+            throw DatasetError(name_ + ": a record of " + std::to_string(values.size())
+                               + " values was given for " + std::to_string(fields_.size()) + " fields");
+    std::vector<Row *> changed;
+    if (!aSet.empty()) {
+        if (identity < 0)
+            throw DatasetError(name_ + ": records without an identity cannot be changed by it");
+        std::unordered_map<int64_t, Row *> byIdentity;
+        byIdentity.reserve(rows_.size());
+        for (const auto &row : rows_)
+            if (const auto *id = std::get_if<int64_t>(&row->values[static_cast<size_t>(identity)]))
+                byIdentity.emplace(*id, row.get());
+        for (const auto &change : aSet) {
+            const auto found = byIdentity.find(change.first);
+            if (found == byIdentity.end())
+                throw DatasetError(name_ + ": no record has the identity " + std::to_string(change.first));
+            changed.push_back(found->second);
+        }
+    }
+    const size_t field = aSet.empty() ? 0 : static_cast<size_t>(RequireField(aSetField));
+    for (size_t i = 0; i < changed.size(); ++i)
+        changed[i]->values[field] = aSet[i].second;
+    int64_t maxId = 0;
+    for (Record &values : aAppend) {
+        if (identity >= 0)
+            if (const auto *id = std::get_if<int64_t>(&values[static_cast<size_t>(identity)]))
+                maxId = std::max(maxId, *id);
+        AddRow(std::move(values));
+    }
+    nextId_ = std::max({aNextId, maxId + 1, int64_t{1}});
+    RebuildOrder();
+    First();
+    Changed();
 }
 
 void Dataset::TakePacketData(Packet aPacket)

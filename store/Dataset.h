@@ -185,9 +185,19 @@ public:
 
     // Every record in file (insertion) order, regardless of the filter, with the dataset's fields.
     Packet ToPacket() const;
+    // The file bytes of ToPacket's packet, made without copying the records.
+    std::string EncodeToPacket() const;
     // Replaces the data with the records of aPacket, whose fields must have this dataset's names (in any
     // order); fields the packet lacks are empty. Identities are kept; AUTOINCVALUE is taken when given.
     void TakePacketData(Packet aPacket);
+    // A large merge at once, with the outcome of TakePacketData on the merged records but without copying
+    // the stored ones: aSetField of the records whose identities aSet names takes the value given, and
+    // aAppend's records go in after the stored ones. Their values must already have their fields' types;
+    // as with a file, no event runs and no index is checked. The order is rebuilt once, the cursor goes to
+    // the first record and observers hear of it once. The next identity becomes the larger of aNextId and
+    // the largest appended identity plus one.
+    void MergeRecords(std::string_view aSetField, const std::vector<std::pair<int64_t, Value>> &aSet,
+                      std::vector<Record> aAppend, int64_t aNextId);
 
 private:
     struct Row;

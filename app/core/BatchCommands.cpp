@@ -1,7 +1,9 @@
 #include "BatchCommands.h"
 
 #include <BatchEngine.h>
+#include <Dataset.h>
 #include <GridView.h>
+#include <HistoryRedownload.h>
 #include <Workspace.h>
 
 namespace perennia {
@@ -39,6 +41,39 @@ bool RunBatchCommand(BatchCommand aCommand, BatchEngine &aEngine, Workspace &aWo
     aEngine.Start(plan.mode, {}, *target,
                   plan.withPortfolioSymbols ? GetPortfolioSymbols(aWorkspace.cds) : "");
     return true;
+}
+
+bool RedownloadHistoryOfCurrentRow(Dataset &aList, BatchEngine &aEngine, Workspace &aWorkspace,
+                                   Interaction &aInteraction)
+{
+    if (aList.RecordCount() == 0)
+        return false;
+    const std::string ticker = aList.AsString("ticker");
+    if (ticker.empty())
+        return false;
+    return ClearAndRedownloadDivHistory(ticker, false, aEngine, aWorkspace, aInteraction);
+}
+
+std::optional<int> PageToRefreshAfterBatch(BatchMode aMode, int aShownPage, bool aScreenerShown,
+                                           bool aStartingUp)
+{
+    constexpr int overview = 0;
+    constexpr int dividendsHistory = 2;
+    switch (aMode) {
+    case BatchMode::Prices:
+    case BatchMode::Dividends:
+    case BatchMode::PricesAndDividends:
+        if (aShownPage == overview && !aScreenerShown && !aStartingUp)
+            return overview;
+        return std::nullopt;
+    case BatchMode::History:
+        if (aShownPage == dividendsHistory)
+            return dividendsHistory;
+        return std::nullopt;
+    case BatchMode::FinancialInfo:
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 } // namespace perennia

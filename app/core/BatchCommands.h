@@ -2,9 +2,12 @@
 
 #include <BatchWork.h>
 
+#include <optional>
+
 namespace perennia {
 
 class BatchEngine;
+class Dataset;
 class GridView;
 class Interaction;
 class Workspace;
@@ -35,5 +38,17 @@ BatchCommandPlan PlanOf(BatchCommand aCommand);
 // and starts it. Returns false when a batch already runs (the engine then said so).
 bool RunBatchCommand(BatchCommand aCommand, BatchEngine &aEngine, Workspace &aWorkspace, GridView &aPortfolio,
                      GridView &aScreener, Interaction &aInteraction);
+
+// "Delete and re-download history for selected stock": ClearAndRedownloadDivHistory, asked, for the ticker
+// of aList's current record (the dividend history's from the portfolio menu, the screener's from the
+// screener menu). Without a current record nothing happens. Returns whether the batch started.
+bool RedownloadHistoryOfCurrentRow(Dataset &aList, BatchEngine &aEngine, Workspace &aWorkspace,
+                                   Interaction &aInteraction);
+
+// The dashboard page a merged batch refreshes: after prices or dividends (modes 1 to 3) the Overview (0),
+// when it is the page shown, the screener is not what is shown and the start-up is over; after a history
+// download the Dividends History page (2) when it is shown. None otherwise.
+std::optional<int> PageToRefreshAfterBatch(BatchMode aMode, int aShownPage, bool aScreenerShown,
+                                           bool aStartingUp);
 
 } // namespace perennia

@@ -223,6 +223,12 @@ void StartupSequence::LoadDatasets()
     LoadPersistentDataset(folder.File(FileNames::kScreener), workspace_.cdsScreener, FileTest::ValidBinFile,
                           sleep_);
     UpgradePortfolioFiles(folder, workspace_.cds, [this](const std::string &aText) { Status(aText); });
+    // The batches below give each Tel Aviv symbol its security number from this table.
+    Dataset &israelis = workspace_.cdsIsraelisMapTable;
+    if (israelis.TotalRecordCount() == 0) {
+        if (const auto refused = LoadIsraelisMapTable(israelis, folder.Root()))
+            interaction_.ShowMessage(*refused);
+    }
     UpdatePortfoliosOnStart(workspace_, services_.calculator, interaction_, clock_, sleep_, services_.batch);
 
     Status("Loading purchase history...");
@@ -245,11 +251,6 @@ void StartupSequence::LoadDatasets()
     ReconvertForeignDividends(workspace_, clock_, MainThreadConverter(rates_.get()));
 
     window_.LoadDisplaySettingsIntoEditors();
-    Dataset &israelis = workspace_.cdsIsraelisMapTable;
-    if (israelis.TotalRecordCount() == 0) {
-        if (const auto refused = LoadIsraelisMapTable(israelis, folder.Root()))
-            interaction_.ShowMessage(*refused);
-    }
     std::vector<std::string> fullNames;
     for (size_t i = 0; i < israelis.RecordCount(); ++i) {
         israelis.MoveTo(i);

@@ -419,6 +419,55 @@ TEST(Dataset, TextIsCutToTheUtf16UnitsItsColumnHoldsAndAlwaysSaves)
     }
 }
 
+// A merge of many records at once ends as a load of the merged packet would, and saves the same bytes.
+TEST(Dataset, MergeRecordsEndsAsTakingTheMergedPacketWould)
+{
+    const auto fill = [](Dataset &aDividends) {
+        for (const auto &[day, ticker] :
+             {std::pair{738000, "KO"}, std::pair{738200, "PG"}, std::pair{738100, "T"}}) {
+            aDividends.Append();
+            aDividends.Set("ex_day", Date{day});
+            aDividends.Set("ticker", ticker);
+            aDividends.Set("amount", 0.5);
+            aDividends.Post();
+        }
+    };
+    auto merged = MakeDataset("cdsDividendHistory");
+    auto loaded = MakeDataset("cdsDividendHistory");
+    fill(*merged);
+    fill(*loaded);
+    ASSERT_TRUE(merged->Locate("ticker", Value(std::string("T"))));
+    const Dataset::Bookmark onT = merged->GetBookmark();
+    int notified = 0;
+    merged->AddObserver([&notified] { ++notified; });
+    std::vector<Dataset::Record> fresh;
+    for (const auto &[id, day] : {std::pair{int64_t{7}, 738150}, std::pair{int64_t{4}, 737900}})
+        fresh.push_back({Value(id), Date{day}, Date{day + 20}, Value(0.6), Value(std::string("KO")),
+                         Value(false), Value(), Value()});
+
+    Packet packet = loaded->ToPacket();
+    const auto increase = static_cast<size_t>(loaded->FieldIndex("increase"));
+    packet.rows[1][increase] = Value(12.5);
+    for (const Dataset::Record &record : fresh)
+        packet.rows.push_back(record);
+    packet.autoIncValue = 5;
+    loaded->TakePacketData(std::move(packet));
+    merged->MergeRecords("increase", {{2, Value(12.5)}}, fresh, 5);
+
+    EXPECT_EQ(Walk(*merged, "ex_day"), Walk(*loaded, "ex_day"))
+        << "newest ex-day first, the new ones in place";
+    EXPECT_EQ(Walk(*merged, "increase"), Walk(*loaded, "increase"));
+    EXPECT_EQ(merged->NextId(), 8) << "after the largest identity given";
+    EXPECT_EQ(merged->NextId(), loaded->NextId());
+    EXPECT_EQ(merged->EncodeToPacket(), EncodePacket(loaded->ToPacket()));
+    EXPECT_EQ(merged->EncodeToPacket(), EncodePacket(merged->ToPacket()));
+    EXPECT_EQ(notified, 1);
+    EXPECT_TRUE(merged->GotoBookmark(onT)) << "the stored records are the same records";
+
+    EXPECT_THROW(merged->MergeRecords("increase", {{99, Value(1.0)}}, {}, 8), DatasetError);
+    EXPECT_THROW(merged->MergeRecords("increase", {}, {{Value(int64_t{9})}}, 8), DatasetError);
+}
+
 TEST(Dataset, EventsRunOnPostAndDeleteUnlessSuspended)
 {
     auto cds = MakeDataset("cds");
