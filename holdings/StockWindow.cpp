@@ -520,6 +520,13 @@ void StockWindow::Save()
     workspace.Settings().SetTags(WriteTagList(tags_));
 }
 
+void StockWindow::CloseWithoutSaving()
+{
+    didCalc_ = true;
+    oldTax_ = -1;
+    Close();
+}
+
 void StockWindow::Close()
 {
     if (closed_)

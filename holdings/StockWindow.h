@@ -171,6 +171,8 @@ public:
     // Closing: takes the filters off and recomputes the income of a holding whose tax changed. Saves first
     // when the window is editable and was not saved yet. Runs once; the destructor calls it too.
     void Close();
+    // Closing for a look only (a picture of the window): the filters come off and nothing is saved.
+    void CloseWithoutSaving();
 
 private:
     static std::string FormatNumber2(double aValue);
