@@ -3,8 +3,14 @@
 #include "DataGrid.h"
 #include "DimOverlay.h"
 #include "PromptDialog.h"
+#include "StockCommands.h"
+#include "TfrmAddStock.h"
 #include "TfrmMain.h"
 #include "TfrmSplash.h"
+
+#include <Dataset.h>
+#include <Text.h>
+#include <Workspace.h>
 
 #include <QApplication>
 #include <QDir>
@@ -18,6 +24,8 @@
 #include <QThread>
 
 #include <cstdio>
+#include <set>
+#include <string>
 
 namespace perennia {
 namespace {
@@ -64,6 +72,36 @@ private:
     QString folder_;
     bool failed_ = false;
 };
+
+// The stock window of the first holding that has transactions, closed again without saving anything. A data
+// folder without such a holding gives no picture of it.
+void SaveStockWindow(TfrmMain &aWindow, Writer &aWriter)
+{
+    Workspace &workspace = aWindow.Work();
+    const Dataset &holdings = workspace.cds;
+    const Dataset &transactions = workspace.cdsPurchaseHistory;
+    const auto tickerField = static_cast<size_t>(holdings.FieldIndex("ticker"));
+    const auto symbolField = static_cast<size_t>(transactions.FieldIndex("symbol"));
+    std::set<std::string> traded;
+    for (size_t i = 0; i < transactions.RecordCount(); ++i)
+        if (const auto *symbol = std::get_if<std::string>(&transactions.RecordAt(i)[symbolField]))
+            traded.insert(ToUpperAscii(*symbol));
+    for (size_t i = 0; i < holdings.RecordCount(); ++i) {
+        const auto *ticker = std::get_if<std::string>(&holdings.RecordAt(i)[tickerField]);
+        if (ticker == nullptr || !traded.contains(ToUpperAscii(*ticker)))
+            continue;
+        const std::unique_ptr<TfrmAddStock> window = aWindow.Stocks().CreateStockWindow(*ticker);
+        if (!window)
+            continue;
+        window->show();
+        Settle(400);
+        aWriter.Save(*window, QStringLiteral("07-stock-window"));
+        window->CloseWithoutSaving();
+        Settle();
+        return;
+    }
+    std::fprintf(stderr, "No holding with transactions: no picture of the stock window\n");
+}
 
 } // namespace
 
@@ -134,6 +172,8 @@ int TakeScreenshots(TfrmMain &aWindow, const QString &aFolder)
     writer.Save(prompt, QStringLiteral("06-prompt-dialog"));
     prompt.reject();
     Settle();
+
+    SaveStockWindow(aWindow, writer);
 
     QTextStream(stdout) << "Screenshots written to " << aFolder << Qt::endl;
     return writer.Failed() ? 1 : 0;
