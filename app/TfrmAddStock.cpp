@@ -523,6 +523,7 @@ void TfrmAddStock::ShowProjection()
     ReplaceSeries(chart);
     chart.addSeries(series);
     auto *axis = new QBarCategoryAxis;
+    axis->setTruncateLabels(false);
     axis->append(years);
     chart.addAxis(axis, Qt::AlignBottom);
     series->attachAxis(axis);
