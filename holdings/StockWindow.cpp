@@ -351,9 +351,11 @@ const DividendProjection &StockWindow::ChooseBasis(int aIndex)
     basisIndex_ = aIndex;
     workspace.Settings().SetYearsGrowthStockWindow(aIndex);
     const GridView noAssets(kPortfolioGrid);
-    const DivIncreaseSources sources{workspace.cdsDividendHistory, workspace.cdsScreener, workspace.cds,
-                                     context_.myAssets != nullptr ? *context_.myAssets : noAssets,
-                                     context_.clock};
+    DivIncreaseSources sources{workspace.cdsDividendHistory, workspace.cdsScreener, workspace.cds,
+                               context_.myAssets != nullptr ? *context_.myAssets : noAssets, context_.clock};
+    // The calculator keeps the history indexed by symbol; without it every projection would index the
+    // whole history again.
+    sources.dividends = context_.calculator != nullptr ? &context_.calculator->Dividends() : nullptr;
     const double growth = CalculateDivIncrease(sources, years, symbol_);
     std::optional<DividendPayment> newest;
     const Dataset &history = workspace.cdsDividendHistory;
