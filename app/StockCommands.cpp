@@ -24,6 +24,7 @@
 #include <Text.h>
 #include <Workspace.h>
 
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -216,11 +217,20 @@ void StockCommands::EditStockFromHoldings()
     if (selected.empty())
         return;
     const std::string &ticker = selected.front();
-    for (const Currency &currency : kCurrencies) {
-        if (!EqualsNoCase(ticker, currency.code))
+    for (size_t index = 0; index < kCurrencies.size(); ++index) {
+        if (!EqualsNoCase(ticker, kCurrencies[index].code))
             continue;
-        if (main_.UserInteraction().AskYesNo("Do you want to edit your cash?"))
-            main_.Dashboard().setCurrentIndex(0);
+        if (!main_.UserInteraction().AskYesNo("Do you want to edit your cash?"))
+            return;
+        main_.ShowPanel(TfrmMain::Panel::Portfolio);
+        main_.Dashboard().setCurrentIndex(0);
+        // The cash box answers a chosen currency as when the person picks it: its format and purpose follow.
+        if (auto *currency = main_.Dashboard().findChild<QComboBox *>(QStringLiteral("icbCash"))) {
+            currency->setCurrentIndex(static_cast<int>(index));
+            emit currency->activated(static_cast<int>(index));
+        }
+        if (auto *amount = main_.Dashboard().findChild<QLineEdit *>(QStringLiteral("ceCash")))
+            amount->setFocus();
         return;
     }
     OpenEditStock(ticker);
@@ -300,6 +310,7 @@ void StockCommands::AddHoldingsMenuItems(QMenu &aMenu)
     QAction *remove = aMenu.addAction(QStringLiteral("Delete"), this, [=, this, &workspace, &interaction] {
         interaction.SetBusy(true);
         RunCommand([&] { DeleteHoldings(workspace, selected()); });
+        main_.MyAssetsView().ClearSelection();
         interaction.SetBusy(false);
     });
     remove->setObjectName(QStringLiteral("actDeleteHoldings"));
