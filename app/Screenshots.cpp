@@ -5,6 +5,8 @@
 #include "LocalWebServer.h"
 #include "PromptDialog.h"
 #include "QtText.h"
+#include "StockCommands.h"
+#include "TfrmAddStock.h"
 #include "TfrmMain.h"
 #include "TfrmSplash.h"
 
@@ -14,6 +16,7 @@
 #include <Schema.h>
 #include <Settings.h>
 #include <Sources.h>
+#include <Text.h>
 #include <Workspace.h>
 
 #include <QApplication>
@@ -29,6 +32,8 @@
 #include <QToolButton>
 
 #include <cstdio>
+#include <set>
+#include <string>
 
 namespace perennia {
 namespace {
@@ -137,6 +142,36 @@ void ShootBatch(TfrmMain &aWindow, LocalWebServer &aWeb, Writer &aWriter)
     aWindow.Batch().RequestCancel();
 }
 
+// The stock window of the first holding that has transactions, closed again without saving anything. A data
+// folder without such a holding gives no picture of it.
+void SaveStockWindow(TfrmMain &aWindow, Writer &aWriter)
+{
+    Workspace &workspace = aWindow.Work();
+    const Dataset &holdings = workspace.cds;
+    const Dataset &transactions = workspace.cdsPurchaseHistory;
+    const auto tickerField = static_cast<size_t>(holdings.FieldIndex("ticker"));
+    const auto symbolField = static_cast<size_t>(transactions.FieldIndex("symbol"));
+    std::set<std::string> traded;
+    for (size_t i = 0; i < transactions.RecordCount(); ++i)
+        if (const auto *symbol = std::get_if<std::string>(&transactions.RecordAt(i)[symbolField]))
+            traded.insert(ToUpperAscii(*symbol));
+    for (size_t i = 0; i < holdings.RecordCount(); ++i) {
+        const auto *ticker = std::get_if<std::string>(&holdings.RecordAt(i)[tickerField]);
+        if (ticker == nullptr || !traded.contains(ToUpperAscii(*ticker)))
+            continue;
+        const std::unique_ptr<TfrmAddStock> window = aWindow.Stocks().CreateStockWindow(*ticker);
+        if (!window)
+            continue;
+        window->show();
+        Settle(400);
+        aWriter.Save(*window, QStringLiteral("08-stock-window"));
+        window->CloseWithoutSaving();
+        Settle();
+        return;
+    }
+    std::fprintf(stderr, "No holding with transactions: no picture of the stock window\n");
+}
+
 } // namespace
 
 void PointSourcesAt(const std::filesystem::path &aDataFolder, const std::filesystem::path &aProgramFolder,
@@ -216,6 +251,7 @@ int TakeScreenshots(TfrmMain &aWindow, const QString &aFolder, LocalWebServer *a
     prompt.reject();
     Settle();
 
+    SaveStockWindow(aWindow, writer);
     if (aWeb != nullptr)
         ShootBatch(aWindow, *aWeb, writer);
 

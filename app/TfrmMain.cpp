@@ -13,6 +13,7 @@
 #include "QtText.h"
 #include "SettingsPage.h"
 #include "SourcesBox.h"
+#include "StockCommands.h"
 #include "TfrmSplash.h"
 
 #include <BatchCommands.h>
@@ -157,6 +158,7 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
     navigation_->setObjectName(QStringLiteral("dxNavBar1"));
     panels_ = new QStackedWidget(splitter_);
     panels_->setObjectName(QStringLiteral("pnlWork"));
+    stocks_ = new StockCommands(*this);
     BuildNavigation();
     panels_->addWidget(BuildPortfolioPanel());
     panels_->addWidget(BuildListPanel());
@@ -384,6 +386,7 @@ QWidget *TfrmMain::BuildPortfolioPanel()
     overviewLayout->setContentsMargins(0, 4, 0, 0);
     cashBox_ = new CashBoxPanel(*workspace_, clock_, *interaction_, dashboard_->widget(0));
     overviewLayout->addWidget(cashBox_, 0, Qt::AlignTop);
+    overviewLayout->addWidget(stocks_->BuildStocksBox(dashboard_->widget(0)), 0, Qt::AlignTop);
     overviewLayout->addStretch(1);
 
     auto *assetsLayout = new QVBoxLayout(dashboard_->widget(1));
@@ -421,6 +424,7 @@ QWidget *TfrmMain::BuildListPanel()
     grdScreener_->setObjectName(QStringLiteral("grdScreener"));
     layout->addWidget(grdScreener_, 1);
     connect(grdScreener_, &DataGrid::LayoutChangedByUser, this, &TfrmMain::SaveGridLayouts);
+    stocks_->ConnectDoubleClicks(*grdMyAssets_, *grdScreener_);
     return panel;
 }
 
@@ -542,6 +546,7 @@ QMenu *TfrmMain::BuildHoldingsMenu(QWidget *aParent)
     connect(menu, &QMenu::aboutToShow, this, [this, history] {
         history->setEnabled(CurrentPanel() == Panel::Portfolio && dashboard_->currentIndex() == 2);
     });
+    stocks_->AddHoldingsMenuItems(*menu);
     return menu;
 }
 
@@ -566,6 +571,7 @@ QMenu *TfrmMain::BuildScreenerMenu(QWidget *aParent)
             [this] { ImportSymbolListClick(true); });
     connect(menu->addAction(QStringLiteral("Delete and re-download history for selected stock")),
             &QAction::triggered, this, [this] { RedownloadHistoryClick(true); });
+    stocks_->AddScreenerMenuItems(*menu);
     return menu;
 }
 

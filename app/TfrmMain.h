@@ -41,6 +41,7 @@ struct MarketReaders;
 class QtInteraction;
 class QtMainThread;
 class SettingsPage;
+class StockCommands;
 class Workspace;
 
 // The main window: it owns the workspace, builds the navigation pane, the five panels and the two lists,
@@ -74,6 +75,10 @@ public:
     GridView &ScreenerView() { return screenerView_; }
     GridView &MyAssetsView() { return myAssetsView_; }
     HoldingCalculator &Calculator() { return *calculator_; }
+    const Clock &GetClock() const { return clock_; }
+    // The readers of the market data; null until the start-up made the exchange rates they convert with.
+    MarketReaders *Readers() const { return readers_.get(); }
+    StockCommands &Stocks() { return *stocks_; }
     // The batch engine of the program: its "Processing..." entry is the test of whether a batch runs.
     BatchEngine &Batch() { return *batch_; }
     // Starts one of the batch commands of the portfolio and the screener (a menu entry or a button).
@@ -196,6 +201,7 @@ private:
     DataGrid *grdScreener_ = nullptr;
     SettingsPage *settingsPage_ = nullptr;
     CashBoxPanel *cashBox_ = nullptr;
+    StockCommands *stocks_ = nullptr;
     QLineEdit *edtContactEmail_ = nullptr;
     QPlainTextEdit *memFeedback_ = nullptr;
     QPushButton *btnSend_ = nullptr;

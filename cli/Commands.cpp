@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "AddCommand.h"
 #include "UpdateCommand.h"
 
 #include <AssetTotals.h>
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -75,6 +77,14 @@ Commands:
                              adds "# figures" (name,value lines, unrounded) and "# warnings",
                              "# increases", "# expected" (one line per entry, as the lists show).
                              --exday belongs to the monthly pages and changes nothing here.
+  add SYMBOL [--name TEXT --sector TEXT] [--shares N --price P [--date DATE]] [--portfolio NAME]
+                             Add SYMBOL to the screener as the program does, its name, sector and
+                             kind looked up in the sources unless --name and --sector give them.
+                             With --shares and --price (a purchase on DATE, yyyy-mm-dd, default
+                             today) it also becomes a holding of the portfolio (the current one, or
+                             NAME): the transaction with the commission of the portfolio's plan,
+                             paid from the US Dollar cash. An unknown symbol or bad input ends it
+                             with exit code 1 and the program's message, nothing written.
   help                       Show this text.
 
 Options:
@@ -97,6 +107,8 @@ struct CommandLine
     bool toUsd = false;
     bool screener = false;
     std::optional<std::string> portfolio;
+    // The options of add, by name without the dashes.
+    std::map<std::string, std::string> stockOptions;
     std::vector<std::string> words;
 };
 
@@ -130,6 +142,11 @@ CommandLine Parse(const std::vector<std::string> &aArguments)
             if (!day || text.size() != 10)
                 throw UsageError("\"" + text + "\" is not a date of the form yyyy-mm-dd");
             line.today = day;
+        } else if (argument == "--name" || argument == "--sector" || argument == "--shares"
+                   || argument == "--price" || argument == "--date") {
+            if (i + 1 == aArguments.size())
+                throw UsageError(argument + " needs a value");
+            line.stockOptions[argument.substr(2)] = aArguments[++i];
         } else if (argument == "--to-usd") {
             line.toUsd = true;
         } else {
@@ -476,8 +493,12 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
         aErr << "perennia-cli: --screener belongs to update\n" << kUsage;
         return 2;
     }
-    if (line.portfolio && command != "update" && command != "page") {
-        aErr << "perennia-cli: --portfolio belongs to update and page\n" << kUsage;
+    if (line.portfolio && command != "update" && command != "page" && command != "add") {
+        aErr << "perennia-cli: --portfolio belongs to update, page and add\n" << kUsage;
+        return 2;
+    }
+    if (!line.stockOptions.empty() && command != "add") {
+        aErr << "perennia-cli: --" << line.stockOptions.begin()->first << " belongs to add\n" << kUsage;
         return 2;
     }
     const auto expect = [&](size_t aCount) {
@@ -520,6 +541,17 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
         }
         if (command == "page")
             return Page(line, aOut);
+        if (command == "add") {
+            expect(1);
+            const CommandClock clock(line.today);
+            const auto option = [&line](const char *aName) -> std::optional<std::string> {
+                const auto found = line.stockOptions.find(aName);
+                return found == line.stockOptions.end() ? std::nullopt : std::optional(found->second);
+            };
+            return AddStock({FindDataFolder(line.dataFolder), words[1], option("name"), option("sector"),
+                             option("shares"), option("price"), option("date"), line.portfolio, &clock},
+                            aOut);
+        }
         aErr << "perennia-cli: unknown command \"" << command << "\"\n" << kUsage;
         return 2;
     } catch (const UsageError &error) {

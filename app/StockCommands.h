@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QLineEdit;
+class QMenu;
+class QWidget;
+
+namespace perennia {
+
+class DataGrid;
+class Dataset;
+class GridView;
+class TfrmAddStock;
+class TfrmMain;
+struct AddStockServices;
+
+// The commands that add, open, edit and delete stocks, routed from the main window's "Stocks" box and list
+// menus to the core (AddStock, StockWindow, HoldingEdits). Holds no rule of its own.
+class StockCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit StockCommands(TfrmMain &aMain);
+
+    // The overview page's box "Stocks": the symbol entry `teSymbols` with "Screener" and "Portfolio".
+    QWidget *BuildStocksBox(QWidget *aParent);
+    // The edit and delete entries of the holdings menu and the screener menu.
+    void AddHoldingsMenuItems(QMenu &aMenu);
+    void AddScreenerMenuItems(QMenu &aMenu);
+
+    // A double click on a holding opens "Edit stock", on a screener row "Edit selected stock".
+    void ConnectDoubleClicks(DataGrid &aMyAssets, DataGrid &aScreener);
+    // OpenEditStock: the stock window of aTicker, when the screener holds it, shown modally.
+    void OpenEditStock(const std::string &aTicker);
+    // The stock window of aTicker, not shown; null when the screener does not hold it.
+    std::unique_ptr<TfrmAddStock> CreateStockWindow(const std::string &aTicker);
+    // "Edit stock" of the holdings: the cash box for a currency, else the window of the first selected row.
+    void EditStockFromHoldings();
+
+private:
+    void btnAddToScreenerClick();
+    void btnAddToPortfolioClick();
+    void RunAdd(bool aPortfolio);
+    std::vector<std::string> SelectedTickers(Dataset &aDataset, const GridView &aView) const;
+    void RefreshHoldingsMenu(QMenu &aMenu);
+    void RefreshScreenerMenu(QMenu &aMenu);
+    void RunCommand(const std::function<void()> &aCommand);
+
+    TfrmMain &main_;
+    QLineEdit *teSymbols_ = nullptr;
+};
+
+} // namespace perennia

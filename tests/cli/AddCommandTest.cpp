@@ -1,0 +1,180 @@
+#include "CliRun.h"
+#include "FixtureServer.h"
+
+#include <Calendar.h>
+#include <Commissions.h>
+#include <DataFiles.h>
+#include <Dataset.h>
+#include <Schema.h>
+#include <Settings.h>
+#include <Sources.h>
+#include <TestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace perennia::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::Outcome;
+using test::RunCli;
+
+// A data folder whose portfolio "Main" holds 5,000 dollars of cash and PG, with a fixed commission of 7 and
+// every source pointed at the local fixture server, which knows what KO is.
+class AddCommandTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(Data() / "Main");
+        GlobalSettings settings(Data(), Data());
+        settings.SetLastPortfolio("Main");
+        for (size_t i = 0; i < kSourceCount; ++i)
+            settings.SetSourceAddress(InfoOf(static_cast<Source>(i)).settingKey, server_.Address());
+        settings.SetRateService("Fixer");
+        settings.SetPriceService("GoogleFinance");
+        settings.SetDividendService("Classic");
+        PortfolioSettings portfolio(Data() / "Main");
+        CommissionPlan plan;
+        plan.fixedSelected = true;
+        plan.fixedCommission = 7;
+        SaveCommissionSettings(portfolio, plan);
+
+        auto cds = MakeDataset("cds");
+        perennia::test::Add(*cds, {{"ticker", Value("USD")},
+                                   {"company_name", Value("US Dollar")},
+                                   {"industry", Value("Cash")},
+                                   {"stock_type", Value(int64_t{CASH})},
+                                   {"stocks", Value(1.0)},
+                                   {"price_bought", Value(5000.0)},
+                                   {"last_price", Value(5000.0)}});
+        perennia::test::Add(*cds, {{"ticker", Value("PG")}, {"stocks", Value(3.0)}});
+        SaveDataSet(*cds, Data() / "Main" / "Portfolio.bin");
+        auto screener = MakeDataset("cdsScreener");
+        perennia::test::Add(*screener, {{"ticker", Value("PG")}});
+        SaveDataSet(*screener, Data() / "Screener.bin");
+        server_.ServeFile("/finance?q=NYSE:KO", "google/info-KO.html");
+        server_.ServeFile("/finance?q=NYSE:XYZQ", "google/no-matches.html");
+    }
+
+    fs::path Data() const { return folder_.Path() / "PerenniaData"; }
+    std::unique_ptr<Dataset> Load(const char *aDataset, const fs::path &aFile)
+    {
+        auto dataset = MakeDataset(aDataset);
+        LoadDataSetFile(aFile, *dataset);
+        return dataset;
+    }
+    std::map<std::string, std::string> Files() const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto &entry : fs::recursive_directory_iterator(Data())) {
+            // The lock that keeps the program out while the command runs is no data.
+            if (!entry.is_regular_file() || entry.path().filename() == "Perennia.lock")
+                continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            files[entry.path().string()] = bytes.str();
+        }
+        return files;
+    }
+    Outcome Run(std::vector<std::string> aArguments) const
+    {
+        aArguments.insert(aArguments.begin(), {"--data", Data().string(), "--today", "2024-06-15"});
+        return RunCli(aArguments);
+    }
+
+    perennia::test::TempFolder folder_;
+    perennia::test::FixtureServer server_{PERENNIA_TEST_FIXTURES "/web"};
+};
+
+TEST_F(AddCommandTest, APurchaseIsRecordedPaidFromTheCashAndMadeAHolding)
+{
+    const Outcome outcome = Run({"add", "ko", "--shares", "10", "--price", "25", "--date", "2024-06-03"});
+
+    ASSERT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_EQ(outcome.out,
+              "Added KO: Coca-Cola Co, Consumer Goods\nHolding: 10 shares at 25, commissions 7\n");
+    auto holdings = Load("cds", Data() / "Main" / "Portfolio.bin");
+    ASSERT_TRUE(holdings->Locate("ticker", Value("KO")));
+    EXPECT_EQ(holdings->AsFloat("stocks"), 10);
+    EXPECT_EQ(holdings->AsFloat("price_bought"), 25);
+    EXPECT_EQ(holdings->AsFloat("commissions"), 7);
+    EXPECT_EQ(holdings->AsString("company_name"), "Coca-Cola Co");
+    ASSERT_TRUE(holdings->Locate("ticker", Value("USD")));
+    EXPECT_EQ(holdings->AsFloat("price_bought"), 5000 - 250 - 7);
+    EXPECT_TRUE(holdings->Locate("ticker", Value("PG")));
+
+    auto history = Load("cdsPurchaseHistory", Data() / "Main" / "purchasehistory.xml");
+    ASSERT_TRUE(history->Locate("symbol", Value("KO")));
+    EXPECT_EQ(history->AsFloat("shares"), 10);
+    EXPECT_EQ(history->AsFloat("total_price"), 250);
+    EXPECT_EQ(history->AsFloat("commissions"), 7);
+    EXPECT_EQ(history->AsDateTime("buy_date"), MakeDateTime(perennia::test::D(2024, 6, 3)));
+    EXPECT_EQ(history->AsString("portfolio"), "Main");
+    ASSERT_TRUE(history->Locate("symbol", Value("USD")));
+    EXPECT_EQ(history->AsFloat("total_price"), 4743) << "the new balance is recorded";
+
+    auto screener = Load("cdsScreener", Data() / "Screener.bin");
+    ASSERT_TRUE(screener->Locate("ticker", Value("KO")));
+    EXPECT_EQ(screener->AsString("industry"), "Consumer Goods");
+    EXPECT_TRUE(screener->AsBoolean("manual"));
+}
+
+TEST_F(AddCommandTest, AGivenNameAndSectorNeedNoLookupAndWithoutAPurchaseOnlyTheScreenerChanges)
+{
+    const fs::path portfolio = Data() / "Main" / "Portfolio.bin";
+    const std::string before = Files().at(portfolio.string());
+    const Outcome outcome = Run({"add", "ACME", "--name", "Acme Widgets", "--sector", "Industrials"});
+
+    ASSERT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "Added ACME: Acme Widgets, Industrials\n");
+    auto screener = Load("cdsScreener", Data() / "Screener.bin");
+    ASSERT_TRUE(screener->Locate("ticker", Value("ACME")));
+    EXPECT_EQ(screener->AsString("company_name"), "Acme Widgets");
+    EXPECT_EQ(screener->AsInteger("stock_type"), REGULAR);
+    EXPECT_EQ(Files().at(portfolio.string()), before) << "no purchase: the portfolio is not written";
+    EXPECT_FALSE(fs::exists(Data() / "Main" / "purchasehistory.xml"));
+}
+
+TEST_F(AddCommandTest, AnUnknownSymbolOrBadInputEndsWithTheMessageAndWritesNothing)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"add", "xyzq"},
+         "There was a problem retrieving the name of symbol: XYZQ\r\nMake sure this symbol exists in Google "
+         "Finance\r\nTry adding a required prefix to the symbol"},
+        {{"add", "KO", "--shares", "10"}, "Please enter shares and price"},
+        {{"add", "KO", "--price", "25"}, "Please enter shares and price"},
+        {{"add", "KO", "--shares", "ten", "--price", "25"}, "\"ten\" is not a number of shares"},
+        {{"add", "KO", "--shares", "10", "--price", "-25"}, "The price per share cannot be negative"},
+        {{"add", "KO", "--shares", "10", "--price", "25", "--date", "3.6.2024"},
+         "\"3.6.2024\" is not a date of the form yyyy-mm-dd"},
+        {{"add", "KO", "--name", "Coca-Cola"}, "--name and --sector are given together"},
+        {{"add", "  "}, "Symbol is missing"},
+        {{"add", "pg", "--shares", "1", "--price", "2"}, "PG is already in the portfolio"},
+        {{"add", "PG"}, "PG is already in the screener"},
+        {{"add", "KO", "--portfolio", "Nowhere"}, "There is no portfolio named \"Nowhere\""},
+    };
+    const std::map<std::string, std::string> before = Files();
+    for (const Case &c : cases) {
+        const Outcome outcome = Run(c.arguments);
+        EXPECT_EQ(outcome.code, 1) << c.error;
+        EXPECT_EQ(outcome.err, "perennia-cli: " + c.error + "\n");
+        EXPECT_EQ(Files(), before) << c.error;
+    }
+    EXPECT_EQ(Run({"price", "KO", "--shares", "1"}).code, 2) << "--shares belongs to add";
+}
+
+} // namespace
+} // namespace perennia::cli
