@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "PortfoliosCommand.h"
 #include "UpdateCommand.h"
 
 #include <AssetTotals.h>
@@ -75,6 +76,9 @@ Commands:
                              adds "# figures" (name,value lines, unrounded) and "# warnings",
                              "# increases", "# expected" (one line per entry, as the lists show).
                              --exday belongs to the monthly pages and changes nothing here.
+  portfolios                 List the portfolios as CSV: name, holdings (the number of assets the
+                             My Assets list counts), market_value (its total value in US dollars)
+                             and current (true for the portfolio the program opens).
   help                       Show this text.
 
 Options:
@@ -520,6 +524,10 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
         }
         if (command == "page")
             return Page(line, aOut);
+        if (command == "portfolios") {
+            expect(0);
+            return ListPortfolios(FindDataFolder(line.dataFolder), aOut);
+        }
         aErr << "perennia-cli: unknown command \"" << command << "\"\n" << kUsage;
         return 2;
     } catch (const UsageError &error) {
