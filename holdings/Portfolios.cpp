@@ -214,6 +214,19 @@ std::optional<std::string> Portfolios::CreatePortfolio(std::string_view aName)
     return name;
 }
 
+std::optional<std::string> Portfolios::PromptNewPortfolio()
+{
+    if (RefuseDuringBatch(kCreateDuringBatch))
+        return std::nullopt;
+    for (;;) {
+        const auto answer = interaction_.Prompt("Perennia", "Portfolio name:", "Portfolio");
+        if (!answer)
+            return std::nullopt;
+        if (auto created = CreatePortfolio(*answer))
+            return created;
+    }
+}
+
 void Portfolios::LoadOpenPortfolio()
 {
     workspace_.cds.EmptyDataset();

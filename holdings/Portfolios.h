@@ -68,6 +68,10 @@ public:
     // to the included portfolios. It does not open it. nullopt after showing why the name was refused.
     std::optional<std::string> CreatePortfolio(std::string_view aName);
 
+    // Asks for the name of a new portfolio ("Portfolio" offered) until CreatePortfolio takes it, as the
+    // first page of the opening wizard does. nullopt when refused during a batch or cancelled.
+    std::optional<std::string> PromptNewPortfolio();
+
     enum class SwitchResult { Refused, Unchanged, Switched };
     // Opens the portfolio aName: its settings, holdings and transactions, and the screener's shares held.
     // Unchanged when aName is empty or already LastPortfolio.

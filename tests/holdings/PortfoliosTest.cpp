@@ -171,6 +171,19 @@ TEST_F(PortfoliosTest, CreatesTheFolderAndSettingsAndIncludesTheNewPortfolio)
     EXPECT_EQ(workspace_.Settings().LastPortfolio(), "Main");
 }
 
+TEST_F(PortfoliosTest, ThePromptForANewPortfolioAsksUntilTheNameIsTakenOrCancelled)
+{
+    WritePortfolio("Main", {});
+    Start("Main");
+    interaction_.promptAnswers = {"", "main", "Growth", std::nullopt};
+
+    EXPECT_EQ(portfolios_->PromptNewPortfolio(), "Growth");
+    EXPECT_EQ(interaction_.messages,
+              (std::vector<std::string>{"Portfolio name is missing", "Portfolio name already exists"}));
+    EXPECT_EQ(portfolios_->PromptNewPortfolio(), std::nullopt);
+    EXPECT_EQ(portfolios_->Names(), (std::vector<std::string>{"Main", "Growth"}));
+}
+
 TEST_F(PortfoliosTest, EveryPortfolioCommandIsRefusedDuringABatch)
 {
     WritePortfolio("Main", {{"KO", 10, 20, 5}});
@@ -179,15 +192,19 @@ TEST_F(PortfoliosTest, EveryPortfolioCommandIsRefusedDuringABatch)
     processing_ = true;
 
     EXPECT_EQ(portfolios_->CreatePortfolio("New"), std::nullopt);
+    EXPECT_EQ(portfolios_->PromptNewPortfolio(), std::nullopt);
     EXPECT_EQ(portfolios_->SwitchTo("Other"), Portfolios::SwitchResult::Refused);
     EXPECT_EQ(portfolios_->RenamePortfolio(), std::nullopt);
     EXPECT_EQ(portfolios_->DeleteCurrentPortfolio(), std::nullopt);
+    EXPECT_FALSE(portfolios_->InitializeTransactions());
 
     EXPECT_EQ(interaction_.messages,
               (std::vector<std::string>{"You can't create a new portfolio in the middle of processing",
+                                        "You can't create a new portfolio in the middle of processing",
                                         "You can't switch portfolios in the middle of processing",
                                         "You can't rename a portfolio in the middle of processing",
-                                        "You can't delete a portfolio in the middle of processing"}));
+                                        "You can't delete a portfolio in the middle of processing",
+                                        "You can't initialize transactions in the middle of processing"}));
     EXPECT_TRUE(interaction_.questions.empty());
     EXPECT_EQ(workspace_.Folder().Portfolios().size(), 2u);
     EXPECT_EQ(workspace_.Settings().LastPortfolio(), "Main");
