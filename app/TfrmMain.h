@@ -36,6 +36,7 @@ class HoldingCalculator;
 class HttpClientFactory;
 class Interaction;
 class NavigationPane;
+class PortfolioNavigation;
 struct MarketReaders;
 class QtInteraction;
 class QtMainThread;
@@ -127,6 +128,7 @@ private:
     void PortfolioLinkClick(QToolButton *aLink);
     void dxLayoutControl1Group_RootTabChanging(int aPage);
     void IncludedPortfolioClick(QAction *aItem);
+    void PortfolioOpened();
     void btnSendClick();
     void UpdateSendEnabled();
     void ShowServerMessage();
@@ -185,6 +187,7 @@ private:
     DataGrid *grdMyAssets_ = nullptr;
     DataGrid *grdScreener_ = nullptr;
     SettingsPage *settingsPage_ = nullptr;
+    PortfolioNavigation *portfolioNav_ = nullptr;
     CashBoxPanel *cashBox_ = nullptr;
     QLineEdit *edtContactEmail_ = nullptr;
     QPlainTextEdit *memFeedback_ = nullptr;
