@@ -2,6 +2,7 @@
 
 #include <DataFiles.h>
 #include <DataFolder.h>
+#include <DataPacket.h>
 #include <DatasetScopes.h>
 #include <Ports.h>
 #include <ProfileFile.h>
@@ -309,8 +310,11 @@ bool Portfolios::ShowAllPortfolios(bool aForced)
     workspace_.SetAggregateShown(true);
     holdings.EmptyDataset();
     history.EmptyDataset();
+    // The transactions are gathered and taken in at once: appending tens of thousands one by one would
+    // place each in the dataset's order on its own.
+    Packet transactions = history.ToPacket();
+    const size_t idPlace = FieldPlace(history, "ID");
     {
-        ControlsScope historyDisplay(history);
         FilterScope everyHolding(holdings, {});
         for (const std::string &name : names_) {
             if (!IsIncluded(name))
@@ -329,10 +333,15 @@ bool Portfolios::ShowAllPortfolios(bool aForced)
                         AppendCopy(holdings, *incoming);
                 }
             }
-            const auto transactions = LoadOther("cdsPurchaseHistory", folder);
-            history.AppendDataFrom(*transactions);
+            Packet moreTransactions = LoadOther("cdsPurchaseHistory", folder)->ToPacket();
+            for (auto &row : moreTransactions.rows) {
+                row[idPlace] = Value(static_cast<int64_t>(transactions.rows.size() + 1));
+                transactions.rows.push_back(std::move(row));
+            }
         }
     }
+    transactions.autoIncValue = static_cast<int32_t>(transactions.rows.size() + 1);
+    history.TakePacketData(std::move(transactions));
     UpdateScreenerShares();
     settings.SetLastPortfolio(AllPortfoliosCaption);
     return true;
