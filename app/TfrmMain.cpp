@@ -659,7 +659,9 @@ void TfrmMain::PortfolioOpened()
     workspace_->LoadingSettings = false;
     ShowLastUpdateTimes();
     CommissionPlanSaved();
-    dxLayoutControl1Group_RootTabChanging(dashboard_->currentIndex());
+    // Refreshing the dashboard records it as the page to start with, which it is only while it is shown.
+    if (CurrentPanel() == Panel::Portfolio)
+        dxLayoutControl1Group_RootTabChanging(dashboard_->currentIndex());
 }
 
 void TfrmMain::UpdateSendEnabled()

@@ -133,11 +133,15 @@ TEST_F(PortfoliosUiTest, TheLinksAndTabsFollowThePortfoliosAndAPortfolioLinkSwit
     EXPECT_EQ(window->Greeting(), QStringLiteral("Good morning , you are now viewing Beta"));
     EXPECT_EQ(window->CurrentPanel(), TfrmMain::Panel::Portfolio);
 
-    // Choosing a settings tab switches as well.
-    tabs->setCurrentIndex(static_cast<int>(std::find(links.begin(), links.end(), "Alpha") - links.begin())
-                          + 1);
+    // Choosing a settings tab on the settings page switches as well, and the settings page stays the one
+    // to start with.
+    Link(QStringLiteral("Tools && Settings"))->click();
+    const auto alpha = std::find(links.begin(), links.end(), "Alpha") - links.begin();
+    tabs->setCurrentIndex(static_cast<int>(alpha) + 1);
     EXPECT_EQ(Current(), "Alpha");
     EXPECT_EQ(Tickers(), std::vector<std::string>{"KO"});
+    EXPECT_EQ(window->CurrentPanel(), TfrmMain::Panel::Settings);
+    EXPECT_EQ(window->Work().Settings().StartApplicationWith(), 11);
     EXPECT_TRUE(interaction.messages.empty());
 }
 
