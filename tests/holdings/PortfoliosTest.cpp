@@ -508,6 +508,16 @@ TEST_F(PortfoliosTest, MoveAlsoDeletesTheHoldingsAndTheirTransactionsHere)
                          {"stocks", 1.0},
                          {"price_bought", 500.0}});
     workspace_.Save(workspace_.cds);
+    // The symbol's dividends and its screener row are no part of a holding: they stay.
+    Add(workspace_.cdsDividendHistory, {{"ticker", std::string("KO")},
+                                        {"ex_day", D(2024, 3, 1)},
+                                        {"pay_day", D(2024, 4, 1)},
+                                        {"amount", 0.485}});
+    workspace_.Save(workspace_.cdsDividendHistory);
+    AddScreenerSymbol("KO", 5);
+    workspace_.Save(workspace_.cdsScreener);
+    const std::string dividendsBefore = Bytes(temp_.Path() / "dividendshistory.bin");
+    const std::string screenerBefore = Bytes(temp_.Path() / "Screener.bin");
 
     portfolios_->MoveHoldingsTo("Other", {"KO"});
 
@@ -518,6 +528,11 @@ TEST_F(PortfoliosTest, MoveAlsoDeletesTheHoldingsAndTheirTransactionsHere)
     EXPECT_EQ(ReadHoldings(Folder("Main") / "Portfolio.bin"), expectedHere);
     EXPECT_EQ(ReadTransactions(Folder("Main") / "purchasehistory.xml"), std::vector<std::string>{"PG/Main"});
     EXPECT_EQ(Transactions(workspace_.cdsPurchaseHistory), std::vector<std::string>{"PG/Main"});
+    EXPECT_EQ(ReadTransactions(Folder("Other") / "purchasehistory.xml"),
+              (std::vector<std::string>{"KO/Other", "KO/Other"}));
+    EXPECT_EQ(Bytes(temp_.Path() / "dividendshistory.bin"), dividendsBefore);
+    EXPECT_EQ(Bytes(temp_.Path() / "Screener.bin"), screenerBefore);
+    EXPECT_EQ(workspace_.cdsDividendHistory.RecordCount(), 1u);
 }
 
 TEST_F(PortfoliosTest, CopyingNeedsAnotherExistingPortfolio)
