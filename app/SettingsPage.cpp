@@ -19,11 +19,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <iterator>
+#include <utility>
 
 namespace perennia {
 namespace {
@@ -56,11 +58,17 @@ SettingsPage::SettingsPage(Workspace &aWorkspace, const Clock &aClock, Interacti
     pcPortfolios_ = new QTabWidget(this);
     pcPortfolios_->setObjectName(QStringLiteral("pcPortfolios"));
     pcPortfolios_->addTab(BuildGeneralTab(), QStringLiteral("General"));
+    pcPortfolios_->setTabsClosable(true);
+    pcPortfolios_->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);
+    pcPortfolios_->tabBar()->setTabButton(0, QTabBar::LeftSide, nullptr);
+    connect(pcPortfolios_, &QTabWidget::tabCloseRequested, this, &SettingsPage::PortfolioTabCloseRequested);
     auto *newTab = new QToolButton(pcPortfolios_);
     newTab->setObjectName(QStringLiteral("btnNewPortfolioTab"));
     newTab->setText(QStringLiteral("+"));
     newTab->setAutoRaise(true);
+    newTab->setToolTip(QStringLiteral("Add a new portfolio"));
     pcPortfolios_->setCornerWidget(newTab, Qt::TopRightCorner);
+    connect(newTab, &QToolButton::clicked, this, &SettingsPage::NewPortfolioTabRequested);
     portfolioBox_ = BuildPortfolioBox();
     portfolioBox_->setParent(pcPortfolios_);
     portfolioBox_->hide();
@@ -164,6 +172,19 @@ QWidget *SettingsPage::BuildPortfolioBox()
 
     commissions_ = new CommissionPlanBox(workspace_, box);
     layout->addWidget(commissions_);
+
+    auto *portfolioButtons = new QHBoxLayout;
+    auto *rename = new QPushButton(QStringLiteral("Rename Portfolio"), box);
+    rename->setObjectName(QStringLiteral("btnRenamePortfolio"));
+    auto *initialize = new QPushButton(QStringLiteral("Initialize Transactions"), box);
+    initialize->setObjectName(QStringLiteral("btnInitialize"));
+    initialize->setToolTip(QStringLiteral("Delete every holding and transaction of this portfolio"));
+    portfolioButtons->addWidget(rename);
+    portfolioButtons->addWidget(initialize);
+    portfolioButtons->addStretch(1);
+    connect(rename, &QPushButton::clicked, this, &SettingsPage::RenamePortfolioClicked);
+    connect(initialize, &QPushButton::clicked, this, &SettingsPage::InitializeTransactionsClicked);
+    layout->addLayout(portfolioButtons);
     layout->addStretch(1);
     return box;
 }
@@ -174,6 +195,60 @@ void SettingsPage::AddPortfolioTab(const QString &aName)
     tab->setObjectName(QStringLiteral("tsPortfolio"));
     new QVBoxLayout(tab);
     pcPortfolios_->addTab(tab, aName);
+    ShowCloseButtonOnActiveTab();
+}
+
+int SettingsPage::TabCount() const
+{
+    return pcPortfolios_->count();
+}
+
+QString SettingsPage::TabCaption(int aTab) const
+{
+    return pcPortfolios_->tabText(aTab);
+}
+
+int SettingsPage::CurrentTab() const
+{
+    return pcPortfolios_->currentIndex();
+}
+
+void SettingsPage::SelectTabQuietly(int aTab)
+{
+    const bool wasQuiet = std::exchange(quiet_, true);
+    pcPortfolios_->setCurrentIndex(aTab);
+    quiet_ = wasQuiet;
+}
+
+void SettingsPage::RemovePortfolioTab(int aTab)
+{
+    if (aTab <= 0 || aTab >= pcPortfolios_->count())
+        return;
+    const bool wasQuiet = std::exchange(quiet_, true);
+    // The portfolio box lives on whichever portfolio tab is shown; it must not go with the tab.
+    if (portfolioBox_->parentWidget() == pcPortfolios_->widget(aTab)) {
+        portfolioBox_->hide();
+        portfolioBox_->setParent(pcPortfolios_);
+    }
+    QWidget *tab = pcPortfolios_->widget(aTab);
+    pcPortfolios_->removeTab(aTab);
+    tab->deleteLater();
+    quiet_ = wasQuiet;
+    pcPortfoliosChange(pcPortfolios_->currentIndex());
+}
+
+void SettingsPage::RenamePortfolioTab(int aTab, const QString &aName)
+{
+    pcPortfolios_->setTabText(aTab, aName);
+}
+
+void SettingsPage::ShowCloseButtonOnActiveTab()
+{
+    const int current = pcPortfolios_->currentIndex();
+    for (int tab = 1; tab < pcPortfolios_->count(); ++tab) {
+        if (QWidget *close = pcPortfolios_->tabBar()->tabButton(tab, QTabBar::RightSide))
+            close->setVisible(tab == current);
+    }
 }
 
 void SettingsPage::SelectPortfolioTab(const QString &aName)
@@ -221,11 +296,15 @@ void SettingsPage::ResetCalculatorChoices()
 
 void SettingsPage::pcPortfoliosChange(int aTab)
 {
+    ShowCloseButtonOnActiveTab();
+    const int previous = std::exchange(shownTab_, aTab);
     // The portfolio's settings are the same box on whichever portfolio tab is chosen.
     if (aTab <= 0)
         return;
     pcPortfolios_->widget(aTab)->layout()->addWidget(portfolioBox_);
     portfolioBox_->show();
+    if (!quiet_ && !workspace_.LoadingSettings)
+        emit PortfolioTabChanged(aTab, previous);
 }
 
 void SettingsPage::seTaxChange(double aValue)

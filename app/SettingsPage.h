@@ -39,6 +39,13 @@ public:
     void AddPortfolioTab(const QString &aName);
     // The tab whose caption is aName without regard to case; none chosen when there is none.
     void SelectPortfolioTab(const QString &aName);
+    // The tab strip as the portfolio commands change it; none of these reports a tab change.
+    int TabCount() const;
+    QString TabCaption(int aTab) const;
+    int CurrentTab() const;
+    void SelectTabQuietly(int aTab);
+    void RemovePortfolioTab(int aTab);
+    void RenamePortfolioTab(int aTab, const QString &aName);
     // The settings the page shows (the dashboard page switches, the default tax), without saving them.
     void LoadSettings();
     // The current portfolio's commission plan, without saving it.
@@ -62,16 +69,26 @@ signals:
     void UpdatePricesClicked();
     void UpdateDividendsClicked();
     void HistoryClicked();
+    // A portfolio tab was chosen (aTab above 0), after aPrevious; the receiver may choose aPrevious again.
+    void PortfolioTabChanged(int aTab, int aPrevious);
+    // The "+" button, the active tab's close button, "Rename Portfolio" and "Initialize Transactions".
+    void NewPortfolioTabRequested();
+    void PortfolioTabCloseRequested(int aTab);
+    void RenamePortfolioClicked();
+    void InitializeTransactionsClicked();
 
 private:
     QWidget *BuildGeneralTab();
     QWidget *BuildPortfolioBox();
     void pcPortfoliosChange(int aTab);
+    void ShowCloseButtonOnActiveTab();
     void seTaxChange(double aValue);
 
     Workspace &workspace_;
     Interaction &interaction_;
     QTabWidget *pcPortfolios_ = nullptr;
+    int shownTab_ = 0;
+    bool quiet_ = false;
     std::vector<QCheckBox *> tabBoxes_;
     QWidget *portfolioBox_ = nullptr;
     QDoubleSpinBox *seTax_ = nullptr;

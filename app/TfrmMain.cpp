@@ -8,6 +8,7 @@
 #include "DimOverlay.h"
 #include "ExchangeRatesBox.h"
 #include "NavigationPane.h"
+#include "PortfolioNavigation.h"
 #include "QtInteraction.h"
 #include "QtMainThread.h"
 #include "QtText.h"
@@ -175,6 +176,15 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
             rates_->SetSources(SourceAddresses::FromSettings(workspace_->Settings()));
     });
     panels_->addWidget(settingsPage_);
+    portfolioNav_ = new PortfolioNavigation(
+        *workspace_, *interaction_, [this] { return BatchLinkVisible(); },
+        {*navigation_, portfolioGroup_, lnkAllPortfolios_, allPortfoliosMenu_, *settingsPage_}, this);
+    connect(portfolioNav_, &PortfolioNavigation::PortfolioOpened, this, &TfrmMain::PortfolioOpened);
+    connect(portfolioNav_, &PortfolioNavigation::AllPortfoliosShown, this, [this](bool aShown) {
+        cashBox_->setEnabled(!aShown);
+        lnkSettings_->setEnabled(!aShown);
+        lnkAddNew_->setEnabled(!aShown && !BatchLinkVisible());
+    });
     panels_->addWidget(BuildInformationPanel());
     panels_->addWidget(BuildChangeLogPanel());
     splitter_->addWidget(navigation_);
@@ -247,14 +257,7 @@ void TfrmMain::BuildNavigation()
     allPortfoliosMenu_ = new QMenu(this);
     allPortfoliosMenu_->setObjectName(QStringLiteral("pmAllPortfolios"));
     connect(lnkAllPortfolios_, &QWidget::customContextMenuRequested, this, [this](const QPoint &aAt) {
-        if (allPortfoliosMenu_->isEmpty()) {
-            for (QToolButton *link : PortfolioLinks()) {
-                QAction *item = allPortfoliosMenu_->addAction(link->text());
-                item->setCheckable(true);
-                item->setChecked(true);
-            }
-        }
-        allPortfoliosMenu_->popup(lnkAllPortfolios_->mapToGlobal(aAt));
+        portfolioNav_->ShowIncludedMenu(lnkAllPortfolios_->mapToGlobal(aAt));
     });
     connect(allPortfoliosMenu_, &QMenu::triggered, this, &TfrmMain::IncludedPortfolioClick);
 
@@ -488,6 +491,7 @@ StartupSequence::Outcome TfrmMain::StartUp()
     if (ownInteraction_)
         ownInteraction_->ProgressWindow().SetOwnTaskbarEntry(false);
     rates_ = sequence.TakeExchangeRates();
+    portfolioNav_->Start();
     cashBox_->SetConverter(MainThreadConverter(rates_.get()));
     settingsPage_->ExchangeRateBox().SetRates(rates_.get());
     return outcome;
@@ -671,12 +675,7 @@ void TfrmMain::closeEvent(QCloseEvent *aEvent)
 
 std::vector<QToolButton *> TfrmMain::PortfolioLinks() const
 {
-    std::vector<QToolButton *> links;
-    for (QWidget *entry : navigation_->Entries(portfolioGroup_)) {
-        if (entry->property(kPortfolioProperty).isValid())
-            links.push_back(static_cast<QToolButton *>(entry));
-    }
-    return links;
+    return portfolioNav_->Links();
 }
 
 void TfrmMain::LinkClicked(QToolButton *aLink)
@@ -686,6 +685,10 @@ void TfrmMain::LinkClicked(QToolButton *aLink)
     } else if (aLink == lnkSettings_ || aLink == lnkAddNew_) {
         workspace_->Settings().SetStartApplicationWith(11);
         ShowPanel(Panel::Settings);
+        if (aLink == lnkAddNew_) {
+            navigation_->Select(lnkSettings_);
+            portfolioNav_->pcPortfoliosNewTabCreate();
+        }
     } else if (aLink == lnkDefault_ || aLink == lnkManage_
                || aLink->parentWidget()->parentWidget() == screenersGroup_) {
         workspace_->Settings().SetStartApplicationWith(10);
@@ -703,9 +706,7 @@ void TfrmMain::LinkClicked(QToolButton *aLink)
 
 void TfrmMain::PortfolioLinkClick(QToolButton *aLink)
 {
-    // Opening another portfolio or the All Portfolios view comes with the portfolios work; until then a
-    // portfolio link brings the current portfolio's dashboard to the front.
-    (void)aLink;
+    portfolioNav_->PortfolioLinkClick(aLink);
     ShowPanel(Panel::Portfolio);
     dxLayoutControl1Group_RootTabChanging(dashboard_->currentIndex());
 }
@@ -723,17 +724,22 @@ void TfrmMain::dxLayoutControl1Group_RootTabChanging(int aPage)
 
 void TfrmMain::IncludedPortfolioClick(QAction *aItem)
 {
-    const QList<QAction *> items = allPortfoliosMenu_->actions();
-    const bool anyChecked = std::any_of(items.begin(), items.end(),
-                                        [](const QAction *aAction) { return aAction->isChecked(); });
-    if (!anyChecked)
-        aItem->setChecked(true);
-    std::vector<std::string> included;
-    for (const QAction *item : items) {
-        if (item->isChecked())
-            included.push_back(ToStdString(item->text()));
-    }
-    workspace_->Settings().SetIncludedPortfolios(included);
+    portfolioNav_->IncludedPortfolioClick(aItem);
+    ShowPanel(Panel::Portfolio);
+    dxLayoutControl1Group_RootTabChanging(dashboard_->currentIndex());
+}
+
+void TfrmMain::PortfolioOpened()
+{
+    workspace_->LoadingSettings = true;
+    LoadSettingsIntoEditors();
+    LoadPortfolioSettingsIntoEditors();
+    workspace_->LoadingSettings = false;
+    ShowLastUpdateTimes();
+    CommissionPlanSaved();
+    // Refreshing the dashboard records it as the page to start with, which it is only while it is shown.
+    if (CurrentPanel() == Panel::Portfolio)
+        dxLayoutControl1Group_RootTabChanging(dashboard_->currentIndex());
 }
 
 void TfrmMain::UpdateSendEnabled()
@@ -794,11 +800,7 @@ void TfrmMain::StartMarketClock()
 
 void TfrmMain::AddPortfolioLink(const std::string &aName)
 {
-    QToolButton *link
-        = navigation_->AddLink(portfolioGroup_, QStringLiteral("lnkPortfolio"), ToQString(aName), {},
-                               ThemeIcon(QStringLiteral("folder"), QStyle::SP_DirIcon));
-    link->setProperty(kPortfolioProperty, ToQString(aName));
-    settingsPage_->AddPortfolioTab(ToQString(aName));
+    portfolioNav_->AddPortfolioLink(ToQString(aName));
 }
 
 std::optional<std::string> TfrmMain::RunOpeningWizard()

@@ -37,6 +37,7 @@ class HoldingCalculator;
 class HttpClientFactory;
 class Interaction;
 class NavigationPane;
+class PortfolioNavigation;
 struct MarketReaders;
 class QtInteraction;
 class QtMainThread;
@@ -136,6 +137,7 @@ private:
     void PortfolioLinkClick(QToolButton *aLink);
     void dxLayoutControl1Group_RootTabChanging(int aPage);
     void IncludedPortfolioClick(QAction *aItem);
+    void PortfolioOpened();
     void btnSendClick();
     void UpdateSendEnabled();
     void ShowServerMessage();
@@ -200,6 +202,7 @@ private:
     DataGrid *grdMyAssets_ = nullptr;
     DataGrid *grdScreener_ = nullptr;
     SettingsPage *settingsPage_ = nullptr;
+    PortfolioNavigation *portfolioNav_ = nullptr;
     CashBoxPanel *cashBox_ = nullptr;
     StockCommands *stocks_ = nullptr;
     QLineEdit *edtContactEmail_ = nullptr;

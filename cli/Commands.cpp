@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "AddCommand.h"
+#include "PortfoliosCommand.h"
 #include "UpdateCommand.h"
 
 #include <AssetTotals.h>
@@ -85,6 +86,9 @@ Commands:
                              NAME): the transaction with the commission of the portfolio's plan,
                              paid from the US Dollar cash. An unknown symbol or bad input ends it
                              with exit code 1 and the program's message, nothing written.
+  portfolios                 List the portfolios as CSV: name, holdings (the number of assets the
+                             My Assets list counts), market_value (its total value in US dollars)
+                             and current (true for the portfolio the program opens).
   help                       Show this text.
 
 Options:
@@ -551,6 +555,10 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
             return AddStock({FindDataFolder(line.dataFolder), words[1], option("name"), option("sector"),
                              option("shares"), option("price"), option("date"), line.portfolio, &clock},
                             aOut);
+        }
+        if (command == "portfolios") {
+            expect(0);
+            return ListPortfolios(FindDataFolder(line.dataFolder), aOut);
         }
         aErr << "perennia-cli: unknown command \"" << command << "\"\n" << kUsage;
         return 2;

@@ -94,6 +94,8 @@ std::filesystem::path Workspace::FileOf(const Dataset &aDataset) const
 
 void Workspace::Save(const Dataset &aDataset) const
 {
+    if (aggregateShown_ && SchemaOf(aDataset.Name()).location == FileLocation::PortfolioFolder)
+        return;
     SaveDataSet(aDataset, FileOf(aDataset));
 }
 

@@ -41,8 +41,14 @@ public:
     // Where a persistent dataset lives: the data folder or the current portfolio's folder. Throws
     // DatasetError for a dataset that is not kept in a file.
     std::filesystem::path FileOf(const Dataset &aDataset) const;
-    // Writes a persistent dataset to its file, whole and atomically.
+    // Writes a persistent dataset to its file, whole and atomically. While the All Portfolios view is
+    // shown, the portfolio datasets hold a picture merged from several portfolios that belongs to none of
+    // them, so their saves leave every file alone.
     void Save(const Dataset &aDataset) const;
+
+    // Whether cds and cdsPurchaseHistory hold the All Portfolios aggregate (see Save).
+    bool AggregateShown() const { return aggregateShown_; }
+    void SetAggregateShown(bool aShown) { aggregateShown_ = aShown; }
 
     Dataset &Get(std::string_view aDatasetName);
 
@@ -92,6 +98,7 @@ private:
     std::string currentPortfolio_;
     std::filesystem::path portfolioFolder_;
     std::unique_ptr<PortfolioSettings> portfolioSettings_;
+    bool aggregateShown_ = false;
 };
 
 } // namespace perennia
