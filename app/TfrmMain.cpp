@@ -182,6 +182,8 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
     connect(portfolioNav_, &PortfolioNavigation::PortfolioOpened, this, &TfrmMain::PortfolioOpened);
     connect(portfolioNav_, &PortfolioNavigation::AllPortfoliosShown, this, [this](bool aShown) {
         cashBox_->setEnabled(!aShown);
+        if (stocksBox_ != nullptr)
+            stocksBox_->setEnabled(!aShown);
         lnkSettings_->setEnabled(!aShown);
         lnkAddNew_->setEnabled(!aShown && !BatchLinkVisible());
     });
@@ -389,7 +391,8 @@ QWidget *TfrmMain::BuildPortfolioPanel()
     overviewLayout->setContentsMargins(0, 4, 0, 0);
     cashBox_ = new CashBoxPanel(*workspace_, clock_, *interaction_, dashboard_->widget(0));
     overviewLayout->addWidget(cashBox_, 0, Qt::AlignTop);
-    overviewLayout->addWidget(stocks_->BuildStocksBox(dashboard_->widget(0)), 0, Qt::AlignTop);
+    stocksBox_ = stocks_->BuildStocksBox(dashboard_->widget(0));
+    overviewLayout->addWidget(stocksBox_, 0, Qt::AlignTop);
     overviewLayout->addStretch(1);
 
     auto *assetsLayout = new QVBoxLayout(dashboard_->widget(1));

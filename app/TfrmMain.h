@@ -204,6 +204,7 @@ private:
     SettingsPage *settingsPage_ = nullptr;
     PortfolioNavigation *portfolioNav_ = nullptr;
     CashBoxPanel *cashBox_ = nullptr;
+    QWidget *stocksBox_ = nullptr;
     StockCommands *stocks_ = nullptr;
     QLineEdit *edtContactEmail_ = nullptr;
     QPlainTextEdit *memFeedback_ = nullptr;

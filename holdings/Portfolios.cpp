@@ -1,5 +1,7 @@
 #include "Portfolios.h"
 
+#include "HoldingEdits.h"
+
 #include <DataFiles.h>
 #include <DataFolder.h>
 #include <DataPacket.h>
@@ -138,32 +140,6 @@ std::optional<std::string_view> CheckNewPortfolioName(const std::vector<std::str
     if (!IsPlainFolderName(name))
         return kPortfolioNameNotFolder;
     return std::nullopt;
-}
-
-void DeleteHoldingsWithTransactions(Workspace &aWorkspace, const std::vector<std::string> &aTickers)
-{
-    Dataset &holdings = aWorkspace.cds;
-    Dataset &history = aWorkspace.cdsPurchaseHistory;
-    {
-        ControlsScope holdingsDisplay(holdings);
-        ControlsScope historyDisplay(history);
-        const auto events = holdings.SuspendEvents();
-        FilterScope everyHolding(holdings, {});
-        FilterScope transactions(history, {});
-        for (const std::string &ticker : aTickers) {
-            transactions.Set("symbol=" + QuotedText(ticker));
-            history.First();
-            while (!history.IsEmpty())
-                history.Delete();
-            transactions.Set({});
-            if (holdings.FindKey({Value(ticker)}))
-                holdings.Delete();
-        }
-    }
-    // The holdings' own after-delete handler saves too, but it was held back so that the file is written
-    // once whatever the number of tickers.
-    aWorkspace.Save(holdings);
-    aWorkspace.Save(history);
 }
 
 Portfolios::Portfolios(Workspace &aWorkspace, Interaction &aInteraction, std::function<bool()> aProcessing)
@@ -602,7 +578,7 @@ void Portfolios::CopyHoldingsTo(const std::string &aTarget, const std::vector<st
 void Portfolios::MoveHoldingsTo(const std::string &aTarget, const std::vector<std::string> &aTickers)
 {
     CopyHoldingsTo(aTarget, aTickers);
-    DeleteHoldingsWithTransactions(workspace_, aTickers);
+    DeleteHoldings(workspace_, aTickers);
 }
 
 } // namespace perennia

@@ -43,11 +43,6 @@ inline constexpr std::string_view kInitializeQuestion = "Are you sure?";
 std::optional<std::string_view> CheckNewPortfolioName(const std::vector<std::string> &aExisting,
                                                       std::string_view aName);
 
-// Deletes the holdings with these tickers (matched as the holdings' key, without regard to case) and every
-// transaction of each from the open portfolio, then saves "Portfolio.bin" and "purchasehistory.xml" once.
-// Cash is not moved; the screener and the dividend history stay as they are.
-void DeleteHoldingsWithTransactions(Workspace &aWorkspace, const std::vector<std::string> &aTickers);
-
 // The user's portfolios as the navigation pane and the settings tab strip show them, and every operation
 // that creates, opens, renames, deletes or combines them. The order of Names() is the order of the links
 // and tabs: the data folder's listing at start, a new portfolio at the end. Each operation refuses while

@@ -260,6 +260,10 @@ TEST_F(PortfoliosUiTest, AllPortfoliosShowsTheIncludedPortfoliosTogetherAndDisab
     EXPECT_EQ(tabs->currentIndex(), 0);
     EXPECT_FALSE(Link(QStringLiteral("Tools && Settings"))->isEnabled());
     EXPECT_FALSE(Link(QStringLiteral("Add New..."))->isEnabled());
+    // No stock and no cash can be entered into the combined picture.
+    QWidget *stocksBox = window->findChild<QWidget *>(QStringLiteral("gbStocks"));
+    ASSERT_NE(stocksBox, nullptr);
+    EXPECT_FALSE(stocksBox->isEnabled());
 
     // Unchecking Beta in the menu rebuilds the view without it.
     QMenu *menu = window->findChild<QMenu *>(QStringLiteral("pmAllPortfolios"));
@@ -276,6 +280,7 @@ TEST_F(PortfoliosUiTest, AllPortfoliosShowsTheIncludedPortfoliosTogetherAndDisab
     Link(QStringLiteral("Alpha"))->click();
     EXPECT_EQ(Current(), "Alpha");
     EXPECT_TRUE(Link(QStringLiteral("Add New..."))->isEnabled());
+    EXPECT_TRUE(stocksBox->isEnabled());
     EXPECT_EQ(window->Work().Settings().LastBeforeAllPortfolios(), std::nullopt);
 }
 
