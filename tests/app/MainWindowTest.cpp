@@ -245,5 +245,27 @@ TEST(ProgramOptionsTest, ReadsTheDataAndScreenshotFolders)
         ParseProgramOptions({QStringLiteral("Perennia"), QStringLiteral("--verbose")}).error.empty());
 }
 
+TEST(ProgramOptionsTest, TakesTodayOnlyAsAWholeIsoDay)
+{
+    EXPECT_EQ(ParseProgramOptions(
+                  {QStringLiteral("Perennia"), QStringLiteral("--today"), QStringLiteral("2025-09-15")})
+                  .today,
+              std::optional<std::string>("2025-09-15"));
+    const struct
+    {
+        const char *argument;
+        const char *error;
+    } refused[] = {
+        {"--today=2025-9-15", "\"2025-9-15\" is not a day of the form yyyy-mm-dd"},
+        {"--today=2025-02-30", "\"2025-02-30\" is not a day of the form yyyy-mm-dd"},
+        {"--today=", "\"\" is not a day of the form yyyy-mm-dd"},
+        {"--today", "--today needs a day"},
+    };
+    for (const auto &[argument, error] : refused)
+        EXPECT_EQ(ParseProgramOptions({QStringLiteral("Perennia"), QString::fromLatin1(argument)}).error,
+                  error)
+            << argument;
+}
+
 } // namespace
 } // namespace perennia
