@@ -83,7 +83,8 @@ TEST_F(MainWindowTest, AFreshDataFolderStartsAndShowsTheScreenerColumnsInTheirBa
                                  {"Sector", "Capital (B)", "Years", "DGR 1y", "DGR 3y", "DGR 5y", "DGR 10y",
                                   "Payout Ratio", "Price/Earning", "ROE", "Past 5y", "Estimate 5y",
                                   "Debt/Equity", "Price/Book", "FPE", "Beta", "52w High", "52w Low"}}));
-    EXPECT_EQ(screener.FrozenWidth(), 257);
+    // The Main band's 257 pixels grow to what its captions need to be read whole.
+    EXPECT_GT(screener.FrozenWidth(), 257);
     const QHeaderView *header = screener.Table()->horizontalHeader();
     for (const char *field : {"removed", "coloring"}) {
         const int column = screener.Model().ColumnOfField(field);
