@@ -255,6 +255,37 @@ std::string UpdateDividendsProjection(Dataset &aGrowth, const OverviewFigures &a
            + FloatToStr(aFigures.i10) + "%)";
 }
 
+namespace {
+
+// "(dd/mm/yyyy) ": the bracketed date of every line is ten characters whatever the date format.
+constexpr size_t kLineDatePart = 13;
+
+std::string SymbolAfterDate(std::string_view aLine, size_t aLongest)
+{
+    if (aLine.size() <= kLineDatePart)
+        return {};
+    std::string_view rest = aLine.substr(kLineDatePart, aLongest);
+    return std::string(rest.substr(0, rest.find(' ')));
+}
+
+} // namespace
+
+std::string SymbolOfListLine(std::string_view aLine)
+{
+    return SymbolAfterDate(aLine, 10);
+}
+
+std::vector<std::string> WarningSymbols(const std::vector<std::string> &aWarnings)
+{
+    std::vector<std::string> symbols;
+    for (const std::string &line : aWarnings) {
+        std::string symbol = SymbolAfterDate(line, std::string_view::npos);
+        if (!symbol.empty() && std::find(symbols.begin(), symbols.end(), symbol) == symbols.end())
+            symbols.push_back(std::move(symbol));
+    }
+    return symbols;
+}
+
 OverviewPage BuildOverviewPage(const OverviewSources &aSources)
 {
     OverviewPage page;

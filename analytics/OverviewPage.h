@@ -5,6 +5,7 @@
 #include <Value.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace perennia {
@@ -77,5 +78,13 @@ OverviewLists CheckDividendWarnings(const OverviewSources &aSources);
 // part with its increase at the 5-year rate, and ten projected years growing at I5 then I10. Returns
 // the caption of the projection chart's tab.
 std::string UpdateDividendsProjection(Dataset &aGrowth, const OverviewFigures &aFigures, Date aToday);
+
+// The symbol a line of the three lists names, for opening its stock on a double-click: the ten characters
+// after the bracketed date and its blank, cut at the first blank. Empty for a line too short to hold one.
+std::string SymbolOfListLine(std::string_view aLine);
+
+// The symbols of the warning lines whose dividend history "Re-check" downloads again, in the lines'
+// order, each once.
+std::vector<std::string> WarningSymbols(const std::vector<std::string> &aWarnings);
 
 } // namespace perennia

@@ -36,6 +36,7 @@ class HoldingCalculator;
 class HttpClientFactory;
 class Interaction;
 class NavigationPane;
+class OverviewPageWidget;
 struct MarketReaders;
 class QtInteraction;
 class QtMainThread;
@@ -80,6 +81,7 @@ public:
     // The exchange-rate object of the running program; null until the start-up made it.
     ExchangeRates *Rates() const { return rates_.get(); }
     QTabWidget &Dashboard() const { return *dashboard_; }
+    OverviewPageWidget &Overview() const { return *overview_; }
     QWidget *PanelWidget(Panel aPanel) const;
     Panel CurrentPanel() const;
     void ShowPanel(Panel aPanel);
@@ -136,6 +138,9 @@ private:
     std::vector<QToolButton *> PortfolioLinks() const;
     bool BatchLinkVisible() const;
     void BatchDisplayChanged(const BatchJob *aFinished);
+    void OpenStockFromListLine(const QString &aSymbol);
+    // The My Assets list's money in its currency, with or without cents, at yesterday's rates.
+    void ShowMyAssetsMoney();
     QMenu *BuildHoldingsMenu(QWidget *aParent);
     QMenu *BuildScreenerMenu(QWidget *aParent);
 
@@ -186,6 +191,7 @@ private:
     DataGrid *grdScreener_ = nullptr;
     SettingsPage *settingsPage_ = nullptr;
     CashBoxPanel *cashBox_ = nullptr;
+    OverviewPageWidget *overview_ = nullptr;
     QLineEdit *edtContactEmail_ = nullptr;
     QPlainTextEdit *memFeedback_ = nullptr;
     QPushButton *btnSend_ = nullptr;

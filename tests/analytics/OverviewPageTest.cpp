@@ -266,5 +266,27 @@ TEST(DividendsProjectionTest, PastYearsThisYearAndTenProjectedYears)
     }
 }
 
+TEST(OverviewListLinesTest, TheSymbolFollowsTheBracketedDate)
+{
+    const struct
+    {
+        const char *line;
+        const char *symbol;
+    } cases[] = {
+        {"(01/02/2017) XYZ should've announced its dividend", "XYZ"},
+        {"(2017/02/01) TLV:ILBK has a duplicate dividend", "TLV:ILBK"},
+        {"(01/02/2017) NASDAQ:ABCDEF increased its dividend by 5%", "NASDAQ:ABC"}, // ten characters at most
+        {"(01/02/2017) ", ""},
+        {"", ""},
+    };
+    for (const auto &[line, symbol] : cases)
+        EXPECT_EQ(SymbolOfListLine(line), symbol) << line;
+
+    EXPECT_EQ(WarningSymbols({"(01/02/2017) XYZ should've announced its dividend",
+                              "(05/01/2017) NASDAQ:ABCDEF decreased its dividend by 3%",
+                              "(03/01/2017) XYZ has a duplicate dividend", "(03/01/2017) "}),
+              (std::vector<std::string>{"XYZ", "NASDAQ:ABCDEF"}));
+}
+
 } // namespace
 } // namespace perennia
