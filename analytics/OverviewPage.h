@@ -11,6 +11,7 @@
 namespace perennia {
 
 class Clock;
+class DividendIndex;
 class GridView;
 class Workspace;
 
@@ -27,6 +28,9 @@ struct OverviewSources
     bool gross = false;      // the page's "Gross" box: dividends before each holding's tax
     int dateFormat = 0;      // the user's short date format (0 dd/mm/yyyy, 1 mm/dd/yyyy, 2 yyyy/mm/dd)
     double customGrowth = 0; // the user's own growth figure, for CalculateDivIncrease
+    // The history by symbol as its owner keeps it (HoldingCalculator::Dividends()), built once for many
+    // builds; without one, each build makes its own.
+    DividendIndex *dividends = nullptr;
 };
 
 // The working figures of one build, in the dashboard currency except Commissions and CostBasis (dollars).

@@ -225,7 +225,8 @@ void OverviewPageWidget::Rebuild()
                                   std::string(kCurrencies[static_cast<size_t>(Currency())].code),
                                   cbDashboardGross_->isChecked(),
                                   workspace_.Settings().DateFormat(),
-                                  0};
+                                  0,
+                                  dividends_};
     page_ = BuildOverviewPage(sources);
     DrawGauges();
     DrawLists();

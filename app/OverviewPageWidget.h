@@ -23,6 +23,7 @@ class QTabWidget;
 namespace perennia {
 
 class Clock;
+class DividendIndex;
 class GridView;
 class MoneyGauge;
 class Workspace;
@@ -41,6 +42,8 @@ public:
 
     // Dollars into the page's currency; without one amounts stay in dollars.
     void SetConverter(AmountConverter aConvert) { convert_ = std::move(aConvert); }
+    // The history by symbol the program keeps, so that a build does not index it again.
+    void SetDividendIndex(DividendIndex *aDividends) { dividends_ = aDividends; }
     // The portfolio's currency and "Gross" into the editors, writing nothing back.
     void LoadSettings();
     // Builds the page from the datasets and draws it.
@@ -87,6 +90,7 @@ private:
     const Clock &clock_;
     const GridView &myAssets_;
     AmountConverter convert_;
+    DividendIndex *dividends_ = nullptr;
     OverviewPage page_;
 
     QComboBox *icbDashboardCurrency_;

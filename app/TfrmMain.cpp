@@ -380,6 +380,7 @@ QWidget *TfrmMain::BuildPortfolioPanel()
     cashBox_ = new CashBoxPanel(*workspace_, clock_, *interaction_, dashboard_->widget(0));
     overview_ = new OverviewPageWidget(*workspace_, clock_, myAssetsView_, cashBox_, dashboard_->widget(0));
     overviewLayout->addWidget(overview_);
+    overview_->SetDividendIndex(&calculator_->Dividends());
     connect(overview_, &OverviewPageWidget::OpenStockRequested, this, &TfrmMain::OpenStockFromListLine);
 
     auto *assetsLayout = new QVBoxLayout(dashboard_->widget(1));
