@@ -50,12 +50,15 @@ bench: build
 	@for b in $(BUILD)/bench/perennia_bench_*; do echo "== $$b"; $$b; done
 
 # The main window and each of its panels and pages as PNG files in $(BUILD)/screenshots, drawn on a virtual
-# display from a fresh temporary data folder.
+# display from a fresh sample data folder (scripts/make-sample-data.sh) on a fixed day, so the pictures come
+# out the same on every run; the folder's web addresses point at 127.0.0.1.
+SAMPLE_DAY ?= 2025-09-15
 screenshots: build
 	@rm -rf $(BUILD)/screenshots && mkdir -p $(BUILD)/screenshots
 	@data=$$(mktemp -d) && trap 'rm -rf "$$data"' EXIT && \
+	  ./scripts/make-sample-data.sh $(BUILD)/cli/perennia-cli "$$data/PerenniaData" $(SAMPLE_DAY) && \
 	  xvfb-run -a -s "-screen 0 1600x1000x24" $(BUILD)/app/Perennia --data "$$data/PerenniaData" \
-	    --screenshot $(BUILD)/screenshots
+	    --today $(SAMPLE_DAY) --screenshot $(BUILD)/screenshots
 	@ls $(BUILD)/screenshots
 
 format:

@@ -17,6 +17,8 @@
 #include <Workspace.h>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <unordered_map>
 
 namespace perennia {
@@ -34,6 +36,7 @@ struct Holding
     bool newestSpecial = false;
     int rowsMet = 0;
     bool secondNewestSpecial = false;
+    const std::vector<TransactionIndex::Entry> *transactions = nullptr; // the symbol's, for the shares held
 };
 
 struct HistoryRow
@@ -82,7 +85,8 @@ std::unordered_map<std::string, Holding> ShownHoldings(const OverviewSources &aS
 
 // The history rows of the held symbols, newest ex-day first with ties in the order of the "exday"
 // index: the order a walk of the history filtered to those symbols meets them, so sums come out the
-// same to the last bit. One set look-up per row instead of a test against a chain of symbols.
+// same to the last bit. One set look-up per row instead of a test against a chain of symbols. A visitor
+// that returns false ends the walk.
 template<typename Visit>
 void ForHeldHistory(const Dataset &aHistory, std::unordered_map<std::string, Holding> &aHoldings,
                     Visit aVisit)
@@ -97,22 +101,25 @@ void ForHeldHistory(const Dataset &aHistory, std::unordered_map<std::string, Hol
     const auto visit = [&](const Dataset::Record &aRow) {
         const auto *symbol = std::get_if<std::string>(&aRow[ticker]);
         if (symbol == nullptr)
-            return;
+            return true;
         key.resize(symbol->size());
         std::transform(symbol->begin(), symbol->end(), key.begin(), FoldCase);
         const auto found = aHoldings.find(key);
         if (found == aHoldings.end())
-            return;
+            return true;
         const auto *ex = std::get_if<Date>(&aRow[exDay]);
         const auto *pay = std::get_if<Date>(&aRow[payDay]);
         const auto *isSpecial = std::get_if<bool>(&aRow[special]);
-        aVisit(found->second, HistoryRow{symbol, ex != nullptr ? *ex : Date{}, pay != nullptr ? *pay : Date{},
-                                         NumberOf(aRow[amount]), isSpecial != nullptr && *isSpecial,
-                                         NumberOf(aRow[increase])});
+        return aVisit(found->second,
+                      HistoryRow{symbol, ex != nullptr ? *ex : Date{}, pay != nullptr ? *pay : Date{},
+                                 NumberOf(aRow[amount]), isSpecial != nullptr && *isSpecial,
+                                 NumberOf(aRow[increase])});
     };
     if (!aHistory.Filtered()) {
-        for (size_t i = 0; i < aHistory.RecordCount(); ++i)
-            visit(aHistory.RecordAt(i));
+        for (size_t i = 0; i < aHistory.RecordCount(); ++i) {
+            if (!visit(aHistory.RecordAt(i)))
+                return;
+        }
         return;
     }
     // A filter the history carries does not narrow the build: every record takes part, in index order.
@@ -122,8 +129,10 @@ void ForHeldHistory(const Dataset &aHistory, std::unordered_map<std::string, Hol
         const auto *right = std::get_if<Date>(&aRight[exDay]);
         return (left != nullptr ? left->day : 0) > (right != nullptr ? right->day : 0);
     });
-    for (const auto &row : packet.rows)
-        visit(row);
+    for (const auto &row : packet.rows) {
+        if (!visit(row))
+            return;
+    }
 }
 
 int YearOf(Date aDate)
@@ -146,15 +155,53 @@ std::string Bracketed(Date aDate, const std::string &aTicker, int aDateFormat)
 // after a special dividend is only the return to the regular amount.
 void NoteSecondNewestSpecial(const Dataset &aHistory, std::unordered_map<std::string, Holding> &aHoldings)
 {
-    ForHeldHistory(aHistory, aHoldings, [](Holding &aHolding, const HistoryRow &aRow) {
-        if (++aHolding.rowsMet == 2)
+    size_t settled = 0;
+    ForHeldHistory(aHistory, aHoldings, [&](Holding &aHolding, const HistoryRow &aRow) {
+        if (++aHolding.rowsMet == 2) {
             aHolding.secondNewestSpecial = aRow.special;
+            ++settled;
+        }
+        // The rest of the history is older than every holding's two newest rows.
+        return settled < aHoldings.size();
     });
+}
+
+// How many days after its ex-day the latest pay day of the history comes, for ending a walk in ex-day
+// order once no older row can be paid inside a window; no limit when the rows are not in that order (or
+// a row has no ex-day, which reads as day 0).
+int64_t LongestPayLag(const Dataset &aHistory)
+{
+    constexpr int64_t kNoLimit = std::numeric_limits<int64_t>::max() / 4;
+    const size_t exDay = FieldPlace(aHistory, "ex_day");
+    const size_t payDay = FieldPlace(aHistory, "pay_day");
+    int64_t longest = 0;
+    bool newestFirst = true;
+    int64_t previous = std::numeric_limits<int64_t>::max();
+    const auto note = [&](const Dataset::Record &aRow) {
+        const auto *ex = std::get_if<Date>(&aRow[exDay]);
+        const auto *pay = std::get_if<Date>(&aRow[payDay]);
+        const int64_t exNumber = ex != nullptr ? ex->day : 0;
+        longest = std::max(longest, (pay != nullptr ? int64_t{pay->day} : 0) - exNumber);
+        newestFirst = newestFirst && exNumber <= previous;
+        previous = exNumber;
+    };
+    if (!aHistory.Filtered()) {
+        for (size_t i = 0; i < aHistory.RecordCount(); ++i)
+            note(aHistory.RecordAt(i));
+        return newestFirst ? longest : kNoLimit;
+    }
+    // A filtered history is walked in ex-day order whatever its own order is.
+    for (const auto &row : aHistory.ToPacket().rows)
+        note(row);
+    return longest;
 }
 
 } // namespace
 
-OverviewLists CheckDividendWarnings(const OverviewSources &aSources)
+namespace {
+
+// The lists; aLongestLag, when known, is LongestPayLag over the held rows in walk order.
+OverviewLists CheckWarnings(const OverviewSources &aSources, std::optional<int64_t> aLongestLag)
 {
     OverviewLists lists;
     auto holdings = ShownHoldings(aSources, nullptr);
@@ -166,14 +213,18 @@ OverviewLists CheckDividendWarnings(const OverviewSources &aSources)
     const Date windowStart = AddCalendarMonths(DateFromCivil(now.year, now.month, 1), -12);
     const Date yearAhead = AddCalendarMonths(today, 12);
     NoteSecondNewestSpecial(history, holdings);
+    const int64_t longestLag = aLongestLag ? *aLongestLag : LongestPayLag(history);
 
     std::vector<DatedLine> warnings;
     std::vector<DatedLine> increases;
     std::vector<DatedLine> expected;
     const int format = aSources.dateFormat;
     ForHeldHistory(history, holdings, [&](Holding &aHolding, const HistoryRow &aRow) {
+        // Newest ex-day first: from here on nothing is paid inside the window.
+        if (int64_t{aRow.exDay.day} + longestLag < int64_t{windowStart.day})
+            return false;
         if (aRow.payDay < windowStart)
-            return;
+            return true;
         const std::string &ticker = *aRow.ticker;
         const Date yearLater = AddCalendarMonths(aRow.payDay, 12);
         const bool recent = today < yearLater;
@@ -184,7 +235,7 @@ OverviewLists CheckDividendWarnings(const OverviewSources &aSources)
             if (aRow.increase > 0 && recent && yearLater < yearAhead && !aRow.special)
                 expected.push_back({yearLater, Bracketed(yearLater, ticker, format)
                                                    + " is expected to increase its dividend"});
-            return;
+            return true;
         }
         aHolding.newestPayDay = aRow.payDay;
         aHolding.newestSpecial = aRow.special;
@@ -202,6 +253,7 @@ OverviewLists CheckDividendWarnings(const OverviewSources &aSources)
                     {next, Bracketed(next, ticker, format) + " should've announced its dividend"});
         }
         aHolding.seen = true;
+        return true;
     });
 
     const auto byDate = [](const DatedLine &aLeft, const DatedLine &aRight) {
@@ -225,6 +277,13 @@ OverviewLists CheckDividendWarnings(const OverviewSources &aSources)
             lists.expected.push_back(line.text);
     }
     return lists;
+}
+
+} // namespace
+
+OverviewLists CheckDividendWarnings(const OverviewSources &aSources)
+{
+    return CheckWarnings(aSources, std::nullopt);
 }
 
 std::string UpdateDividendsProjection(Dataset &aGrowth, const OverviewFigures &aFigures, Date aToday)
@@ -255,18 +314,50 @@ std::string UpdateDividendsProjection(Dataset &aGrowth, const OverviewFigures &a
            + FloatToStr(aFigures.i10) + "%)";
 }
 
+namespace {
+
+// "(dd/mm/yyyy) ": the bracketed date of every line is ten characters whatever the date format.
+constexpr size_t kLineDatePart = 13;
+
+std::string SymbolAfterDate(std::string_view aLine, size_t aLongest)
+{
+    if (aLine.size() <= kLineDatePart)
+        return {};
+    std::string_view rest = aLine.substr(kLineDatePart, aLongest);
+    return std::string(rest.substr(0, rest.find(' ')));
+}
+
+} // namespace
+
+std::string SymbolOfListLine(std::string_view aLine)
+{
+    return SymbolAfterDate(aLine, 10);
+}
+
+std::vector<std::string> WarningSymbols(const std::vector<std::string> &aWarnings)
+{
+    std::vector<std::string> symbols;
+    for (const std::string &line : aWarnings) {
+        std::string symbol = SymbolAfterDate(line, std::string_view::npos);
+        if (!symbol.empty() && std::find(symbols.begin(), symbols.end(), symbol) == symbols.end())
+            symbols.push_back(std::move(symbol));
+    }
+    return symbols;
+}
+
 OverviewPage BuildOverviewPage(const OverviewSources &aSources)
 {
     OverviewPage page;
-    page.lists = CheckDividendWarnings(aSources);
     Workspace &workspace = aSources.workspace;
     workspace.cdsInvestments.EmptyDataset();
     workspace.cdsPortfolioGrowth.EmptyDataset();
     page.projectionCaption = "Dividends Projection";
     OverviewFigures &figures = page.figures;
     auto holdings = ShownHoldings(aSources, &figures);
-    if (holdings.empty())
+    if (holdings.empty()) {
+        page.lists = CheckWarnings(aSources, std::nullopt);
         return page;
+    }
 
     const Date today = aSources.clock.Today();
     const int year = CivilFromDate(today).year;
@@ -275,14 +366,23 @@ OverviewPage BuildOverviewPage(const OverviewSources &aSources)
         return aSources.convert(aAmount, MakeDateTime(aDay), aSources.currency, false);
     };
     TransactionIndex shares(workspace.cdsPurchaseHistory);
+    for (auto &[symbol, holding] : holdings)
+        holding.transactions = shares.TransactionsOf(symbol);
+    // The walk the lists make meets the same rows in the same order: what it may skip is learnt here.
+    int64_t heldLag = 0;
+    bool newestFirst = true;
+    int64_t previousExDay = std::numeric_limits<int64_t>::max();
     ForHeldHistory(workspace.cdsDividendHistory, holdings, [&](Holding &aHolding, const HistoryRow &aRow) {
+        heldLag = std::max(heldLag, int64_t{aRow.payDay.day} - int64_t{aRow.exDay.day});
+        newestFirst = newestFirst && aRow.exDay.day <= previousExDay;
+        previousExDay = aRow.exDay.day;
         const double f = aHolding.factor;
         const int payYear = YearOf(aRow.payDay);
         if (payYear == year - 1 && aHolding.stocks != 0)
             figures.lastYear += conv(aRow.amount * aHolding.stocks * f, aRow.payDay);
         if (payYear == year - 2 && aHolding.stocks != 0)
             figures.twoYearsAgo += conv(aRow.amount * aHolding.stocks * f, aRow.payDay);
-        const double s = shares.SharesHeld(*aRow.ticker, MakeDateTime(aRow.exDay));
+        const double s = TransactionIndex::SharesBefore(aHolding.transactions, MakeDateTime(aRow.exDay));
         if (s != 0) {
             const double v = conv(aRow.amount * s * f, aRow.payDay);
             if (aRow.payDay > today && aRow.payDay <= yearAhead)
@@ -301,10 +401,10 @@ OverviewPage BuildOverviewPage(const OverviewSources &aSources)
         if (aHolding.frequency > 0 && !aHolding.projected && !aRow.special) {
             aHolding.projected = true;
             if (aHolding.stocks == 0 || !IsProjectedFrequency(aHolding.frequency))
-                return;
+                return true;
             Date d = ProjectionStep(aRow.payDay, aHolding.frequency);
             if (d < today)
-                return;
+                return true;
             while (YearOf(d) == year || YearOf(d) == year + 1) {
                 const double v = conv(aRow.amount * aHolding.stocks * f, d);
                 if (YearOf(d) == year) {
@@ -319,7 +419,10 @@ OverviewPage BuildOverviewPage(const OverviewSources &aSources)
                 d = ProjectionStep(d, aHolding.frequency);
             }
         }
+        return true;
     });
+
+    page.lists = CheckWarnings(aSources, newestFirst ? std::optional<int64_t>(heldLag) : std::nullopt);
 
     const Date yesterday{today.day - 1};
     if (figures.costBasis != 0) {
@@ -346,13 +449,19 @@ OverviewPage BuildOverviewPage(const OverviewSources &aSources)
         }
     }
 
+    // One index of the history by symbol serves both periods; the program keeps one across builds.
+    std::optional<DividendIndex> ownIndex;
+    if (aSources.dividends == nullptr)
+        ownIndex.emplace(workspace.cdsDividendHistory);
+    DividendIndex &dividends = aSources.dividends != nullptr ? *aSources.dividends : *ownIndex;
     const DivIncreaseSources increase{workspace.cdsDividendHistory,
                                       workspace.cdsScreener,
                                       workspace.cds,
                                       aSources.myAssets,
                                       aSources.clock,
                                       aSources.customGrowth,
-                                      nullptr};
+                                      nullptr,
+                                      &dividends};
     figures.i10 = CalculateDivIncrease(increase, 10, "");
     figures.i5 = CalculateDivIncrease(increase, 5, "");
     page.projectionCaption = UpdateDividendsProjection(workspace.cdsPortfolioGrowth, figures, today);

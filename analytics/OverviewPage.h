@@ -5,11 +5,13 @@
 #include <Value.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace perennia {
 
 class Clock;
+class DividendIndex;
 class GridView;
 class Workspace;
 
@@ -26,6 +28,9 @@ struct OverviewSources
     bool gross = false;      // the page's "Gross" box: dividends before each holding's tax
     int dateFormat = 0;      // the user's short date format (0 dd/mm/yyyy, 1 mm/dd/yyyy, 2 yyyy/mm/dd)
     double customGrowth = 0; // the user's own growth figure, for CalculateDivIncrease
+    // The history by symbol as its owner keeps it (HoldingCalculator::Dividends()), built once for many
+    // builds; without one, each build makes its own.
+    DividendIndex *dividends = nullptr;
 };
 
 // The working figures of one build, in the dashboard currency except Commissions and CostBasis (dollars).
@@ -77,5 +82,13 @@ OverviewLists CheckDividendWarnings(const OverviewSources &aSources);
 // part with its increase at the 5-year rate, and ten projected years growing at I5 then I10. Returns
 // the caption of the projection chart's tab.
 std::string UpdateDividendsProjection(Dataset &aGrowth, const OverviewFigures &aFigures, Date aToday);
+
+// The symbol a line of the three lists names, for opening its stock on a double-click: the ten characters
+// after the bracketed date and its blank, cut at the first blank. Empty for a line too short to hold one.
+std::string SymbolOfListLine(std::string_view aLine);
+
+// The symbols of the warning lines whose dividend history "Re-check" downloads again, in the lines'
+// order, each once.
+std::vector<std::string> WarningSymbols(const std::vector<std::string> &aWarnings);
 
 } // namespace perennia

@@ -69,10 +69,22 @@ double TransactionIndex::SharesHeld(std::string_view aSymbol, DateTime aExDate)
 {
     if (watch_.Stale())
         Rebuild();
+    return SharesBefore(TransactionsOf(aSymbol), aExDate);
+}
+
+const std::vector<TransactionIndex::Entry> *TransactionIndex::TransactionsOf(std::string_view aSymbol)
+{
+    if (watch_.Stale())
+        Rebuild();
     const auto found = bySymbol_.find(ToLowerAscii(aSymbol));
-    if (found == bySymbol_.end())
+    return found == bySymbol_.end() ? nullptr : &found->second;
+}
+
+double TransactionIndex::SharesBefore(const std::vector<Entry> *aTransactions, DateTime aExDate)
+{
+    if (aTransactions == nullptr)
         return 0;
-    const std::vector<Entry> &entries = found->second;
+    const std::vector<Entry> &entries = *aTransactions;
     // The transactions before the ex-day are the tail of the newest-first order.
     const auto first = std::partition_point(
         entries.begin(), entries.end(), [&](const Entry &aEntry) { return aEntry.when >= aExDate.msecs; });

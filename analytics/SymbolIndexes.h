@@ -48,12 +48,18 @@ public:
     // empty date reads as day 0. The history's filter and cursor are not touched.
     double SharesHeld(std::string_view aSymbol, DateTime aExDate);
 
-private:
     struct Entry
     {
         int64_t when; // buy_date in milliseconds; 0 when empty
         double shares;
     };
+    // One symbol's transactions, newest first, to ask SharesBefore about many dates after one look-up;
+    // null for a symbol without any. The pointer holds until the purchase history changes.
+    const std::vector<Entry> *TransactionsOf(std::string_view aSymbol);
+    // What SharesHeld gives for the symbol of aTransactions (null: none), summed the same way.
+    static double SharesBefore(const std::vector<Entry> *aTransactions, DateTime aExDate);
+
+private:
     void Rebuild();
 
     ChangeWatch watch_;

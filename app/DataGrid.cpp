@@ -43,6 +43,8 @@ void ConfigureRows(QTableView *aTable, int aLineHeight)
 
 // The narrowest a column of a band with a set width is made to share it.
 constexpr int kNarrowestColumn = 20;
+// The room a total leaves at the two sides of its column.
+constexpr int kFooterPadding = 6;
 
 // Columns can be moved and sorted by a click; captions sit on the left.
 void ConfigureHeader(QHeaderView *aHeader)
@@ -90,15 +92,19 @@ public:
     }
 };
 
-// Shares aWidth among columns in proportion to the widths they want, none narrower than aNarrowest; a
-// column the proportion would make narrower gets aNarrowest and the others share what is left. When even
-// the narrowest columns do not fit, each gets aNarrowest.
-std::vector<int> ShareWidth(const std::vector<int> &aWanted, int aWidth, int aNarrowest)
+// Shares aWidth among columns in proportion to the widths they want, none narrower than its own narrowest
+// width; a column the proportion would make narrower gets its narrowest and the others share what is left.
+// When even the narrowest widths do not fit, each column gets its narrowest: the band grows rather than
+// cut its captions.
+std::vector<int> ShareWidth(const std::vector<int> &aWanted, int aWidth, const std::vector<int> &aNarrowest)
 {
     const size_t count = aWanted.size();
-    std::vector<int> widths(count, aNarrowest);
+    std::vector<int> widths = aNarrowest;
     std::vector<bool> atNarrowest(count, false);
-    if (aWidth <= aNarrowest * static_cast<int>(count))
+    int narrowestTotal = 0;
+    for (const int width : aNarrowest)
+        narrowestTotal += width;
+    if (aWidth <= narrowestTotal)
         return widths;
     for (bool settled = false; !settled;) {
         settled = true;
@@ -106,7 +112,7 @@ std::vector<int> ShareWidth(const std::vector<int> &aWanted, int aWidth, int aNa
         int left = aWidth;
         for (size_t i = 0; i < count; ++i) {
             if (atNarrowest[i])
-                left -= aNarrowest;
+                left -= aNarrowest[i];
             else
                 wantedTotal += std::max(aWanted[i], 1);
         }
@@ -115,11 +121,11 @@ std::vector<int> ShareWidth(const std::vector<int> &aWanted, int aWidth, int aNa
                 continue;
             const double share
                 = static_cast<double>(left) * std::max(aWanted[i], 1) / static_cast<double>(wantedTotal);
-            if (share < aNarrowest) {
+            if (share < aNarrowest[i]) {
                 atNarrowest[i] = true;
                 settled = false;
             }
-            widths[i] = std::max(static_cast<int>(share), aNarrowest);
+            widths[i] = std::max(static_cast<int>(share), aNarrowest[i]);
         }
     }
     // The pixels the rounding down left over go to the widest column, where they show least.
@@ -298,8 +304,8 @@ protected:
             const int logical = grid_.model_->ColumnOfField(footer[i].field);
             if (logical < 0 || header->isSectionHidden(logical))
                 continue;
-            const QRect area(grid_.SectionLeft(logical) + offset + 3, 0, header->sectionSize(logical) - 6,
-                             height());
+            const QRect area(grid_.SectionLeft(logical) + offset + kFooterPadding / 2, 0,
+                             header->sectionSize(logical) - kFooterPadding, height());
             painter.save();
             if (!grid_.IsFrozenSection(logical))
                 painter.setClipRect(scrolling);
@@ -355,6 +361,11 @@ DataGrid::DataGrid(Dataset &aDataset, const ListDescription &aList, GridView &aV
             emit LayoutChangedByUser();
     });
     connect(header, &QHeaderView::sectionClicked, this, &DataGrid::SectionClicked);
+    // A new money display or date format changes the totals' texts as well as the cells'.
+    connect(model_, &QAbstractItemModel::dataChanged, this, [this] {
+        UpdateFooter();
+        footer_->update();
+    });
     connect(table_->horizontalScrollBar(), &QScrollBar::valueChanged, this, &DataGrid::RepaintStrips);
     connect(proxy_, &GridViewProxyModel::RowsRefreshed, this, [this] {
         UpdateFooter();
@@ -603,22 +614,40 @@ void DataGrid::ApplyLayout(const GridLayout &aLayout)
     RepaintStrips();
 }
 
+int DataGrid::ReadableWidth(int aLogical) const
+{
+    const QHeaderView *header = table_->horizontalHeader();
+    int width = std::max({kNarrowestColumn, header->minimumSectionSize(), header->sectionSizeHint(aLogical)});
+    // The total under a column is read as much as its caption (the screener's count of companies).
+    const auto &footer = List().footer;
+    const std::string &field = model_->Columns()[static_cast<size_t>(aLogical)].field;
+    for (size_t i = 0; i < footer.size() && i < footerTexts_.size(); ++i) {
+        if (footer[i].field == field)
+            width = std::max(width, footer_->fontMetrics().horizontalAdvance(ToQString(footerTexts_[i]))
+                                        + kFooterPadding);
+    }
+    return width;
+}
+
 void DataGrid::FitBandToWidth(size_t aBand, int aWidth)
 {
     QHeaderView *header = table_->horizontalHeader();
     std::vector<int> columns;
     std::vector<int> wanted;
+    std::vector<int> narrowest;
+    const bool setWidth = aBand < List().bands.size() && List().bands[aBand].width > 0;
     for (int visual = 0; visual < header->count(); ++visual) {
         const int logical = header->logicalIndex(visual);
         if (BandOfSection(logical) == aBand && !header->isSectionHidden(logical)) {
             columns.push_back(logical);
             wanted.push_back(header->sectionSize(logical));
+            // A band of a set width is the list's own; within a free band the person's widths stand.
+            narrowest.push_back(setWidth ? ReadableWidth(logical) : kNarrowestColumn);
         }
     }
     if (aWidth <= 0 || columns.empty())
         return;
-    const std::vector<int> widths
-        = ShareWidth(wanted, aWidth, std::max(kNarrowestColumn, header->minimumSectionSize()));
+    const std::vector<int> widths = ShareWidth(wanted, aWidth, narrowest);
     for (size_t i = 0; i < columns.size(); ++i)
         header->resizeSection(columns[i], widths[i]);
 }
@@ -675,6 +704,24 @@ void DataGrid::UpdateFooter()
 {
     const std::vector<std::size_t> &rows = proxy_->ShownRows();
     footerTexts_ = ComputeFooterTotals(List(), model_->Data(), rows).Texts(List());
+    if (const auto &money = model_->HoldingsMoney()) {
+        for (size_t i = 0; i < List().footer.size() && i < footerTexts_.size(); ++i) {
+            if (List().footer[i].money && !footerTexts_[i].empty())
+                footerTexts_[i] = FormatMoneyFooter(footerTexts_[i], *money);
+        }
+    }
+    // A total that outgrew its column in a band of a set width (more companies) widens that column.
+    QHeaderView *header = table_->horizontalHeader();
+    const bool applying = std::exchange(applying_, true);
+    for (const FooterSummary &item : List().footer) {
+        const int logical = model_->ColumnOfField(item.field);
+        if (logical < 0 || header->isSectionHidden(logical) || BandOfSection(logical) >= List().bands.size()
+            || List().bands[BandOfSection(logical)].width <= 0)
+            continue;
+        if (const int readable = ReadableWidth(logical); header->sectionSize(logical) < readable)
+            header->resizeSection(logical, readable);
+    }
+    applying_ = applying;
     footer_->update();
 }
 

@@ -85,7 +85,11 @@ private:
     void UpdatePreviewHeights();
     void UpdateSortIndicator();
     bool BandsInOrder() const;
+    // A band shares aWidth among its columns; in a band of a set width each is at least as wide as
+    // ReadableWidth, and when those do not fit, the band is as wide as they are together.
     void FitBandToWidth(size_t aBand, int aWidth);
+    // The width that shows a column's caption and its total whole.
+    int ReadableWidth(int aLogical) const;
     void MakeFrozenTable();
     // The fixed bands' table takes the main table's column order, widths and visibility.
     void SyncFrozenColumns();

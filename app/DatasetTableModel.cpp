@@ -3,6 +3,9 @@
 #include "QtText.h"
 
 #include <Dataset.h>
+#include <Text.h>
+
+#include <QColor>
 
 namespace perennia {
 
@@ -35,6 +38,17 @@ void DatasetTableModel::TakeList(ListDescription aList)
     }
     previewIndex_ = list_.previewField.empty() ? -1 : dataset_.FieldIndex(list_.previewField);
     keyIndex_ = dataset_.FieldIndex(list_.keyField);
+    tickerIndex_ = dataset_.FieldIndex("ticker");
+    sectorIndex_ = dataset_.FieldIndex("industry");
+}
+
+void DatasetTableModel::SetHoldingsDisplay(std::optional<MoneyDisplay> aMoney, Date aToday)
+{
+    money_ = std::move(aMoney);
+    today_ = aToday;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
+                         {Qt::DisplayRole, Qt::ForegroundRole});
 }
 
 void DatasetTableModel::SetList(ListDescription aList)
@@ -81,7 +95,38 @@ QVariant DatasetTableModel::data(const QModelIndex &aIndex, int aRole) const
         const int field = fieldIndexes_[column];
         if (field < 0)
             return QString();
-        return ToQString(CellText(columns_[column], record[static_cast<size_t>(field)], options_));
+        const std::string text = CellText(columns_[column], record[static_cast<size_t>(field)], options_);
+        if (!money_ || !columns_[column].money || text.empty())
+            return ToQString(text);
+        // A cash row (by its sector) holds its own currency; its symbol names it.
+        std::optional<std::string_view> cash;
+        const auto *sector = sectorIndex_ < 0
+                                 ? nullptr
+                                 : std::get_if<std::string>(&record[static_cast<size_t>(sectorIndex_)]);
+        const auto *ticker = tickerIndex_ < 0
+                                 ? nullptr
+                                 : std::get_if<std::string>(&record[static_cast<size_t>(tickerIndex_)]);
+        if (sector != nullptr && EqualsNoCase(*sector, "Cash"))
+            cash = ticker != nullptr ? std::string_view(*ticker) : std::string_view();
+        return ToQString(FormatMoneyCell(text, columns_[column].field == "price_bought", cash, *money_));
+    }
+    case Qt::ForegroundRole: {
+        const int field = fieldIndexes_[column];
+        if (!money_ || field < 0)
+            return {};
+        const Value &value = record[static_cast<size_t>(field)];
+        const std::string &name = columns_[column].field;
+        std::optional<Rgb> colour;
+        if (name == "next_div_date") {
+            const auto *date = std::get_if<Date>(&value);
+            colour = PayDateColour(date != nullptr ? std::optional<Date>(*date) : std::nullopt, today_);
+        } else if (name == "percent_change" || name == "pl") {
+            if (const auto *number = std::get_if<double>(&value))
+                colour = SignColour(*number);
+        }
+        if (!colour)
+            return {};
+        return QColor(colour->r, colour->g, colour->b);
     }
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(

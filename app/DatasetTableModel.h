@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ListColumns.h>
+#include <ValueDisplay.h>
 
 #include <QAbstractTableModel>
 
@@ -35,6 +36,10 @@ public:
     void SetCellOptions(CellTextOptions aOptions);
     // Replaces the column descriptions (same fields, new formats), e.g. after the money formats changed.
     void SetList(ListDescription aList);
+    // The holdings list's money in its chosen currency and its colours: pay dates against aToday, gains
+    // and losses by their sign. Without it (the screener) cells show the list's own texts.
+    void SetHoldingsDisplay(std::optional<MoneyDisplay> aMoney, Date aToday);
+    const std::optional<MoneyDisplay> &HoldingsMoney() const { return money_; }
 
     int rowCount(const QModelIndex &aParent = {}) const override;
     int columnCount(const QModelIndex &aParent = {}) const override;
@@ -52,6 +57,10 @@ private:
     int previewIndex_ = -1;
     int keyIndex_ = -1;
     CellTextOptions options_;
+    std::optional<MoneyDisplay> money_;
+    Date today_;
+    int tickerIndex_ = -1;
+    int sectorIndex_ = -1;
     int observer_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <InstanceLock.h>
 #include <ProgramFile.h>
 
+#include <Calendar.h>
 #include <DataFolder.h>
 #include <Ports.h>
 
@@ -72,11 +73,13 @@ ProgramOptions ParseProgramOptions(const QStringList &aArguments)
         QString value;
         for (const auto &[name, field] :
              {std::pair{QStringLiteral("--data"), &options.dataFolder},
-              std::pair{QStringLiteral("--screenshot"), &options.screenshotFolder}}) {
+              std::pair{QStringLiteral("--screenshot"), &options.screenshotFolder},
+              std::pair{QStringLiteral("--today"), &options.today}}) {
             if (argument == name) {
                 target = field;
                 if (i + 1 >= aArguments.size()) {
-                    options.error = ToStdString(name) + " needs a folder";
+                    options.error
+                        = ToStdString(name) + (field == &options.today ? " needs a day" : " needs a folder");
                     return options;
                 }
                 value = aArguments[++i];
@@ -87,10 +90,14 @@ ProgramOptions ParseProgramOptions(const QStringList &aArguments)
         }
         if (target == nullptr) {
             options.error = "Unknown option " + ToStdString(argument)
-                            + "; the options are --data DIR and --screenshot DIR";
+                            + "; the options are --data DIR, --screenshot DIR and --today YYYY-MM-DD";
             return options;
         }
         *target = ToStdString(value);
+        if (target == &options.today && !ParseIsoDate(**target)) {
+            options.error = "\"" + **target + "\" is not a day of the form yyyy-mm-dd";
+            return options;
+        }
     }
     return options;
 }
@@ -160,7 +167,7 @@ int RunPerennia(int aArgc, char **aArgv)
         screenshotWeb = std::make_unique<LocalWebServer>();
         PointSourcesAt(dataFolder, programFolder, screenshotWeb->Address());
     }
-    SystemClock clock;
+    const DayShiftedClock clock(options.today ? ParseIsoDate(*options.today) : std::nullopt);
     TfrmMain window(dataFolder, programFolder, programFileName, clock);
     application.SetReporter(&window.Reporter());
     if (window.StartUp() == StartupSequence::Outcome::EndApplication)

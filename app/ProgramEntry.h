@@ -14,11 +14,13 @@ class InstanceLock;
 class Interaction;
 
 // The program's command line: --data DIR chooses the data folder, --screenshot DIR draws the main window
-// and its pages into PNG files there and ends.
+// and its pages into PNG files there and ends, --today yyyy-mm-dd makes that day today (reproducible
+// pictures).
 struct ProgramOptions
 {
     std::optional<std::string> dataFolder;
     std::optional<std::string> screenshotFolder;
+    std::optional<std::string> today;
     std::string error; // a text for the terminal when the command line cannot be read
 };
 ProgramOptions ParseProgramOptions(const QStringList &aArguments);

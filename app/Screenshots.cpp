@@ -172,6 +172,23 @@ void SaveStockWindow(TfrmMain &aWindow, Writer &aWriter)
     std::fprintf(stderr, "No holding with transactions: no picture of the stock window\n");
 }
 
+// The overview's second chart and its other lists, which the page's first picture hides behind tabs.
+void SaveOverviewTabs(TfrmMain &aWindow, Writer &aWriter)
+{
+    aWindow.ShowPanel(TfrmMain::Panel::Portfolio);
+    aWindow.Dashboard().setCurrentIndex(0);
+    auto *charts = aWindow.Dashboard().widget(0)->findChild<QTabWidget *>(QStringLiteral("pcCharts"));
+    auto *lists = aWindow.Dashboard().widget(0)->findChild<QTabWidget *>(QStringLiteral("pcWarnings"));
+    if (charts == nullptr || lists == nullptr)
+        return;
+    charts->setCurrentIndex(1);
+    lists->setCurrentIndex(1);
+    Settle();
+    aWriter.Save(aWindow, QStringLiteral("03-page-0-overview-projection"));
+    charts->setCurrentIndex(0);
+    lists->setCurrentIndex(0);
+}
+
 } // namespace
 
 void PointSourcesAt(const std::filesystem::path &aDataFolder, const std::filesystem::path &aProgramFolder,
@@ -233,6 +250,7 @@ int TakeScreenshots(TfrmMain &aWindow, const QString &aFolder, LocalWebServer *a
         Settle();
         writer.Save(aWindow, QStringLiteral("03-page-%1-").arg(page) + FileName(dashboard.tabText(page)));
     }
+    SaveOverviewTabs(aWindow, writer);
     aWindow.ShowPanel(TfrmMain::Panel::List);
 
     TfrmSplash progress;

@@ -8,6 +8,7 @@
 #include "DimOverlay.h"
 #include "ExchangeRatesBox.h"
 #include "NavigationPane.h"
+#include "OverviewPageWidget.h"
 #include "PortfolioNavigation.h"
 #include "QtInteraction.h"
 #include "QtMainThread.h"
@@ -372,8 +373,10 @@ QWidget *TfrmMain::BuildPortfolioPanel()
     holdingsMenu->setToolTip(QStringLiteral("Edit selected stock"));
     icbMyAssetsCurrency_ = MakeCurrencyPicker(QStringLiteral("icbMyAssetsCurrency"), legend);
     icbMyAssetsCurrency_->hide();
-    connect(icbMyAssetsCurrency_, &QComboBox::currentIndexChanged, this,
-            [this](int aIndex) { MyAssetsCurrencyChanged(*workspace_, aIndex); });
+    connect(icbMyAssetsCurrency_, &QComboBox::currentIndexChanged, this, [this](int aIndex) {
+        MyAssetsCurrencyChanged(*workspace_, aIndex);
+        ShowMyAssetsMoney();
+    });
     legendLayout->addWidget(icbMyAssetsCurrency_);
     legendLayout->addWidget(holdingsMenu);
     holdingsMenu->setMenu(BuildHoldingsMenu(holdingsMenu));
@@ -388,12 +391,14 @@ QWidget *TfrmMain::BuildPortfolioPanel()
         dashboard_->addTab(widget, QString::fromLatin1(page.caption));
     }
     auto *overviewLayout = new QHBoxLayout(dashboard_->widget(0));
-    overviewLayout->setContentsMargins(0, 4, 0, 0);
+    overviewLayout->setContentsMargins(0, 0, 0, 0);
     cashBox_ = new CashBoxPanel(*workspace_, clock_, *interaction_, dashboard_->widget(0));
-    overviewLayout->addWidget(cashBox_, 0, Qt::AlignTop);
     stocksBox_ = stocks_->BuildStocksBox(dashboard_->widget(0));
-    overviewLayout->addWidget(stocksBox_, 0, Qt::AlignTop);
-    overviewLayout->addStretch(1);
+    overview_ = new OverviewPageWidget(*workspace_, clock_, myAssetsView_, {stocksBox_, cashBox_},
+                                       dashboard_->widget(0));
+    overviewLayout->addWidget(overview_);
+    overview_->SetDividendIndex(&calculator_->Dividends());
+    connect(overview_, &OverviewPageWidget::OpenStockRequested, this, &TfrmMain::OpenStockFromListLine);
 
     auto *assetsLayout = new QVBoxLayout(dashboard_->widget(1));
     assetsLayout->setContentsMargins(0, 4, 0, 0);
@@ -483,6 +488,8 @@ StartupSequence::Outcome TfrmMain::StartUp()
         readers_ = std::make_unique<MarketReaders>(
             *web_, SourceAddresses::FromSettings(workspace_->Settings()), aRates, clock_, interaction_);
         batch_->SetSteps(MakeWorkerSteps(*readers_, workspace_->cdsDividendHistory));
+        // The start page may be the overview, drawn before the start-up hands the rates over.
+        overview_->SetConverter(MainThreadConverter(&aRates));
     };
     StartupSequence sequence(*workspace_, *interaction_, clock_, *this, *reporter_,
                              {*calculator_, *web_, batch_.get(), ratesReady}, programFileName_);
@@ -496,6 +503,8 @@ StartupSequence::Outcome TfrmMain::StartUp()
     rates_ = sequence.TakeExchangeRates();
     portfolioNav_->Start();
     cashBox_->SetConverter(MainThreadConverter(rates_.get()));
+    overview_->SetConverter(MainThreadConverter(rates_.get()));
+    ShowMyAssetsMoney();
     settingsPage_->ExchangeRateBox().SetRates(rates_.get());
     return outcome;
 }
@@ -723,6 +732,13 @@ void TfrmMain::dxLayoutControl1Group_RootTabChanging(int aPage)
         ToQString(GreetingLine(HourOf(clock_.NowLocal()), settings.YourName(), settings.LastPortfolio())));
     icbMyAssetsCurrency_->setVisible(aPage == 1);
     RecordDashboardPage(*workspace_, aPage);
+    if (aPage == 0)
+        overview_->Rebuild();
+}
+
+void TfrmMain::OpenStockFromListLine(const QString &aSymbol)
+{
+    stocks_->OpenEditStock(ToStdString(aSymbol));
 }
 
 void TfrmMain::IncludedPortfolioClick(QAction *aItem)
@@ -852,6 +868,7 @@ void TfrmMain::LoadPortfolioSettingsIntoEditors()
 {
     // The overview's gross choice and the backup interval come with the overview and backup work.
     cbGross_->setChecked(ReadLegendChoices(*workspace_).gross);
+    overview_->LoadSettings();
     settingsPage_->LoadPortfolioSettings();
 }
 
@@ -915,6 +932,19 @@ void TfrmMain::ApplyMoneyFormats()
 {
     const bool hideCents = workspace_->HasPortfolio() && workspace_->Portfolio().HideTotalsCents();
     grdMyAssets_->Model().SetList(MyAssetsList(hideCents));
+    ShowMyAssetsMoney();
+}
+
+void TfrmMain::ShowMyAssetsMoney()
+{
+    if (!workspace_->HasPortfolio())
+        return;
+    const Date today = clock_.Today();
+    grdMyAssets_->Model().SetHoldingsDisplay(
+        MoneyDisplay{workspace_->Portfolio().HideTotalsCents(),
+                     std::max(0, icbMyAssetsCurrency_->currentIndex()),
+                     rates_ ? MainThreadConverter(rates_.get()) : AmountConverter{}, Date{today.day - 1}},
+        today);
 }
 
 void TfrmMain::SelectDateFormat(int aFormat)

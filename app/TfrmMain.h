@@ -37,6 +37,7 @@ class HoldingCalculator;
 class HttpClientFactory;
 class Interaction;
 class NavigationPane;
+class OverviewPageWidget;
 class PortfolioNavigation;
 struct MarketReaders;
 class QtInteraction;
@@ -90,6 +91,7 @@ public:
     // The exchange-rate object of the running program; null until the start-up made it.
     ExchangeRates *Rates() const { return rates_.get(); }
     QTabWidget &Dashboard() const { return *dashboard_; }
+    OverviewPageWidget &Overview() const { return *overview_; }
     QWidget *PanelWidget(Panel aPanel) const;
     Panel CurrentPanel() const;
     void ShowPanel(Panel aPanel);
@@ -147,6 +149,9 @@ private:
     std::vector<QToolButton *> PortfolioLinks() const;
     bool BatchLinkVisible() const;
     void BatchDisplayChanged(const BatchJob *aFinished);
+    void OpenStockFromListLine(const QString &aSymbol);
+    // The My Assets list's money in its currency, with or without cents, at yesterday's rates.
+    void ShowMyAssetsMoney();
     QMenu *BuildHoldingsMenu(QWidget *aParent);
     QMenu *BuildScreenerMenu(QWidget *aParent);
     void ScreenerMenuClick(QWidget *aButton);
@@ -206,6 +211,7 @@ private:
     CashBoxPanel *cashBox_ = nullptr;
     QWidget *stocksBox_ = nullptr;
     StockCommands *stocks_ = nullptr;
+    OverviewPageWidget *overview_ = nullptr;
     QLineEdit *edtContactEmail_ = nullptr;
     QPlainTextEdit *memFeedback_ = nullptr;
     QPushButton *btnSend_ = nullptr;

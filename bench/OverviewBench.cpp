@@ -7,6 +7,7 @@
 #include <HoldingCalculator.h>
 #include <OverviewPage.h>
 #include <Ports.h>
+#include <SymbolIndexes.h>
 #include <Workspace.h>
 
 #include <benchmark/benchmark.h>
@@ -81,6 +82,26 @@ void BuildOverview(benchmark::State &aState)
     }
 }
 BENCHMARK(BuildOverview)->Unit(benchmark::kMillisecond);
+
+// The build as the program runs it again and again: the history's index by symbol is the one the program
+// keeps, made again only when the history changes.
+void BuildOverviewWithKeptIndex(benchmark::State &aState)
+{
+    const BenchClock clock;
+    Workspace workspace(std::filesystem::temp_directory_path(), std::filesystem::temp_directory_path());
+    FillPortfolio(workspace);
+    const GridView myAssets(kPortfolioGrid);
+    DividendIndex dividends(workspace.cdsDividendHistory);
+    const OverviewSources sources{
+        workspace, myAssets, clock, [](double aAmount, DateTime, std::string_view, bool) { return aAmount; },
+        "USD",     false,    0,     0,
+        &dividends};
+    for (auto _ : aState) {
+        const OverviewPage page = BuildOverviewPage(sources);
+        benchmark::DoNotOptimize(page.figures.received);
+    }
+}
+BENCHMARK(BuildOverviewWithKeptIndex)->Unit(benchmark::kMillisecond);
 
 // The parts of the build, to see where its time goes: the three lists, and the portfolio's average
 // increase over ten years (the build asks for 10 and 5 years).

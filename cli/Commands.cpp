@@ -182,24 +182,6 @@ std::filesystem::path FindDataFolder(const std::optional<std::string> &aOption)
     return folder;
 }
 
-// The system clock moved by whole days to the day given with --today; without one it is the system clock.
-// The time of day is kept, so rules that look at the hour still see a real one.
-class CommandClock final : public Clock
-{
-public:
-    explicit CommandClock(std::optional<Date> aToday)
-    {
-        if (aToday)
-            shift_ = (int64_t{aToday->day} - int64_t{DateOf(system_.NowLocal()).day}) * kMsecsPerDay;
-    }
-    DateTime NowLocal() const override { return DateTime{system_.NowLocal().msecs + shift_}; }
-    DateTime NowUtc() const override { return DateTime{system_.NowUtc().msecs + shift_}; }
-
-private:
-    SystemClock system_;
-    int64_t shift_ = 0;
-};
-
 // The program's rate history and web access, as the main window wires them, without a window.
 class MarketSession
 {
@@ -220,7 +202,7 @@ public:
 
 private:
     Workspace workspace_;
-    CommandClock clock_;
+    DayShiftedClock clock_;
     CurlHttpClientFactory clients_;
     std::unique_ptr<ExchangeRates> rates_;
 };
@@ -539,7 +521,7 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
         }
         if (command == "update") {
             expect(1);
-            const CommandClock clock(line.today);
+            const DayShiftedClock clock(line.today);
             return Update({FindDataFolder(line.dataFolder), words[1], line.screener, line.portfolio, &clock},
                           aErr);
         }

@@ -29,6 +29,12 @@ DateTime SystemClock::NowUtc() const
     return FromUnixMilliseconds(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
+DayShiftedClock::DayShiftedClock(std::optional<Date> aToday)
+{
+    if (aToday)
+        shift_ = (int64_t{aToday->day} - int64_t{DateOf(system_.NowLocal()).day}) * kMsecsPerDay;
+}
+
 DateTime SystemClock::NowLocal() const
 {
     const auto now = std::chrono::system_clock::now();

@@ -96,6 +96,21 @@ public:
     DateTime NowUtc() const override;
 };
 
+// The system clock moved by whole days so that today is the day given (--today), to reproduce what the
+// program shows on that day; without a day it is the system clock. The time of day is kept, so rules that
+// look at the hour still see a real one.
+class DayShiftedClock final : public Clock
+{
+public:
+    explicit DayShiftedClock(std::optional<Date> aToday);
+    DateTime NowLocal() const override { return DateTime{system_.NowLocal().msecs + shift_}; }
+    DateTime NowUtc() const override { return DateTime{system_.NowUtc().msecs + shift_}; }
+
+private:
+    SystemClock system_;
+    int64_t shift_ = 0;
+};
+
 // Runs a function on the main thread and waits for it: the batch engine's hand-back.
 class MainThread
 {

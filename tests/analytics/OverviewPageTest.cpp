@@ -2,14 +2,20 @@
 #include <Dataset.h>
 #include <GridView.h>
 #include <HoldingCalculator.h>
+#include <NumberFormat.h>
 #include <OverviewPage.h>
 #include <Schema.h>
+#include <SymbolIndexes.h>
 #include <TestSupport.h>
+#include <Text.h>
 #include <Workspace.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -262,6 +268,239 @@ TEST(DividendsProjectionTest, PastYearsThisYearAndTenProjectedYears)
                 EXPECT_TRUE(growth->IsNullField(field)) << row.year << " " << field;
             else
                 EXPECT_NEAR(growth->AsFloat(field), value, 1e-3) << row.year << " " << field;
+        }
+    }
+}
+
+TEST(OverviewListLinesTest, TheSymbolFollowsTheBracketedDate)
+{
+    const struct
+    {
+        const char *line;
+        const char *symbol;
+    } cases[] = {
+        {"(01/02/2017) XYZ should've announced its dividend", "XYZ"},
+        {"(2017/02/01) TLV:ILBK has a duplicate dividend", "TLV:ILBK"},
+        {"(01/02/2017) NASDAQ:ABCDEF increased its dividend by 5%", "NASDAQ:ABC"}, // ten characters at most
+        {"(01/02/2017) ", ""},
+        {"", ""},
+    };
+    for (const auto &[line, symbol] : cases)
+        EXPECT_EQ(SymbolOfListLine(line), symbol) << line;
+
+    EXPECT_EQ(WarningSymbols({"(01/02/2017) XYZ should've announced its dividend",
+                              "(05/01/2017) NASDAQ:ABCDEF decreased its dividend by 3%",
+                              "(03/01/2017) XYZ has a duplicate dividend", "(03/01/2017) "}),
+              (std::vector<std::string>{"XYZ", "NASDAQ:ABCDEF"}));
+}
+
+// The build walks the whole history once for its figures and stops the lists' walk where nothing older
+// can matter. A plain walk of every held row, newest ex-day first, must give the same figures to the last
+// bit and the same lines, on random portfolios.
+struct ReferenceBuild
+{
+    OverviewFigures figures;
+    OverviewLists lists;
+};
+
+ReferenceBuild PlainBuild(Workspace &aWorkspace, Date aToday, bool aGross)
+{
+    struct Held
+    {
+        double stocks = 0;
+        double factor = 1;
+        int64_t frequency = 0;
+        bool projected = false;
+        bool seen = false;
+        Date newestPayDay;
+        bool newestSpecial = false;
+        int rows = 0;
+        bool secondSpecial = false;
+    };
+    std::map<std::string, Held> held;
+    Dataset &cds = aWorkspace.cds;
+    for (size_t i = 0; i < cds.RecordCount(); ++i) {
+        cds.MoveTo(i);
+        Held &h = held[ToLowerAscii(cds.AsString("ticker"))];
+        h.stocks = cds.AsFloat("stocks");
+        h.factor = aGross ? 1.0 : (100 - cds.AsFloat("tax")) / 100;
+        h.frequency = cds.AsInteger("dividend_frequency");
+    }
+    struct Row
+    {
+        std::string ticker;
+        Date ex, pay;
+        double amount;
+        bool special;
+        double increase;
+    };
+    std::vector<Row> rows;
+    Dataset &history = aWorkspace.cdsDividendHistory;
+    for (size_t i = 0; i < history.RecordCount(); ++i) {
+        history.MoveTo(i);
+        rows.push_back({history.AsString("ticker"), history.AsDate("ex_day"), history.AsDate("pay_day"),
+                        history.AsFloat("amount"), history.AsBoolean("special"),
+                        history.AsFloat("increase")});
+    }
+    ReferenceBuild out;
+    OverviewFigures &f = out.figures;
+    const int year = CivilFromDate(aToday).year;
+    const auto yearOf = [](Date aDate) {
+        return CivilFromDate(aDate).year;
+    };
+    TransactionIndex shares(aWorkspace.cdsPurchaseHistory);
+    for (const Row &row : rows) {
+        const auto found = held.find(ToLowerAscii(row.ticker));
+        if (found == held.end())
+            continue;
+        Held &h = found->second;
+        if (++h.rows == 2)
+            h.secondSpecial = row.special;
+        if (yearOf(row.pay) == year - 1 && h.stocks != 0)
+            f.lastYear += row.amount * h.stocks * h.factor;
+        if (yearOf(row.pay) == year - 2 && h.stocks != 0)
+            f.twoYearsAgo += row.amount * h.stocks * h.factor;
+        const double s = shares.SharesHeld(row.ticker, MakeDateTime(row.ex));
+        if (s != 0) {
+            const double v = row.amount * s * h.factor;
+            if (row.pay > aToday && row.pay.day <= aToday.day + 365)
+                f.next365 += v;
+            if (yearOf(row.pay) == year + 1)
+                f.nextYear += v;
+            if (row.pay <= aToday)
+                f.received += v;
+            if (yearOf(row.pay) == year) {
+                f.thisYear += v;
+                if (row.pay > aToday)
+                    f.tilEoy += v;
+            }
+        }
+        if (h.frequency > 0 && !h.projected && !row.special) {
+            h.projected = true;
+            if (h.stocks == 0 || !IsProjectedFrequency(h.frequency))
+                continue;
+            for (Date d = ProjectionStep(row.pay, h.frequency);
+                 d >= aToday && (yearOf(d) == year || yearOf(d) == year + 1);
+                 d = ProjectionStep(d, h.frequency)) {
+                const double v = row.amount * h.stocks * h.factor;
+                if (yearOf(d) == year) {
+                    f.thisYear += v;
+                    if (d > aToday)
+                        f.tilEoy += v;
+                }
+                if (d > aToday && d.day <= aToday.day + 365)
+                    f.next365 += v;
+                if (yearOf(d) == year + 1)
+                    f.nextYear += v;
+            }
+        }
+    }
+    // The lists, from every row paid in the window.
+    const CivilDate now = CivilFromDate(aToday);
+    const Date windowStart = AddCalendarMonths(DateFromCivil(now.year, now.month, 1), -12);
+    std::vector<std::pair<Date, std::string>> warnings, increases, expected;
+    const auto line = [](Date aDate, const std::string &aTicker, const std::string &aText) {
+        return "(" + FormatShortDate(aDate, 0) + ") " + aTicker + aText;
+    };
+    for (const Row &row : rows) {
+        const auto found = held.find(ToLowerAscii(row.ticker));
+        if (found == held.end() || row.pay < windowStart)
+            continue;
+        Held &h = found->second;
+        const Date yearLater = AddCalendarMonths(row.pay, 12);
+        const bool recent = aToday < yearLater;
+        if (h.seen) {
+            if (row.pay == h.newestPayDay && row.special == h.newestSpecial)
+                warnings.emplace_back(row.pay, line(row.pay, row.ticker, " has a duplicate dividend"));
+            if (row.increase > 0 && recent && yearLater < AddCalendarMonths(aToday, 12) && !row.special)
+                expected.emplace_back(yearLater,
+                                      line(yearLater, row.ticker, " is expected to increase its dividend"));
+            continue;
+        }
+        h.newestPayDay = row.pay;
+        h.newestSpecial = row.special;
+        const std::string percent = FloatToStr(std::abs(row.increase)) + "%";
+        if (row.increase > 0 && recent && !row.special)
+            increases.emplace_back(row.pay,
+                                   line(row.pay, row.ticker, " increased its dividend by " + percent));
+        if (row.increase < 0 && recent && !row.special && !h.secondSpecial)
+            warnings.emplace_back(row.pay,
+                                  line(row.pay, row.ticker, " decreased its dividend by " + percent));
+        if (h.frequency != 0) {
+            const Date next = ProjectionStep(row.pay, h.frequency);
+            if (next.day < aToday.day + 21)
+                warnings.emplace_back(next, line(next, row.ticker, " should've announced its dividend"));
+        }
+        h.seen = true;
+    }
+    const auto byDate = [](const auto &aLeft, const auto &aRight) {
+        return aLeft.first < aRight.first;
+    };
+    for (auto *list : {&warnings, &increases, &expected})
+        std::stable_sort(list->begin(), list->end(), byDate);
+    for (auto it = warnings.rbegin(); it != warnings.rend(); ++it)
+        out.lists.warnings.push_back(it->second);
+    for (auto it = increases.rbegin(); it != increases.rend(); ++it)
+        out.lists.increases.push_back(it->second);
+    for (const auto &[date, text] : expected) {
+        const CivilDate when = CivilFromDate(date);
+        if (std::none_of(increases.begin(), increases.end(), [&](const auto &aIncrease) {
+                const CivilDate increase = CivilFromDate(aIncrease.first);
+                return increase.year == when.year && increase.month == when.month;
+            }))
+            out.lists.expected.push_back(text);
+    }
+    return out;
+}
+
+TEST_F(OverviewPageTest, FiguresAndListsEqualAPlainWalkOfTheHistoryOnRandomPortfolios)
+{
+    std::mt19937 random(20241216);
+    const auto pick = [&random](int aLow, int aHigh) {
+        return std::uniform_int_distribution<int>(aLow, aHigh)(random);
+    };
+    const Date today = clock_.Today();
+    for (int round = 0; round < 6; ++round) {
+        workspace_.cds.EmptyDataset();
+        workspace_.cdsPurchaseHistory.EmptyDataset();
+        workspace_.cdsDividendHistory.EmptyDataset();
+        const int64_t frequencies[] = {0, 1, 2, 4, 12, 3};
+        for (int i = 0; i < 25; ++i) {
+            const std::string symbol = "S" + std::to_string(i);
+            Hold(symbol, pick(0, 4) == 0 ? 0 : pick(1, 300), frequencies[pick(0, 5)], pick(0, 3) * 12.5);
+            for (int t = pick(0, 4); t > 0; --t)
+                Buy(pick(0, 1) == 0 ? symbol : ToLowerAscii(symbol), pick(-20, 100),
+                    Date{today.day - pick(-30, 3000)});
+        }
+        for (int p = 0; p < 1500; ++p) {
+            // Some rows of symbols not held, some written in another case, some paid long after their
+            // ex-day, some twice.
+            const int holding = pick(0, 29);
+            const std::string symbol = (pick(0, 5) == 0 ? "s" : "S") + std::to_string(holding);
+            const Date exDay{today.day - pick(-90, 2400)};
+            const Date payDay{exDay.day + (pick(0, 3) == 0 ? pick(60, 150) : pick(0, 40))};
+            const double amount = pick(1, 400) / 100.0;
+            const bool special = pick(0, 15) == 0;
+            const double increase = pick(0, 2) == 0 ? pick(-300, 300) / 10.0 : 0;
+            for (int copies = pick(0, 10) == 0 ? 2 : 1; copies > 0; --copies)
+                Pay(symbol, exDay, payDay, amount, special, increase);
+        }
+        for (const bool gross : {false, true}) {
+            const OverviewPage built = Build(gross);
+            const ReferenceBuild plain = PlainBuild(workspace_, today, gross);
+            const OverviewFigures &a = built.figures;
+            const OverviewFigures &b = plain.figures;
+            const std::pair<double, double> pairs[]
+                = {{a.next365, b.next365},        {a.thisYear, b.thisYear}, {a.tilEoy, b.tilEoy},
+                   {a.nextYear, b.nextYear},      {a.received, b.received}, {a.lastYear, b.lastYear},
+                   {a.twoYearsAgo, b.twoYearsAgo}};
+            for (size_t i = 0; i < std::size(pairs); ++i)
+                EXPECT_EQ(pairs[i].first, pairs[i].second) << "round " << round << " figure " << i;
+            EXPECT_EQ(built.lists.warnings, plain.lists.warnings) << round;
+            EXPECT_EQ(built.lists.increases, plain.lists.increases) << round;
+            EXPECT_EQ(built.lists.expected, plain.lists.expected) << round;
+            EXPECT_EQ(CheckDividendWarnings({workspace_, myAssets_, clock_, {}, "USD", gross, 0, 0}).warnings,
+                      plain.lists.warnings);
         }
     }
 }

@@ -8,8 +8,10 @@
 #include <Schema.h>
 
 #include <QAbstractItemModelTester>
+#include <QColor>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 
@@ -154,7 +156,7 @@ TEST_F(ListModelTest, TheMainBandStaysAtTheLeftWhileTheOtherBandScrolls)
     QTableView *frozen = grid.FrozenTable();
     ASSERT_NE(frozen, nullptr);
 
-    // Exactly the Main band's shown columns, 257 pixels together, over the left edge of the rows.
+    // Exactly the Main band's shown columns, at least 257 pixels together, over the left edge of the rows.
     const auto captions = [&grid](const QTableView *aTable) {
         std::vector<std::string> shown;
         const QHeaderView *header = aTable->horizontalHeader();
@@ -166,9 +168,10 @@ TEST_F(ListModelTest, TheMainBandStaysAtTheLeftWhileTheOtherBandScrolls)
         return shown;
     };
     EXPECT_EQ(captions(frozen), grid.ShownBands().front().second);
-    EXPECT_EQ(grid.FrozenWidth(), 257);
+    const int mainWidth = grid.FrozenWidth();
+    EXPECT_GE(mainWidth, 257);
     EXPECT_EQ(frozen->geometry(),
-              QRect(table->viewport()->x(), table->horizontalHeader()->y(), 257,
+              QRect(table->viewport()->x(), table->horizontalHeader()->y(), mainWidth,
                     table->viewport()->geometry().bottom() - table->horizontalHeader()->y() + 1));
 
     // Scrolling sideways moves the other band's columns and leaves the Main band where it was.
@@ -201,8 +204,8 @@ TEST_F(ListModelTest, TheMainBandStaysAtTheLeftWhileTheOtherBandScrolls)
     const int symbolWidth = table->horizontalHeader()->sectionSize(symbol);
     frozen->horizontalHeader()->resizeSection(symbol, symbolWidth + 40);
     EXPECT_EQ(table->horizontalHeader()->sectionSize(symbol), symbolWidth + 40);
-    EXPECT_EQ(grid.FrozenWidth(), 297);
-    EXPECT_EQ(frozen->width(), 297);
+    EXPECT_EQ(grid.FrozenWidth(), mainWidth + 40);
+    EXPECT_EQ(frozen->width(), mainWidth + 40);
     // A column moved among the Main band's columns moves in the list, and the person's change is reported.
     int reported = 0;
     QObject::connect(&grid, &DataGrid::LayoutChangedByUser, [&reported] { ++reported; });
@@ -213,17 +216,47 @@ TEST_F(ListModelTest, TheMainBandStaysAtTheLeftWhileTheOtherBandScrolls)
     EXPECT_GT(reported, 0);
 
     const GridLayout layout = grid.Layout();
-    EXPECT_EQ(layout.bandWidths.front(), 297);
+    EXPECT_EQ(layout.bandWidths.front(), mainWidth + 40);
     EXPECT_EQ(layout.columns.front().field, "ticker");
 
     GridView otherView{"screener2"};
     DataGrid restored(*screener, ScreenerList(), otherView);
     restored.ApplyLayout(layout);
-    EXPECT_EQ(restored.FrozenWidth(), 297);
+    EXPECT_EQ(restored.FrozenWidth(), mainWidth + 40);
     EXPECT_EQ(restored.Layout(), layout);
 }
 
-TEST_F(ListModelTest, FittingTheColumnsToTheirContentsKeepsTheMainBandAtItsWidth)
+// Each shown column of the Main band is wide enough for its whole caption and its whole total.
+void ExpectMainBandReadable(const DataGrid &aGrid)
+{
+    const QHeaderView *header = aGrid.Table()->horizontalHeader();
+    const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    int checked = 0;
+    for (int logical = 0; logical < header->count(); ++logical) {
+        if (header->isSectionHidden(logical) || !aGrid.IsFrozenSection(logical))
+            continue;
+        ++checked;
+        const QString caption
+            = QString::fromStdString(aGrid.Model().Columns()[static_cast<size_t>(logical)].HeaderText());
+        EXPECT_GE(header->sectionSize(logical), header->fontMetrics().horizontalAdvance(caption) + margins)
+            << caption.toStdString();
+    }
+    EXPECT_GE(checked, 5);
+    const auto &footer = aGrid.List().footer;
+    const auto texts = aGrid.FooterTexts();
+    const QWidget *strip = aGrid.findChild<QWidget *>(QStringLiteral("Footer"));
+    ASSERT_NE(strip, nullptr);
+    for (size_t i = 0; i < footer.size() && i < texts.size(); ++i) {
+        const int logical = aGrid.Model().ColumnOfField(footer[i].field);
+        if (logical < 0 || header->isSectionHidden(logical) || !aGrid.IsFrozenSection(logical))
+            continue;
+        EXPECT_GE(header->sectionSize(logical) - 6,
+                  strip->fontMetrics().horizontalAdvance(QString::fromStdString(texts[i])))
+            << texts[i];
+    }
+}
+
+TEST_F(ListModelTest, FittingTheColumnsToTheirContentsKeepsTheMainBandReadable)
 {
     Add("BRK.B", "Berkshire Hathaway Incorporated, Class B Common Stock, held for the long run", 0.1, 8.0,
         "");
@@ -239,20 +272,45 @@ TEST_F(ListModelTest, FittingTheColumnsToTheirContentsKeepsTheMainBandAtItsWidth
     free.FitColumnsToContents();
     ASSERT_GT(free.FrozenWidth(), 400) << "the contents need more than the band's width";
 
-    EXPECT_EQ(grid.FrozenWidth(), 257);
-    EXPECT_EQ(grid.Layout().bandWidths.front(), 257);
+    // The band's 257 pixels cannot show nine captions: it grows to what they need, and no further.
+    ExpectMainBandReadable(grid);
+    EXPECT_GE(grid.FrozenWidth(), 257);
+    EXPECT_LT(grid.FrozenWidth(), free.FrozenWidth());
+    EXPECT_EQ(grid.Layout().bandWidths.front(), grid.FrozenWidth());
     const QHeaderView *header = grid.Table()->horizontalHeader();
     const QHeaderView *freeHeader = free.Table()->horizontalHeader();
     for (int logical = 0; logical < header->count(); ++logical) {
-        if (header->isSectionHidden(logical))
+        if (header->isSectionHidden(logical) || grid.IsFrozenSection(logical))
             continue;
-        if (grid.IsFrozenSection(logical))
-            EXPECT_GE(header->sectionSize(logical), 20) << logical;
-        else
-            EXPECT_EQ(header->sectionSize(logical), freeHeader->sectionSize(logical))
-                << "the columns that scroll are fitted to their contents: " << logical;
+        EXPECT_EQ(header->sectionSize(logical), freeHeader->sectionSize(logical))
+            << "the columns that scroll are fitted to their contents: " << logical;
     }
     EXPECT_EQ(reported, 0) << "fitting is the program's doing, not a person's layout change";
+
+    // A layout stored with the squeezed band is shown readable too.
+    GridLayout squeezed = grid.Layout();
+    squeezed.bandWidths.front() = 257;
+    GridView thirdView{"screener3"};
+    DataGrid restored(*screener, ScreenerList(), thirdView);
+    restored.ApplyLayout(squeezed);
+    ExpectMainBandReadable(restored);
+
+    // A band wide enough for its captions keeps its set width exactly.
+    ListDescription wide = ScreenerList();
+    wide.bands.front().width = free.FrozenWidth() + 100;
+    GridView fourthView{"screener4"};
+    DataGrid roomy(*screener, wide, fourthView);
+    roomy.FitColumnsToContents();
+    EXPECT_EQ(roomy.FrozenWidth(), free.FrozenWidth() + 100);
+}
+
+TEST_F(ListModelTest, AGrowingCountWidensItsColumnInTheMainBand)
+{
+    DataGrid grid(*screener, ScreenerList(), view);
+    grid.FitColumnsToContents();
+    for (int i = 0; i < 120; ++i)
+        Add("S" + std::to_string(i), "Stock " + std::to_string(i), 1.0, 10.0, "");
+    ExpectMainBandReadable(grid);
 }
 
 TEST_F(ListModelTest, TheCurrentRowIsTheDatasetsCurrentRecordAndTheSelectionOutlivesRefreshes)
@@ -337,6 +395,60 @@ TEST_F(ListModelTest, AListWithoutFixedBandsHasNoFrozenTable)
     DataGrid grid(*screener, list, view);
     EXPECT_EQ(grid.FrozenTable(), nullptr);
     EXPECT_EQ(grid.FrozenWidth(), 0);
+}
+
+TEST(HoldingsDisplayTest, MoneyTakesTheListsCurrencyAndGainsAndPayDatesTheirColours)
+{
+    auto holdings = MakeDataset("cds");
+    const auto hold = [&holdings](const char *aTicker, const char *aSector, double aPrice, double aPl,
+                                  std::optional<Date> aPayDate) {
+        holdings->Append();
+        holdings->Set("ticker", std::string(aTicker));
+        holdings->Set("industry", std::string(aSector));
+        holdings->Set("stocks", 1.0);
+        holdings->Set("last_price", aPrice);
+        holdings->Set("price_bought", aPrice);
+        holdings->Set("pl", aPl);
+        if (aPayDate)
+            holdings->Set("next_div_date", *aPayDate);
+        holdings->Post();
+    };
+    const Date today = DateFromCivil(2025, 9, 15);
+    hold("KO", "Consumer Defensive", 1234.56, 12.5, DateFromCivil(2025, 9, 8));
+    hold("EUR", "Cash", 500, -3, DateFromCivil(2025, 9, 26));
+    hold("PEP", "Consumer Defensive", 10, 0, DateFromCivil(2025, 10, 2));
+    hold("T", "Communication Services", 20, 1, std::nullopt);
+    DatasetTableModel model(*holdings, MyAssetsList(true));
+    const int price = model.ColumnOfField("price_bought");
+    const int pl = model.ColumnOfField("pl");
+    const int payDate = model.ColumnOfField("next_div_date");
+    const auto text = [&model](int aRow, int aColumn) {
+        return model.index(aRow, aColumn).data().toString().toStdString();
+    };
+    // The list is in symbol order: EUR, KO, PEP, T.
+    ASSERT_EQ(text(1, model.ColumnOfField("ticker")), "KO");
+    // Without a display the list shows its own texts and colours.
+    EXPECT_EQ(text(1, price), "$1,234.56");
+    EXPECT_FALSE(model.index(1, pl).data(Qt::ForegroundRole).isValid());
+
+    model.SetHoldingsDisplay(
+        MoneyDisplay{true, 1, [](double aAmount, DateTime, std::string_view, bool) { return aAmount / 2; },
+                     DateFromCivil(2025, 9, 14)},
+        today);
+    EXPECT_EQ(text(1, price), "€617.28") << "the average price keeps its cents";
+    EXPECT_EQ(text(1, pl), "€6") << "other money loses its cents";
+    EXPECT_EQ(text(0, price), "€500.00") << "cash keeps its amount and shows its own sign";
+    EXPECT_EQ(text(0, pl), "€-3");
+    const auto colour = [&model](int aRow, int aColumn) {
+        return model.index(aRow, aColumn).data(Qt::ForegroundRole);
+    };
+    EXPECT_EQ(colour(1, pl).value<QColor>(), QColor(0, 128, 0));
+    EXPECT_EQ(colour(0, pl).value<QColor>(), QColor(255, 0, 0));
+    EXPECT_EQ(colour(2, pl).value<QColor>(), QColor(0, 0, 0));
+    EXPECT_EQ(colour(1, payDate).value<QColor>(), QColor(192, 192, 192));
+    EXPECT_EQ(colour(0, payDate).value<QColor>(), QColor(0, 0, 255));
+    EXPECT_EQ(colour(2, payDate).value<QColor>(), QColor(0, 0, 0));
+    EXPECT_FALSE(colour(3, payDate).isValid()) << "an empty date draws as any cell";
 }
 
 } // namespace

@@ -83,7 +83,8 @@ TEST_F(MainWindowTest, AFreshDataFolderStartsAndShowsTheScreenerColumnsInTheirBa
                                  {"Sector", "Capital (B)", "Years", "DGR 1y", "DGR 3y", "DGR 5y", "DGR 10y",
                                   "Payout Ratio", "Price/Earning", "ROE", "Past 5y", "Estimate 5y",
                                   "Debt/Equity", "Price/Book", "FPE", "Beta", "52w High", "52w Low"}}));
-    EXPECT_EQ(screener.FrozenWidth(), 257);
+    // The Main band's 257 pixels grow to what its captions need to be read whole.
+    EXPECT_GT(screener.FrozenWidth(), 257);
     const QHeaderView *header = screener.Table()->horizontalHeader();
     for (const char *field : {"removed", "coloring"}) {
         const int column = screener.Model().ColumnOfField(field);
@@ -243,6 +244,28 @@ TEST(ProgramOptionsTest, ReadsTheDataAndScreenshotFolders)
     EXPECT_FALSE(ParseProgramOptions({QStringLiteral("Perennia"), QStringLiteral("--data")}).error.empty());
     EXPECT_FALSE(
         ParseProgramOptions({QStringLiteral("Perennia"), QStringLiteral("--verbose")}).error.empty());
+}
+
+TEST(ProgramOptionsTest, TakesTodayOnlyAsAWholeIsoDay)
+{
+    EXPECT_EQ(ParseProgramOptions(
+                  {QStringLiteral("Perennia"), QStringLiteral("--today"), QStringLiteral("2025-09-15")})
+                  .today,
+              std::optional<std::string>("2025-09-15"));
+    const struct
+    {
+        const char *argument;
+        const char *error;
+    } refused[] = {
+        {"--today=2025-9-15", "\"2025-9-15\" is not a day of the form yyyy-mm-dd"},
+        {"--today=2025-02-30", "\"2025-02-30\" is not a day of the form yyyy-mm-dd"},
+        {"--today=", "\"\" is not a day of the form yyyy-mm-dd"},
+        {"--today", "--today needs a day"},
+    };
+    for (const auto &[argument, error] : refused)
+        EXPECT_EQ(ParseProgramOptions({QStringLiteral("Perennia"), QString::fromLatin1(argument)}).error,
+                  error)
+            << argument;
 }
 
 } // namespace

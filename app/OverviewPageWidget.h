@@ -1,0 +1,112 @@
+#pragma once
+
+#include <DividendHistory.h>
+#include <OverviewPage.h>
+
+#include <QWidget>
+
+#include <array>
+#include <vector>
+
+class QBarSet;
+class QChart;
+class QChartView;
+class QCheckBox;
+class QComboBox;
+class QGraphicsSimpleTextItem;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QTabWidget;
+
+namespace perennia {
+
+class Clock;
+class DividendIndex;
+class GridView;
+class MoneyGauge;
+class Workspace;
+
+// The dashboard's first page: the four income gauges, the investments chart, the ten-year projection, the
+// Warnings/Increases/Expected lists, the page's currency picker and "Gross" box, and the cash box it is
+// given. It draws what BuildOverviewPage fills and decides nothing itself.
+class OverviewPageWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    OverviewPageWidget(Workspace &aWorkspace, const Clock &aClock, const GridView &aMyAssets,
+                       const std::vector<QWidget *> &aSideBoxes, QWidget *aParent = nullptr);
+    ~OverviewPageWidget() override;
+
+    // Dollars into the page's currency; without one amounts stay in dollars.
+    void SetConverter(AmountConverter aConvert) { convert_ = std::move(aConvert); }
+    // The history by symbol the program keeps, so that a build does not index it again.
+    void SetDividendIndex(DividendIndex *aDividends) { dividends_ = aDividends; }
+    // The portfolio's currency and "Gross" into the editors, writing nothing back.
+    void LoadSettings();
+    // Builds the page from the datasets and draws it.
+    void Rebuild();
+
+    const OverviewPage &Shown() const { return page_; }
+    QString GaugeText(int aGauge) const;
+    QString ProjectionTabCaption() const;
+    // The captions drawn on the investments chart, in its column order, and on the projection chart.
+    std::vector<QString> InvestmentCaptions() const;
+    std::vector<QString> ProjectionCaptions() const;
+
+signals:
+    // A line of a list was double-clicked: its symbol's stock is to be opened.
+    void OpenStockRequested(const QString &aSymbol);
+    // "Re-check": the dividend history of these symbols is to be downloaded again, then the page rebuilt.
+    void RecheckRequested(const QStringList &aSymbols);
+
+private:
+    struct Caption
+    {
+        QGraphicsSimpleTextItem *item;
+        QBarSet *set;
+        int index;
+        double base; // where the caption's part of the column starts
+        double top;  // and ends
+        bool above;  // over the column, else at the bottom of its part
+    };
+
+    void DrawGauges();
+    void DrawLists();
+    void DrawInvestments();
+    void DrawProjection();
+    QChart *FreshChart(QChartView *aView, std::vector<Caption> &aCaptions);
+    void PlaceCaptions(QChart *aChart, std::vector<Caption> &aCaptions);
+    void UpdateRecheckVisibility();
+    void ListLineDoubleClicked(QListWidgetItem *aItem);
+    void CurrencyChanged(int aIndex);
+    void GrossToggled(bool aChecked);
+    int Currency() const;
+    bool HideCents() const;
+
+    Workspace &workspace_;
+    const Clock &clock_;
+    const GridView &myAssets_;
+    AmountConverter convert_;
+    DividendIndex *dividends_ = nullptr;
+    OverviewPage page_;
+
+    QComboBox *icbDashboardCurrency_;
+    QCheckBox *cbDashboardGross_;
+    std::array<MoneyGauge *, 4> gauges_{};
+    QTabWidget *charts_;
+    QChartView *investmentsView_;
+    QChartView *projectionView_;
+    std::vector<Caption> investmentCaptions_;
+    std::vector<Caption> projectionCaptions_;
+    QTabWidget *lists_;
+    QListWidget *lbWarnings_;
+    QListWidget *lbIncreases_;
+    QListWidget *lbExpected_;
+    QLabel *lblEverythingsFine_;
+    QPushButton *btnCheckWarnings_;
+};
+
+} // namespace perennia
