@@ -529,7 +529,7 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
             return Page(line, aOut);
         if (command == "add") {
             expect(1);
-            const CommandClock clock(line.today);
+            const DayShiftedClock clock(line.today);
             const auto option = [&line](const char *aName) -> std::optional<std::string> {
                 const auto found = line.stockOptions.find(aName);
                 return found == line.stockOptions.end() ? std::nullopt : std::optional(found->second);

@@ -83,7 +83,7 @@ protected:
     test::FixedClock clock_;
     Workspace workspace_;
     GridView myAssets_;
-    OverviewPageWidget page_{workspace_, clock_, myAssets_, nullptr};
+    OverviewPageWidget page_{workspace_, clock_, myAssets_, {}};
 };
 
 TEST_F(OverviewPageWidgetTest, GaugesShowTheFourIncomeFiguresInThePagesCurrency)
