@@ -155,7 +155,9 @@ TEST_F(UpdateCommandTest, RefusesWhatItCannotRun)
          1,
          "perennia-cli: There is no portfolio named \"Nowhere\"\n"},
         {{"price", "KO", "--screener"}, 2, "perennia-cli: --screener belongs to update\n"},
-        {{"price", "KO", "--portfolio", "Main"}, 2, "perennia-cli: --portfolio belongs to update and page\n"},
+        {{"price", "KO", "--portfolio", "Main"},
+         2,
+         "perennia-cli: --portfolio belongs to update, page and activity\n"},
     };
     for (const Case &c : cases) {
         std::vector<std::string> arguments = {"--data", Data().string()};
