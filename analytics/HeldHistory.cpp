@@ -59,42 +59,4 @@ const HeldHolding *HeldHoldings::Find(const std::string &aTicker, std::string &a
     return found == bySymbol_.end() ? nullptr : &found->second;
 }
 
-void ForEveryHistoryRow(const Dataset &aHistory, const std::function<void(const HistoryEntry &)> &aVisit)
-{
-    const size_t ticker = FieldPlace(aHistory, "ticker");
-    const size_t exDay = FieldPlace(aHistory, "ex_day");
-    const size_t payDay = FieldPlace(aHistory, "pay_day");
-    const size_t amount = FieldPlace(aHistory, "amount");
-    const size_t special = FieldPlace(aHistory, "special");
-    const size_t increase = FieldPlace(aHistory, "increase");
-    const size_t calcDate = FieldPlace(aHistory, "calc_date");
-    const auto visit = [&](const Dataset::Record &aRow) {
-        const auto *symbol = std::get_if<std::string>(&aRow[ticker]);
-        if (symbol == nullptr)
-            return;
-        const auto *ex = std::get_if<Date>(&aRow[exDay]);
-        const auto *pay = std::get_if<Date>(&aRow[payDay]);
-        const auto *isSpecial = std::get_if<bool>(&aRow[special]);
-        const auto *calc = std::get_if<Date>(&aRow[calcDate]);
-        aVisit(HistoryEntry{symbol, ex != nullptr ? *ex : Date{}, pay != nullptr ? *pay : Date{},
-                            NumberOf(aRow[amount]), isSpecial != nullptr && *isSpecial,
-                            NumberOf(aRow[increase]),
-                            calc != nullptr ? std::optional<Date>(*calc) : std::nullopt});
-    };
-    if (!aHistory.Filtered()) {
-        for (size_t i = 0; i < aHistory.RecordCount(); ++i)
-            visit(aHistory.RecordAt(i));
-        return;
-    }
-    // A filter the history carries does not narrow the pages: every record takes part, in index order.
-    Packet packet = aHistory.ToPacket();
-    std::stable_sort(packet.rows.begin(), packet.rows.end(), [exDay](const auto &aLeft, const auto &aRight) {
-        const auto *left = std::get_if<Date>(&aLeft[exDay]);
-        const auto *right = std::get_if<Date>(&aRight[exDay]);
-        return (left != nullptr ? left->day : 0) > (right != nullptr ? right->day : 0);
-    });
-    for (const auto &row : packet.rows)
-        visit(row);
-}
-
 } // namespace perennia

@@ -1,17 +1,20 @@
 #pragma once
 
+#include "DatasetScopes.h"
+
+#include <DataPacket.h>
+#include <Dataset.h>
 #include <Value.h>
 
+#include <algorithm>
+
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 namespace perennia {
-
-class Dataset;
 
 // A holding of cds as the monthly pages need it.
 struct HeldHolding
@@ -54,6 +57,43 @@ struct HistoryEntry
 // Calls aVisit(const HistoryEntry &) for every row of the dividend history whatever its filter, newest
 // ex-day first with ties in the order of the "exday" index: the order a walk of the history filtered to
 // the held symbols meets them, so that sums come out the same to the last bit.
-void ForEveryHistoryRow(const Dataset &aHistory, const std::function<void(const HistoryEntry &)> &aVisit);
+template<typename Visit>
+void ForEveryHistoryRow(const Dataset &aHistory, Visit aVisit)
+{
+    const size_t ticker = FieldPlace(aHistory, "ticker");
+    const size_t exDay = FieldPlace(aHistory, "ex_day");
+    const size_t payDay = FieldPlace(aHistory, "pay_day");
+    const size_t amount = FieldPlace(aHistory, "amount");
+    const size_t special = FieldPlace(aHistory, "special");
+    const size_t increase = FieldPlace(aHistory, "increase");
+    const size_t calcDate = FieldPlace(aHistory, "calc_date");
+    const auto visit = [&](const Dataset::Record &aRow) {
+        const auto *symbol = std::get_if<std::string>(&aRow[ticker]);
+        if (symbol == nullptr)
+            return;
+        const auto *ex = std::get_if<Date>(&aRow[exDay]);
+        const auto *pay = std::get_if<Date>(&aRow[payDay]);
+        const auto *isSpecial = std::get_if<bool>(&aRow[special]);
+        const auto *calc = std::get_if<Date>(&aRow[calcDate]);
+        aVisit(HistoryEntry{symbol, ex != nullptr ? *ex : Date{}, pay != nullptr ? *pay : Date{},
+                            NumberOf(aRow[amount]), isSpecial != nullptr && *isSpecial,
+                            NumberOf(aRow[increase]),
+                            calc != nullptr ? std::optional<Date>(*calc) : std::nullopt});
+    };
+    if (!aHistory.Filtered()) {
+        for (size_t i = 0; i < aHistory.RecordCount(); ++i)
+            visit(aHistory.RecordAt(i));
+        return;
+    }
+    // A filter the history carries does not narrow the pages: every record takes part, in index order.
+    Packet packet = aHistory.ToPacket();
+    std::stable_sort(packet.rows.begin(), packet.rows.end(), [exDay](const auto &aLeft, const auto &aRight) {
+        const auto *left = std::get_if<Date>(&aLeft[exDay]);
+        const auto *right = std::get_if<Date>(&aRight[exDay]);
+        return (left != nullptr ? left->day : 0) > (right != nullptr ? right->day : 0);
+    });
+    for (const auto &row : packet.rows)
+        visit(row);
+}
 
 } // namespace perennia

@@ -2,6 +2,7 @@
 
 #include "DatasetScopes.h"
 #include "HeldHistory.h"
+#include "RecordBatch.h"
 #include "SymbolIndexes.h"
 
 #include <Calendar.h>
@@ -80,14 +81,14 @@ void BuildMonthlyPage(const MonthlySources &aSources)
         }
     });
 
-    const ControlsScope quiet(graph);
+    RecordBatch batch(graph);
+    const size_t valueDate = batch.Place("ValueDate");
     for (const GraphRow &row : rows) {
-        graph.Append();
-        graph.Set("ValueDate", Value(row.valueDate));
-        graph.Set(row.field, Value(row.amount));
-        graph.Post();
+        Dataset::Record &record = batch.Add();
+        record[valueDate] = Value(row.valueDate);
+        record[batch.Place(row.field)] = Value(row.amount);
     }
-    graph.First();
+    batch.Commit();
 }
 
 std::vector<MonthlyColumn> MonthlyChartColumns(const Dataset &aGraph)

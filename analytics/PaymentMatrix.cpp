@@ -3,6 +3,7 @@
 #include "DatasetScopes.h"
 #include "HeldHistory.h"
 #include "ListColumns.h"
+#include "RecordBatch.h"
 #include "SymbolIndexes.h"
 
 #include <Calendar.h>
@@ -196,36 +197,50 @@ void BuildPaymentMatrix(const MonthlySources &aSources)
         }
     });
 
-    const ControlsScope quietMatrix(matrix);
-    const ControlsScope quietColoring(coloring);
+    RecordBatch rows(matrix);
+    const size_t ticker = rows.Place("ticker");
+    const size_t company = rows.Place("company_name");
+    const size_t totalDiv = rows.Place("total_div");
+    std::array<size_t, 14> months{};
+    for (size_t i = 0; i < months.size(); ++i)
+        months[i] = rows.Place(kMonthFields[i]);
     for (const MatrixRow &row : draft.Rows()) {
-        matrix.Append();
-        matrix.Set("ticker", row.ticker);
-        matrix.Set("company_name", row.companyName);
+        Dataset::Record &record = rows.Add();
+        record[ticker] = Value(row.ticker);
+        record[company] = Value(row.companyName);
         double total = 0;
         for (size_t i = 0; i < row.months.size(); ++i) {
             if (!row.months[i])
                 continue;
-            matrix.Set(kMonthFields[i], Value(*row.months[i]));
+            record[months[i]] = Value(*row.months[i]);
             if (i < 12)
                 total += *row.months[i];
         }
-        matrix.Set("total_div", Value(total));
-        matrix.Post();
+        record[totalDiv] = Value(total);
     }
+    RecordBatch records(coloring);
+    const size_t symbol = records.Place("symbol");
+    const size_t monthOf = records.Place("month_of");
+    const size_t pfp = records.Place("pfp");
+    const size_t amount = records.Place("amount");
+    const size_t fullDate = records.Place("full_date");
+    const size_t eventType = records.Place("event_type");
+    const size_t allDay = records.Place("all_day");
+    const size_t increase = records.Place("increase");
     for (const CellRecord &cell : cells) {
-        coloring.Append();
-        coloring.Set("symbol", cell.symbol);
-        coloring.Set("month_of", Value(int64_t{cell.monthOf}));
-        coloring.Set("pfp", Value(static_cast<int64_t>(cell.kind)));
-        coloring.Set("amount", Value(cell.amount));
-        coloring.Set("full_date", Value(cell.fullDate));
+        Dataset::Record &record = records.Add();
+        record[symbol] = Value(cell.symbol);
+        record[monthOf] = Value(int64_t{cell.monthOf});
+        record[pfp] = Value(static_cast<int64_t>(cell.kind));
+        record[amount] = Value(cell.amount);
+        record[fullDate] = Value(cell.fullDate);
+        record[eventType] = Value(int64_t{0});
+        record[allDay] = Value(int64_t{1});
         if (cell.increase)
-            coloring.Set("increase", Value(*cell.increase));
-        coloring.Post();
+            record[increase] = Value(*cell.increase);
     }
-    matrix.First();
-    coloring.First();
+    rows.Commit();
+    records.Commit();
 }
 
 int MatrixMonthOf(std::string_view aField)

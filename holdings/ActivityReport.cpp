@@ -6,6 +6,7 @@
 #include <DatasetScopes.h>
 #include <HeldHistory.h>
 #include <NumberFormat.h>
+#include <RecordBatch.h>
 #include <Rounding.h>
 #include <SymbolIndexes.h>
 #include <Text.h>
@@ -39,8 +40,6 @@ void GenerateActivityReport(Workspace &aWorkspace, const ActivityCurrency &aCurr
                             DateTime aTo, TSummaries &aSummary)
 {
     Dataset &report = aWorkspace.cdsActivityReport;
-    const ControlsScope quiet(report);
-    report.EmptyDataset();
     const int64_t after = aFrom.msecs - kMsecsPerDay;
     const int64_t before = aTo.msecs + kMsecsPerDay;
     const auto inPeriod = [&](DateTime aWhen) {
@@ -112,19 +111,25 @@ void GenerateActivityReport(Workspace &aWorkspace, const ActivityCurrency &aCurr
         }
     });
 
-    for (const ActivityRow &row : rows) {
-        report.Append();
-        report.Set("Symbol", row.symbol);
-        report.Set("Activity", row.activity);
-        report.Set("ActivityDate", Value(row.when));
-        report.Set("Amount", Value(row.amount));
+    RecordBatch batch(report);
+    const size_t symbol = batch.Place("Symbol");
+    const size_t activity = batch.Place("Activity");
+    const size_t date = batch.Place("ActivityDate");
+    const size_t amount = batch.Place("Amount");
+    const size_t tax = batch.Place("tax");
+    const size_t commissions = batch.Place("commissions");
+    for (ActivityRow &row : rows) {
+        Dataset::Record &record = batch.Add();
+        record[symbol] = Value(std::move(row.symbol));
+        record[activity] = Value(std::move(row.activity));
+        record[date] = Value(row.when);
+        record[amount] = Value(row.amount);
         if (row.tax)
-            report.Set("tax", Value(*row.tax));
+            record[tax] = Value(*row.tax);
         if (row.commissions)
-            report.Set("commissions", Value(*row.commissions));
-        report.Post();
+            record[commissions] = Value(*row.commissions);
     }
-    report.First();
+    batch.Commit();
 }
 
 std::vector<std::string> ActivitySummaryLines(const TSummaries &aSummary, bool aHideCents)
