@@ -47,6 +47,8 @@ void BuildMonthlyPage(const MonthlySources &aSources)
     const Date threeBack = AddCalendarMonths(thisMonth, -3);
     const Date yearAhead = AddCalendarMonths(today, 12);
     const auto conv = [&](double aAmount, Date aDay) {
+        if (!aSources.convert)
+            return aAmount;
         return aSources.convert(aAmount, MakeDateTime(aDay), aSources.currency, false);
     };
 

@@ -19,7 +19,7 @@ struct MonthlySources
 {
     Workspace &workspace;
     const Clock &clock;
-    AmountConverter convert; // GetAmountAfterER: dollars into `currency` at a day
+    AmountConverter convert; // GetAmountAfterER: dollars into `currency` at a day; empty: as they are
     std::string currency;    // the legend's currency picker, e.g. "USD"
     bool gross = false;      // "Gross": dividends before each holding's tax
     bool exDay = false;      // "Ex Day": payments placed at their ex-day instead of their pay day

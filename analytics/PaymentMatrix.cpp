@@ -120,6 +120,8 @@ void BuildPaymentMatrix(const MonthlySources &aSources)
     const Date yesterday{today.day - 1};
     const Date nextMarch = DateFromCivil(year + 1, 3, 1);
     const auto conv = [&](double aAmount, Date aDay) {
+        if (!aSources.convert)
+            return aAmount;
         return aSources.convert(aAmount, MakeDateTime(aDay), aSources.currency, false);
     };
 

@@ -7,7 +7,9 @@
 #include "DatasetTableModel.h"
 #include "DimOverlay.h"
 #include "ExchangeRatesBox.h"
+#include "MonthlyDividendsPage.h"
 #include "NavigationPane.h"
+#include "PaymentMatrixPage.h"
 #include "QtInteraction.h"
 #include "QtMainThread.h"
 #include "QtText.h"
@@ -384,6 +386,16 @@ QWidget *TfrmMain::BuildPortfolioPanel()
     grdMyAssets_->setObjectName(QStringLiteral("grdMyAssets"));
     assetsLayout->addWidget(grdMyAssets_);
     connect(grdMyAssets_, &DataGrid::LayoutChangedByUser, this, &TfrmMain::SaveGridLayouts);
+    // The monthly pages convert through whatever rates object the main window has when they are built.
+    const AmountConverter pageConverter
+        = [this](double aAmount, DateTime aDay, std::string_view aCode, bool aOpposite) {
+              const AmountConverter convert = MainThreadConverter(rates_.get());
+              return convert ? convert(aAmount, aDay, aCode, aOpposite) : aAmount;
+          };
+    monthlyPage_ = new MonthlyDividendsPage(*workspace_, clock_, pageConverter, dashboard_->widget(5));
+    (new QVBoxLayout(dashboard_->widget(5)))->addWidget(monthlyPage_);
+    matrixPage_ = new PaymentMatrixPage(*workspace_, clock_, pageConverter, dashboard_->widget(6));
+    (new QVBoxLayout(dashboard_->widget(6)))->addWidget(matrixPage_);
     connect(dashboard_, &QTabWidget::currentChanged, this, &TfrmMain::dxLayoutControl1Group_RootTabChanging);
     layout->addWidget(dashboard_, 1);
     return panel;
@@ -641,6 +653,10 @@ void TfrmMain::dxLayoutControl1Group_RootTabChanging(int aPage)
         ToQString(GreetingLine(HourOf(clock_.NowLocal()), settings.YourName(), settings.LastPortfolio())));
     icbMyAssetsCurrency_->setVisible(aPage == 1);
     RecordDashboardPage(*workspace_, aPage);
+    if (aPage == 5)
+        monthlyPage_->Rebuild();
+    if (aPage == 6)
+        matrixPage_->Rebuild();
 }
 
 void TfrmMain::IncludedPortfolioClick(QAction *aItem)

@@ -40,6 +40,8 @@ struct MarketReaders;
 class QtInteraction;
 class QtMainThread;
 class SettingsPage;
+class MonthlyDividendsPage;
+class PaymentMatrixPage;
 class Workspace;
 
 // The main window: it owns the workspace, builds the navigation pane, the five panels and the two lists,
@@ -186,6 +188,8 @@ private:
     DataGrid *grdScreener_ = nullptr;
     SettingsPage *settingsPage_ = nullptr;
     CashBoxPanel *cashBox_ = nullptr;
+    MonthlyDividendsPage *monthlyPage_ = nullptr;
+    PaymentMatrixPage *matrixPage_ = nullptr;
     QLineEdit *edtContactEmail_ = nullptr;
     QPlainTextEdit *memFeedback_ = nullptr;
     QPushButton *btnSend_ = nullptr;

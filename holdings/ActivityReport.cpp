@@ -46,7 +46,8 @@ void GenerateActivityReport(Workspace &aWorkspace, const ActivityCurrency &aCurr
         return aWhen.msecs > after && aWhen.msecs < before;
     };
     const auto conv = [&](double aAmount, DateTime aDay) {
-        return std::abs(aCurrency.convert(aAmount, aDay, aCurrency.currency, false));
+        return std::abs(aCurrency.convert ? aCurrency.convert(aAmount, aDay, aCurrency.currency, false)
+                                          : aAmount);
     };
 
     std::vector<ActivityRow> rows;

@@ -23,7 +23,7 @@ struct TSummaries
 // How the activity report shows money: converted from dollars into `currency` at each row's date.
 struct ActivityCurrency
 {
-    AmountConverter convert; // GetAmountAfterER
+    AmountConverter convert; // GetAmountAfterER; empty: amounts stay in dollars
     std::string currency;    // the dashboard currency, e.g. "USD"
 };
 

@@ -6,7 +6,7 @@ packages=(
   g++ make cmake clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libcpp-httplib-dev ca-certificates
-  qt6-base-dev qt6-qpa-plugins libssl-dev fonts-dejavu-core adwaita-icon-theme xvfb xauth
+  qt6-base-dev qt6-charts-dev qt6-qpa-plugins libssl-dev fonts-dejavu-core adwaita-icon-theme xvfb xauth
 )
 
 missing=()
