@@ -7,8 +7,10 @@
 #include "DatasetTableModel.h"
 #include "DimOverlay.h"
 #include "ExchangeRatesBox.h"
+#include "MonthlyDividendsPage.h"
 #include "NavigationPane.h"
 #include "OverviewPageWidget.h"
+#include "PaymentMatrixPage.h"
 #include "PortfolioNavigation.h"
 #include "QtInteraction.h"
 #include "QtMainThread.h"
@@ -406,6 +408,16 @@ QWidget *TfrmMain::BuildPortfolioPanel()
     grdMyAssets_->setObjectName(QStringLiteral("grdMyAssets"));
     assetsLayout->addWidget(grdMyAssets_);
     connect(grdMyAssets_, &DataGrid::LayoutChangedByUser, this, &TfrmMain::SaveGridLayouts);
+    // The monthly pages convert through whatever rates object the main window has when they are built.
+    const AmountConverter pageConverter
+        = [this](double aAmount, DateTime aDay, std::string_view aCode, bool aOpposite) {
+              const AmountConverter convert = MainThreadConverter(rates_.get());
+              return convert ? convert(aAmount, aDay, aCode, aOpposite) : aAmount;
+          };
+    monthlyPage_ = new MonthlyDividendsPage(*workspace_, clock_, pageConverter, dashboard_->widget(5));
+    (new QVBoxLayout(dashboard_->widget(5)))->addWidget(monthlyPage_);
+    matrixPage_ = new PaymentMatrixPage(*workspace_, clock_, pageConverter, dashboard_->widget(6));
+    (new QVBoxLayout(dashboard_->widget(6)))->addWidget(matrixPage_);
     connect(dashboard_, &QTabWidget::currentChanged, this, &TfrmMain::dxLayoutControl1Group_RootTabChanging);
     layout->addWidget(dashboard_, 1);
     return panel;
@@ -734,6 +746,10 @@ void TfrmMain::dxLayoutControl1Group_RootTabChanging(int aPage)
     RecordDashboardPage(*workspace_, aPage);
     if (aPage == 0)
         overview_->Rebuild();
+    if (aPage == 5)
+        monthlyPage_->Rebuild();
+    if (aPage == 6)
+        matrixPage_->Rebuild();
 }
 
 void TfrmMain::OpenStockFromListLine(const QString &aSymbol)

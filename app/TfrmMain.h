@@ -44,6 +44,8 @@ class QtInteraction;
 class QtMainThread;
 class SettingsPage;
 class StockCommands;
+class MonthlyDividendsPage;
+class PaymentMatrixPage;
 class Workspace;
 
 // The main window: it owns the workspace, builds the navigation pane, the five panels and the two lists,
@@ -212,6 +214,8 @@ private:
     QWidget *stocksBox_ = nullptr;
     StockCommands *stocks_ = nullptr;
     OverviewPageWidget *overview_ = nullptr;
+    MonthlyDividendsPage *monthlyPage_ = nullptr;
+    PaymentMatrixPage *matrixPage_ = nullptr;
     QLineEdit *edtContactEmail_ = nullptr;
     QPlainTextEdit *memFeedback_ = nullptr;
     QPushButton *btnSend_ = nullptr;

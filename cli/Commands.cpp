@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "AddCommand.h"
+#include "MonthlyCommands.h"
 #include "PortfoliosCommand.h"
 #include "UpdateCommand.h"
 
@@ -71,13 +72,22 @@ Commands:
                              and do not fail the command. Refused while Perennia has the data
                              folder open.
   page NAME [--portfolio P] [--currency CODE] [--gross] [--exday]
-                             Build the dashboard page NAME (overview) of portfolio P (the current
-                             one when none is named) in CODE (default: the portfolio's dashboard
-                             currency), with --gross before tax, and print each dataset it fills:
-                             a line "# <dataset>", then CSV in the form dump prints. The overview
-                             adds "# figures" (name,value lines, unrounded) and "# warnings",
-                             "# increases", "# expected" (one line per entry, as the lists show).
-                             --exday belongs to the monthly pages and changes nothing here.
+                             Build the dashboard page NAME (overview, monthly or matrix) of
+                             portfolio P (the current one when none is named) in CODE (default:
+                             the portfolio's dashboard currency for the overview, its portfolio
+                             currency for the others), with --gross before tax, and print each
+                             dataset it fills: a line "# <dataset>", then CSV in the form dump
+                             prints. The overview adds "# figures" (name,value lines, unrounded)
+                             and "# warnings", "# increases", "# expected" (one line per entry, as
+                             the lists show). --exday places the payments of the monthly pages at
+                             their ex-day instead of their pay day; it changes nothing on the
+                             overview.
+  activity FROM TO [--portfolio P] [--currency CODE]
+                             Build the activity report of portfolio P (the current one when none
+                             is named) from FROM to TO (yyyy-mm-dd, both days included) in CODE
+                             (default: the portfolio's dashboard currency) and print
+                             "# cdsActivityReport" with its rows, then "# summaries" with the
+                             purchases, sales and dividends in dollars (name,value lines).
   add SYMBOL [--name TEXT --sector TEXT] [--shares N --price P [--date DATE]] [--portfolio NAME]
                              Add SYMBOL to the screener as the program does, its name, sector and
                              kind looked up in the sources unless --name and --sector give them.
@@ -369,8 +379,8 @@ PageOptions ParsePageOptions(const std::vector<std::string> &aWords)
     }
     if (options.name.empty())
         throw UsageError("page needs the name of a page");
-    if (options.name != "overview")
-        throw UsageError("\"" + options.name + "\" is not one of the pages overview");
+    if (options.name != "overview" && options.name != "monthly" && options.name != "matrix")
+        throw UsageError("\"" + options.name + "\" is not one of the pages overview, monthly, matrix");
     if (options.currency && CurrencyIndex(*options.currency) < 0)
         throw UsageError("\"" + *options.currency
                          + "\" is not one of the currencies USD, EUR, GBP, ILS, CHF, JPY, AUD, CAD");
@@ -409,13 +419,31 @@ int Page(const CommandLine &aLine, std::ostream &aOut)
     };
     workspace.cds.RecalculateAll();
 
-    int currency = workspace.Portfolio().DashboardCurrency();
+    const bool overview = options.name == "overview";
+    int currency
+        = overview ? workspace.Portfolio().DashboardCurrency() : workspace.Portfolio().PortfolioCurrency();
     if (options.currency)
         currency = CurrencyIndex(*options.currency);
     if (currency < 0 || currency >= static_cast<int>(kCurrencies.size()))
         currency = 0;
     const GridView myAssets(kPortfolioGrid);
     ExchangeRates &rates = session.Rates();
+    if (!overview) {
+        const MonthlySources monthly{
+            workspace,
+            session.TheClock(),
+            [&rates](double aAmount, DateTime aDay, std::string_view aCode, bool aOpposite) {
+                return rates.GetAmountAfterER(aAmount, aDay, aCode, aOpposite, false);
+            },
+            std::string(kCurrencies[static_cast<size_t>(currency)].code),
+            options.gross,
+            options.exDay};
+        if (options.name == "monthly")
+            PrintMonthlyPage(monthly, aOut);
+        else
+            PrintPaymentMatrix(monthly, aOut);
+        return 0;
+    }
     const OverviewSources sources{
         workspace,
         myAssets,
@@ -454,6 +482,48 @@ int Page(const CommandLine &aLine, std::ostream &aOut)
     return 0;
 }
 
+int Activity(const CommandLine &aLine, std::ostream &aOut)
+{
+    std::optional<std::string> code;
+    std::vector<Date> days;
+    for (size_t i = 1; i < aLine.words.size(); ++i) {
+        const std::string &word = aLine.words[i];
+        if (word == "--currency") {
+            if (i + 1 == aLine.words.size())
+                throw UsageError("--currency needs a value");
+            code = aLine.words[++i];
+            if (CurrencyIndex(*code) < 0)
+                throw UsageError("\"" + *code
+                                 + "\" is not one of the currencies USD, EUR, GBP, ILS, CHF, JPY, AUD, CAD");
+            continue;
+        }
+        const auto day = ParseIsoDate(word);
+        if (!day || word.size() != 10)
+            throw UsageError("\"" + word + "\" is not a date of the form yyyy-mm-dd");
+        days.push_back(*day);
+    }
+    if (days.size() != 2)
+        throw UsageError("activity takes 2 dates");
+    MarketSession session(aLine);
+    Workspace &workspace = session.Space();
+    OpenPortfolio(workspace, aLine.portfolio);
+    for (Dataset *dataset : {&workspace.cds, &workspace.cdsPurchaseHistory, &workspace.cdsDividendHistory})
+        LoadPersistentDataset(workspace.FileOf(*dataset), *dataset, FileTest::Exists);
+    int currency = workspace.Portfolio().DashboardCurrency();
+    if (code)
+        currency = CurrencyIndex(*code);
+    if (currency < 0 || currency >= static_cast<int>(kCurrencies.size()))
+        currency = 0;
+    ExchangeRates &rates = session.Rates();
+    PrintActivityReport(workspace,
+                        {[&rates](double aAmount, DateTime aDay, std::string_view aCode, bool aOpposite) {
+                             return rates.GetAmountAfterER(aAmount, aDay, aCode, aOpposite, false);
+                         },
+                         std::string(kCurrencies[static_cast<size_t>(currency)].code)},
+                        MakeDateTime(days[0]), MakeDateTime(days[1]), aOut);
+    return 0;
+}
+
 } // namespace
 
 int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ostream &aErr)
@@ -479,8 +549,9 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
         aErr << "perennia-cli: --screener belongs to update\n" << kUsage;
         return 2;
     }
-    if (line.portfolio && command != "update" && command != "page" && command != "add") {
-        aErr << "perennia-cli: --portfolio belongs to update, page and add\n" << kUsage;
+    if (line.portfolio && command != "update" && command != "page" && command != "add"
+        && command != "activity") {
+        aErr << "perennia-cli: --portfolio belongs to update, page, add and activity\n" << kUsage;
         return 2;
     }
     if (!line.stockOptions.empty() && command != "add") {
@@ -542,6 +613,8 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
             expect(0);
             return ListPortfolios(FindDataFolder(line.dataFolder), aOut);
         }
+        if (command == "activity")
+            return Activity(line, aOut);
         aErr << "perennia-cli: unknown command \"" << command << "\"\n" << kUsage;
         return 2;
     } catch (const UsageError &error) {

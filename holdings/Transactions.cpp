@@ -218,7 +218,13 @@ bool UpdateCashBalance(Workspace &aWorkspace, const Clock &aClock, const AmountC
                           {code, 1, aRequest.amount, aRequest.amount, aClock.NowLocal(), 0}, true, false);
     aInteraction.ShowMessage(aRequest.purpose + " updated successfully");
     const DateTime now = aClock.NowLocal();
-    GenerateActivityReport(aWorkspace, DateTime{now.msecs - 30 * kMsecsPerDay}, now);
+    const int dashboard = aWorkspace.Portfolio().DashboardCurrency();
+    const size_t currency = dashboard >= 0 && static_cast<size_t>(dashboard) < kCurrencies.size()
+                                ? static_cast<size_t>(dashboard)
+                                : 0;
+    TSummaries summaries;
+    GenerateActivityReport(aWorkspace, {aConvert, std::string(kCurrencies[currency].code)},
+                           DateTime{now.msecs - 30 * kMsecsPerDay}, now, summaries);
     return true;
 }
 

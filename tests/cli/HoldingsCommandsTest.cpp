@@ -262,10 +262,95 @@ TEST_F(HoldingsCommandsTest, PageOverviewPrintsItsDatasetsFiguresAndListsForTheD
     };
     const Case cases[] = {
         {{Data(), "page"}, "perennia-cli: page needs the name of a page\n"},
-        {{Data(), "page", "sideways"}, "perennia-cli: \"sideways\" is not one of the pages overview\n"},
+        {{Data(), "page", "sideways"},
+         "perennia-cli: \"sideways\" is not one of the pages overview, monthly, matrix\n"},
         {{Data(), "page", "overview", "--currency", "XYZ"},
          "perennia-cli: \"XYZ\" is not one of the currencies USD, EUR, GBP, ILS, CHF, JPY, AUD, CAD\n"},
         {{Data(), "page", "overview", "--portfolio"}, "perennia-cli: --portfolio needs a name\n"},
+    };
+    for (const Case &c : cases) {
+        const Outcome outcome = RunCli(c.arguments);
+        EXPECT_EQ(outcome.code, 2);
+        EXPECT_EQ(outcome.err.rfind(c.message, 0), 0u) << outcome.err;
+    }
+}
+
+// KO, 10 shares since 2020 and 2 more since 1 May 2024, net of its 25 % tax: the payment of 6 May is
+// received, the one of 10 July (ex-day 28 June, 12 shares) is still to come and is projected quarterly
+// with the 10 shares the holding shows.
+TEST_F(HoldingsCommandsTest, MonthlyPagesAndTheActivityReportPrintTheirDatasets)
+{
+    auto purchases = MakeDataset("cdsPurchaseHistory");
+    const auto buy = [&](double aShares, double aTotal, double aCommissions, DateTime aWhen) {
+        purchases->Append();
+        purchases->Set("symbol", std::string("KO"));
+        purchases->Set("shares", aShares);
+        purchases->Set("total_price", aTotal);
+        purchases->Set("commissions", aCommissions);
+        purchases->Set("buy_date", Value(aWhen));
+        purchases->Post();
+    };
+    buy(10, 500, 5, MakeDateTime(DateFromCivil(2020, 1, 2), 10));
+    buy(2, 110, 7, MakeDateTime(DateFromCivil(2024, 5, 1), 10));
+    SaveDataSet(*purchases, folder_ / "Main" / "purchasehistory.xml");
+    auto history = MakeDataset("cdsDividendHistory");
+    const auto pay = [&](Date aExDay, Date aPayDay) {
+        history->Append();
+        history->Set("ticker", std::string("KO"));
+        history->Set("ex_day", Value(aExDay));
+        history->Set("pay_day", Value(aPayDay));
+        history->Set("amount", 0.5);
+        history->Set("special", false);
+        history->Post();
+    };
+    pay(DateFromCivil(2024, 4, 25), DateFromCivil(2024, 5, 6));
+    pay(DateFromCivil(2024, 6, 28), DateFromCivil(2024, 7, 10));
+    SaveDataSet(*history, folder_ / "dividendshistory.bin");
+
+    const Outcome monthly = RunCli({Data(), "--today", "2024-06-15", "page", "monthly"});
+    ASSERT_EQ(monthly.code, 0) << monthly.err;
+    EXPECT_EQ(monthly.out, "# cdsDivMonthlyGraph\n"
+                           "ID,ValueDate,amount_to_pay,amount_paid,amount_projected\n"
+                           "1,2024-07-01,4.5,,\n"
+                           "2,2024-10-01,,,3.75\n"
+                           "3,2025-01-01,,,3.75\n"
+                           "4,2025-04-01,,,3.75\n"
+                           "5,2024-05-01,,3.75,\n");
+
+    const Outcome matrix = RunCli({Data(), "--today", "2024-06-15", "page", "matrix", "--exday", "--gross"});
+    ASSERT_EQ(matrix.code, 0) << matrix.err;
+    EXPECT_EQ(matrix.out, "# cdsMatrix\n"
+                          "ID,ticker,company_name,january,february,march,april,may,june,july,august,"
+                          "september,october,november,december,total_div,january_ny,february_ny\n"
+                          "1,KO,Coca-Cola,,,,5,,6,,,5,,,5,21,,\n"
+                          "# cdsMatrixColoring\n"
+                          "ID,symbol,month_of,pfp,amount,full_date,event_type,all_day,increase\n"
+                          "1,KO,6,1,6,2024-06-28,0,1,0\n"
+                          "2,KO,9,2,5,2024-09-28,0,1,\n"
+                          "3,KO,12,2,5,2024-12-28,0,1,\n"
+                          "4,KO,4,0,5,2024-04-25,0,1,0\n");
+
+    const Outcome activity
+        = RunCli({Data(), "--today", "2024-06-15", "activity", "2024-04-20", "2024-05-10"});
+    ASSERT_EQ(activity.code, 0) << activity.err;
+    EXPECT_EQ(activity.out, "# cdsActivityReport\n"
+                            "ID,Symbol,Activity,ActivityDate,Amount,tax,commissions\n"
+                            "1,KO,Purchased 2.00 shares,2024-05-01T10:00:00,117,,7\n"
+                            "2,KO,Ex day of 0.5$ (10.00 shares),2024-04-25T00:00:00,5,,\n"
+                            "3,KO,Pay day of 0.5$ (10.00 shares),2024-05-06T00:00:00,5,1.25,\n"
+                            "# summaries\npurchases,110\nsales,0\ndivs,5\n");
+
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{Data(), "activity", "2024-04-20"}, "perennia-cli: activity takes 2 dates\n"},
+        {{Data(), "activity", "2024-04-20", "20/05/2024"},
+         "perennia-cli: \"20/05/2024\" is not a date of the form yyyy-mm-dd\n"},
+        {{Data(), "activity", "2024-04-20", "2024-05-10", "--currency", "XYZ"},
+         "perennia-cli: \"XYZ\" is not one of the currencies USD, EUR, GBP, ILS, CHF, JPY, AUD, CAD\n"},
     };
     for (const Case &c : cases) {
         const Outcome outcome = RunCli(c.arguments);

@@ -253,8 +253,9 @@ TEST_F(CashUpdateTest, TheAmountBecomesTheBalance)
     ASSERT_TRUE(LocateCashHolding(cds, "EUR", "travel"));
     EXPECT_DOUBLE_EQ(cds.AsFloat("price_bought"), 1000.0);
     EXPECT_DOUBLE_EQ(cds.AsFloat("last_price"), 900.0);
-    EXPECT_EQ(conversions_, std::vector<std::string>{"EUR 2024-06-14T00:00:00"})
-        << "dollars to euros, yesterday";
+    EXPECT_EQ(conversions_, (std::vector<std::string>{"EUR 2024-06-14T00:00:00", "USD 2024-06-15T11:30:00"}))
+        << "dollars to euros, yesterday; then the activity report's row in the dashboard currency";
+    EXPECT_EQ(workspace_.cdsActivityReport.AsString("Activity"), "Updated cash amount");
     EXPECT_EQ(cds.AsString("industry"), "Cash");
     EXPECT_EQ(cds.AsInteger("stock_type"), CASH);
     EXPECT_DOUBLE_EQ(cds.AsFloat("stocks"), 1.0);

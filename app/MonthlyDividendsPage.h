@@ -1,0 +1,38 @@
+#pragma once
+
+#include <DividendHistory.h>
+
+#include <QWidget>
+
+class QChart;
+class QChartView;
+
+namespace perennia {
+
+class Clock;
+class MonthlyLegend;
+class Workspace;
+
+// The "Monthly Dividends" page (page 5): the legend panel and a stacked column chart of the months of
+// cdsDivMonthlyGraph, which the core's builder fills; the page only draws it.
+class MonthlyDividendsPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    MonthlyDividendsPage(Workspace &aWorkspace, const Clock &aClock, AmountConverter aConvert,
+                         QWidget *aParent = nullptr);
+
+    // Runs the builder with the legend's choices and draws the chart again.
+    void Rebuild();
+    QChart *Chart() const;
+
+private:
+    Workspace &workspace_;
+    const Clock &clock_;
+    AmountConverter convert_;
+    MonthlyLegend *legend_;
+    QChartView *chartView_;
+};
+
+} // namespace perennia

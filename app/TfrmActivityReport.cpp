@@ -1,0 +1,182 @@
+#include "TfrmActivityReport.h"
+
+#include "QtText.h"
+
+#include <Calendar.h>
+#include <Dataset.h>
+#include <NumberFormat.h>
+#include <Ports.h>
+#include <Settings.h>
+#include <Workspace.h>
+
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
+
+namespace perennia {
+namespace {
+
+QDate ToQDate(Date aDate)
+{
+    const CivilDate civil = CivilFromDate(aDate);
+    return QDate(civil.year, civil.month, civil.day);
+}
+
+Date FromQDate(const QDate &aDate)
+{
+    return DateFromCivil(aDate.year(), aDate.month(), aDate.day());
+}
+
+} // namespace
+
+TfrmActivityReport::TfrmActivityReport(Workspace &aWorkspace, const Clock &aClock, ActivityCurrency aCurrency,
+                                       QWidget *aParent)
+    : QDialog(aParent)
+    , workspace_(aWorkspace)
+    , clock_(aClock)
+    , currency_(std::move(aCurrency))
+    , from_(new QDateEdit(this))
+    , to_(new QDateEdit(this))
+    , grid_(new QTableWidget(this))
+    , purchases_(new QLabel(this))
+    , sales_(new QLabel(this))
+    , dividends_(new QLabel(this))
+{
+    setObjectName(QStringLiteral("TfrmActivityReport"));
+    setWindowTitle(QStringLiteral("Activity Report - cash updates, transactions and dividends ex/pay days"));
+    auto *layout = new QVBoxLayout(this);
+    auto *period = new QHBoxLayout;
+    from_->setObjectName(QStringLiteral("dtFrom"));
+    to_->setObjectName(QStringLiteral("dtTo"));
+    from_->setCalendarPopup(true);
+    to_->setCalendarPopup(true);
+    auto *show = new QPushButton(QStringLiteral("Show Report"), this);
+    show->setObjectName(QStringLiteral("btnShowReport"));
+    period->addWidget(new QLabel(QStringLiteral("From:"), this));
+    period->addWidget(from_);
+    period->addWidget(new QLabel(QStringLiteral("To:"), this));
+    period->addWidget(to_);
+    period->addWidget(show);
+    period->addStretch(1);
+    layout->addLayout(period);
+    grid_->setObjectName(QStringLiteral("grdActivity"));
+    grid_->setColumnCount(5);
+    grid_->setHorizontalHeaderLabels({QStringLiteral("Symbol"), QStringLiteral("Activity"),
+                                      QStringLiteral("Amount"), QStringLiteral("Tax"),
+                                      QStringLiteral("commissions")});
+    grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid_->verticalHeader()->setVisible(false);
+    grid_->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(grid_, 1);
+    auto *summaries = new QGroupBox(QStringLiteral("Summaries"), this);
+    auto *summaryLayout = new QVBoxLayout(summaries);
+    purchases_->setObjectName(QStringLiteral("lblPurchases"));
+    sales_->setObjectName(QStringLiteral("lblSales"));
+    dividends_->setObjectName(QStringLiteral("lblDividends"));
+    summaryLayout->addWidget(purchases_);
+    summaryLayout->addWidget(sales_);
+    summaryLayout->addWidget(dividends_);
+    layout->addWidget(summaries);
+    connect(show, &QPushButton::clicked, this, &TfrmActivityReport::ShowReport);
+    connect(from_, &QDateEdit::dateChanged, this, &TfrmActivityReport::FromChanged);
+    connect(to_, &QDateEdit::dateChanged, this, &TfrmActivityReport::ToChanged);
+    const Date today = clock_.Today();
+    SetPeriod(Date{today.day - 30}, today);
+    ShowReport();
+    resize(800, 600);
+}
+
+void TfrmActivityReport::SetPeriod(Date aFrom, Date aTo)
+{
+    const QSignalBlocker blockFrom(from_);
+    const QSignalBlocker blockTo(to_);
+    from_->setDate(ToQDate(aFrom));
+    to_->setDate(ToQDate(aTo));
+}
+
+void TfrmActivityReport::FromChanged()
+{
+    const ActivityPeriod period
+        = perennia::FromChanged({FromQDate(from_->date()), FromQDate(to_->date())}, FromQDate(from_->date()));
+    SetPeriod(period.from, period.to);
+}
+
+void TfrmActivityReport::ToChanged()
+{
+    const ActivityPeriod period
+        = perennia::ToChanged({FromQDate(from_->date()), FromQDate(to_->date())}, FromQDate(to_->date()));
+    SetPeriod(period.from, period.to);
+}
+
+void TfrmActivityReport::ShowReport()
+{
+    TSummaries summaries;
+    GenerateActivityReport(workspace_, currency_, MakeDateTime(FromQDate(from_->date())),
+                           MakeDateTime(FromQDate(to_->date())), summaries);
+    const bool hideCents = workspace_.HasPortfolio() && workspace_.Portfolio().HideTotalsCents();
+    const Dataset &report = workspace_.cdsActivityReport;
+    // Newest day first, as the list groups them.
+    std::vector<size_t> order(report.RecordCount());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    const int date = report.FieldIndex("ActivityDate");
+    std::stable_sort(order.begin(), order.end(), [&](size_t aLeft, size_t aRight) {
+        const auto day = [&](size_t aRow) {
+            const auto *when = std::get_if<DateTime>(&report.RecordAt(aRow)[static_cast<size_t>(date)]);
+            return when != nullptr ? DateOf(*when).day : 0;
+        };
+        return day(aLeft) > day(aRight);
+    });
+    const NumberFormat money("$,0.00");
+    grid_->setRowCount(static_cast<int>(order.size()));
+    for (size_t row = 0; row < order.size(); ++row) {
+        const Dataset::Record &record = report.RecordAt(order[row]);
+        const auto text = [&](const char *aField) {
+            const auto *value
+                = std::get_if<std::string>(&record[static_cast<size_t>(report.FieldIndex(aField))]);
+            return value != nullptr ? *value : std::string();
+        };
+        const auto number = [&](const char *aField) -> QString {
+            const Value &value = record[static_cast<size_t>(report.FieldIndex(aField))];
+            return IsNull(value) ? QString() : ToQString(money.Format(NumberOf(value)));
+        };
+        const std::string symbol = text("Symbol");
+        const int r = static_cast<int>(row);
+        grid_->setItem(r, 0, new QTableWidgetItem(ToQString(symbol)));
+        grid_->setItem(r, 1, new QTableWidgetItem(ToQString(text("Activity"))));
+        grid_->setItem(
+            r, 2,
+            new QTableWidgetItem(ToQString(ActivityAmountText(
+                symbol, NumberOf(record[static_cast<size_t>(report.FieldIndex("Amount"))]), hideCents))));
+        grid_->setItem(r, 3, new QTableWidgetItem(number("tax")));
+        grid_->setItem(r, 4, new QTableWidgetItem(number("commissions")));
+    }
+    grid_->resizeColumnsToContents();
+    const std::vector<std::string> lines = ActivitySummaryLines(summaries, hideCents);
+    purchases_->setText(ToQString(lines[0]));
+    sales_->setText(ToQString(lines[1]));
+    dividends_->setText(ToQString(lines[2]));
+    if (grid_->rowCount() > 0)
+        grid_->selectRow(0);
+}
+
+void TfrmActivityReport::done(int aResult)
+{
+    // The overview's activity cards show the last 30 days again.
+    const DateTime now = clock_.NowLocal();
+    TSummaries summaries;
+    GenerateActivityReport(workspace_, currency_, DateTime{now.msecs - 30 * kMsecsPerDay}, now, summaries);
+    QDialog::done(aResult);
+}
+
+} // namespace perennia
