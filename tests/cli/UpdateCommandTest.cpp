@@ -147,19 +147,18 @@ TEST_F(UpdateCommandTest, RefusesWhatItCannotRun)
         int code;
         std::string error;
     };
-    const Case cases[]
-        = { {{"update", "everything"},
-             1,
-             "perennia-cli: \"everything\" is not one of prices, dividends, both, history, info\n"},
-            {{"update", "prices", "--portfolio", "Nowhere"},
-             1,
-             "perennia-cli: There is no portfolio named \"Nowhere\"\n"},
-            {{"price", "KO", "--screener"}, 2, "perennia-cli: --screener belongs to update\n"},
-            {{"price", "KO", "--portfolio", "Main"},
-             2,
-             "perennia-cli: --portfolio belongs to update, page, add and activity
-             "},
-            };
+    const Case cases[] = {
+        {{"update", "everything"},
+         1,
+         "perennia-cli: \"everything\" is not one of prices, dividends, both, history, info\n"},
+        {{"update", "prices", "--portfolio", "Nowhere"},
+         1,
+         "perennia-cli: There is no portfolio named \"Nowhere\"\n"},
+        {{"price", "KO", "--screener"}, 2, "perennia-cli: --screener belongs to update\n"},
+        {{"price", "KO", "--portfolio", "Main"},
+         2,
+         "perennia-cli: --portfolio belongs to update, page, add and activity\n"},
+    };
     for (const Case &c : cases) {
         std::vector<std::string> arguments = {"--data", Data().string()};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
