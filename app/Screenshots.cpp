@@ -82,7 +82,7 @@ private:
     bool failed_ = false;
 };
 
-// Symbols for a batch over a screener that is still empty (a fresh data folder); they stay in memory.
+// Symbols for a batch over a screener that holds too few of its own; they stay in memory.
 constexpr const char *kSampleSymbols[] = {
     "KO", "PG",  "JNJ", "PEP", "MMM", "T",   "VZ", "XOM", "CVX", "MCD", "WMT", "IBM", "O",   "ABBV", "MO",
     "PM", "KMB", "CL",  "GIS", "SO",  "DUK", "ED", "TGT", "LOW", "ADP", "ITW", "EMR", "CAT", "HD",   "CSCO"};
@@ -104,9 +104,13 @@ bool WaitFor(const std::function<bool()> &aDone, int aMilliseconds)
 // batch over the screener, every request of which the local server answers late.
 void ShootBatch(TfrmMain &aWindow, LocalWebServer &aWeb, Writer &aWriter)
 {
+    // Fifteen symbols or fewer would all be in flight at once and finish together: the count would jump
+    // from N to 0. Make up the number with sample symbols, in memory only.
     Dataset &screener = aWindow.Work().cdsScreener;
-    if (screener.RecordCount() == 0) {
+    if (screener.RecordCount() < 2 * static_cast<size_t>(kMaxWorkersInFlight)) {
         for (const char *symbol : kSampleSymbols) {
+            if (screener.Locate("ticker", Value(std::string(symbol))))
+                continue;
             screener.Append();
             screener.Set("ticker", Value(std::string(symbol)));
             screener.Set("stock_type", Value(int64_t{REGULAR}));
