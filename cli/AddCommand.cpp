@@ -1,5 +1,7 @@
 #include "AddCommand.h"
 
+#include "BatchFolder.h"
+
 #include <AddStock.h>
 #include <BatchEngine.h>
 #include <BatchMerge.h>
@@ -42,17 +44,6 @@ double ReadNumber(const std::string &aText, const char *aWhat)
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
         throw std::runtime_error("\"" + aText + "\" is not a number of " + aWhat);
     return value;
-}
-
-void OpenPortfolio(Workspace &aWorkspace, const std::optional<std::string> &aName)
-{
-    const std::string name = aName.value_or(aWorkspace.Settings().LastPortfolio());
-    if (name.empty() || EqualsNoCase(name, AllPortfoliosCaption))
-        throw std::runtime_error("There is no current portfolio: name one with --portfolio");
-    const std::optional<std::string> folder = aWorkspace.Folder().FindPortfolio(name);
-    if (!folder)
-        throw std::runtime_error("There is no portfolio named \"" + name + "\"");
-    aWorkspace.OpenPortfolio(*folder);
 }
 
 // The stock the request describes, checked before anything is opened for writing.
@@ -102,25 +93,8 @@ int AddStock(const AddRequest &aRequest, std::ostream &aOut)
     const SystemClock systemClock;
     const Clock &clock = aRequest.clock != nullptr ? *aRequest.clock : systemClock;
     const NewStock stock = ReadStock(aRequest, clock);
-    if (!std::filesystem::is_directory(aRequest.dataFolder))
-        throw std::runtime_error("There is no data folder at \"" + aRequest.dataFolder.string() + "\"");
-    const InstanceLock folderLock(DataFolderLockFile(aRequest.dataFolder));
-    if (!folderLock.Taken())
-        throw std::runtime_error("Perennia has the data folder \"" + aRequest.dataFolder.string()
-                                 + "\" open: close it first");
-
-    Workspace workspace(aRequest.dataFolder, DataFolder::ProgramFolder());
-    workspace.OpenGlobalSettings();
-    OpenPortfolio(workspace, aRequest.portfolio);
-    const DataFolder &folder = workspace.Folder();
-    LoadPersistentDataset(folder.File(FileNames::kDividendHistory), workspace.cdsDividendHistory,
-                          FileTest::Exists);
-    LoadPersistentDataset(folder.File(FileNames::kScreener), workspace.cdsScreener, FileTest::ValidBinFile);
-    LoadPersistentDataset(workspace.PortfolioFolder() / std::string(FileNames::kPurchaseHistory),
-                          workspace.cdsPurchaseHistory, FileTest::ValidBinFile);
-    LoadPersistentDataset(workspace.PortfolioFolder() / std::string(FileNames::kPortfolio), workspace.cds,
-                          FileTest::Exists);
-    FillIsraelisMapTable(workspace.cdsIsraelisMapTable);
+    BatchFolder opened(aRequest.dataFolder, aRequest.portfolio);
+    Workspace &workspace = opened.Space();
 
     if (stock.shares != 0 && workspace.cds.Locate("ticker", Value(stock.ticker)))
         throw std::runtime_error(stock.ticker + " is already in the portfolio");

@@ -1,5 +1,7 @@
 #include "UpdateCommand.h"
 
+#include "BatchFolder.h"
+
 #include <BatchEngine.h>
 #include <BatchMerge.h>
 #include <BatchSteps.h>
@@ -41,40 +43,13 @@ BatchMode ModeOf(const std::string &aWhat)
     throw std::runtime_error("\"" + aWhat + "\" is not one of prices, dividends, both, history, info");
 }
 
-void OpenPortfolio(Workspace &aWorkspace, const std::optional<std::string> &aName)
-{
-    const std::string name = aName.value_or(aWorkspace.Settings().LastPortfolio());
-    if (name.empty() || EqualsNoCase(name, AllPortfoliosCaption))
-        throw std::runtime_error("There is no current portfolio: name one with --portfolio");
-    if (!aWorkspace.Folder().PortfolioExists(name))
-        throw std::runtime_error("There is no portfolio named \"" + name + "\"");
-    aWorkspace.OpenPortfolio(name);
-}
-
 } // namespace
 
 int Update(const UpdateRequest &aRequest, std::ostream &aErr)
 {
     const BatchMode mode = ModeOf(aRequest.what);
-    if (!std::filesystem::is_directory(aRequest.dataFolder))
-        throw std::runtime_error("There is no data folder at \"" + aRequest.dataFolder.string() + "\"");
-    const InstanceLock folderLock(DataFolderLockFile(aRequest.dataFolder));
-    if (!folderLock.Taken())
-        throw std::runtime_error("Perennia has the data folder \"" + aRequest.dataFolder.string()
-                                 + "\" open: close it first");
-
-    Workspace workspace(aRequest.dataFolder, DataFolder::ProgramFolder());
-    workspace.OpenGlobalSettings();
-    OpenPortfolio(workspace, aRequest.portfolio);
-    const DataFolder &folder = workspace.Folder();
-    LoadPersistentDataset(folder.File(FileNames::kDividendHistory), workspace.cdsDividendHistory,
-                          FileTest::Exists);
-    LoadPersistentDataset(folder.File(FileNames::kScreener), workspace.cdsScreener, FileTest::ValidBinFile);
-    LoadPersistentDataset(workspace.PortfolioFolder() / std::string(FileNames::kPurchaseHistory),
-                          workspace.cdsPurchaseHistory, FileTest::ValidBinFile);
-    LoadPersistentDataset(workspace.PortfolioFolder() / std::string(FileNames::kPortfolio), workspace.cds,
-                          FileTest::Exists);
-    FillIsraelisMapTable(workspace.cdsIsraelisMapTable);
+    BatchFolder opened(aRequest.dataFolder, aRequest.portfolio);
+    Workspace &workspace = opened.Space();
     LoadExchangeRateHistory(workspace);
 
     const SystemClock systemClock;

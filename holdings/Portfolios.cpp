@@ -323,13 +323,13 @@ bool Portfolios::ShowAllPortfolios(bool aForced)
     return true;
 }
 
-std::vector<std::pair<std::string, bool>> Portfolios::IncludedItems() const
+std::vector<std::pair<std::string, bool>> IncludedPortfolioChecks(const std::vector<std::string> &aNames,
+                                                                  const std::vector<std::string> &aStored)
 {
-    const std::vector<std::string> stored = workspace_.Settings().IncludedPortfolioItems();
     std::vector<std::pair<std::string, bool>> items;
     bool anyChecked = false;
-    for (const std::string &name : names_) {
-        const bool checked = std::any_of(stored.begin(), stored.end(), [&name](const std::string &aItem) {
+    for (const std::string &name : aNames) {
+        const bool checked = std::any_of(aStored.begin(), aStored.end(), [&name](const std::string &aItem) {
             return EqualsNoCase(aItem, name);
         });
         anyChecked = anyChecked || checked;
@@ -340,6 +340,11 @@ std::vector<std::pair<std::string, bool>> Portfolios::IncludedItems() const
             item.second = true;
     }
     return items;
+}
+
+std::vector<std::pair<std::string, bool>> Portfolios::IncludedItems() const
+{
+    return IncludedPortfolioChecks(names_, workspace_.Settings().IncludedPortfolioItems());
 }
 
 bool Portfolios::IsIncluded(std::string_view aName) const

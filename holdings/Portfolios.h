@@ -43,6 +43,12 @@ inline constexpr std::string_view kInitializeQuestion = "Are you sure?";
 std::optional<std::string_view> CheckNewPortfolioName(const std::vector<std::string> &aExisting,
                                                       std::string_view aName);
 
+// The All Portfolios menu's items: each of aNames (in their order) with whether the stored list aStored
+// names it, without regard to case. At least one portfolio stays included: a list that names none of them
+// includes them all.
+std::vector<std::pair<std::string, bool>> IncludedPortfolioChecks(const std::vector<std::string> &aNames,
+                                                                  const std::vector<std::string> &aStored);
+
 // The user's portfolios as the navigation pane and the settings tab strip show them, and every operation
 // that creates, opens, renames, deletes or combines them. The order of Names() is the order of the links
 // and tabs: the data folder's listing at start, a new portfolio at the end. Each operation refuses while

@@ -14,6 +14,7 @@
 #include <DataFolder.h>
 #include <ExchangeRateCommands.h>
 #include <HoldingCalculator.h>
+#include <Portfolios.h>
 #include <Ports.h>
 #include <TelAvivSecurities.h>
 #include <Text.h>
@@ -268,22 +269,8 @@ void StartupSequence::FinishStartup()
 {
     GlobalSettings &settings = workspace_.Settings();
     Status("Finishing startup processes...");
-    const std::vector<std::string> included = settings.IncludedPortfolioItems();
-    std::vector<std::pair<std::string, bool>> items;
-    bool anyChecked = false;
-    for (const std::string &name : workspace_.Folder().Portfolios()) {
-        const bool checked = std::any_of(included.begin(), included.end(), [&name](const std::string &aItem) {
-            return EqualsNoCase(aItem, name);
-        });
-        anyChecked = anyChecked || checked;
-        items.emplace_back(name, checked);
-    }
-    // At least one portfolio stays included; a list that names none of them includes them all.
-    if (!anyChecked) {
-        for (auto &item : items)
-            item.second = true;
-    }
-    window_.BuildAllPortfoliosMenu(items);
+    window_.BuildAllPortfoliosMenu(
+        IncludedPortfolioChecks(workspace_.Folder().Portfolios(), settings.IncludedPortfolioItems()));
     window_.ApplyMoneyFormats();
     window_.FocusFirstScreenerRow();
     window_.SelectDateFormat(settings.DateFormat());

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <InstanceLock.h>
+#include <Workspace.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace perennia::cli {
+
+// A data folder opened for a headless batch, as the program holds it: the folder's lock for as long as the
+// object lives (refused while the program or another command has it), the global settings, the portfolio
+// (aPortfolio, else the current one) and the datasets a batch reads and writes: the dividend history, the
+// screener, the portfolio's holdings and transactions and the Tel Aviv securities table.
+class BatchFolder
+{
+public:
+    BatchFolder(const std::filesystem::path &aDataFolder, const std::optional<std::string> &aPortfolio);
+    BatchFolder(const BatchFolder &) = delete;
+    BatchFolder &operator=(const BatchFolder &) = delete;
+
+    Workspace &Space() { return workspace_; }
+
+private:
+    // Taken before the workspace exists, so that a refused folder is never touched.
+    struct FolderLock
+    {
+        explicit FolderLock(const std::filesystem::path &aDataFolder);
+        InstanceLock lock;
+    };
+
+    FolderLock lock_;
+    Workspace workspace_;
+};
+
+} // namespace perennia::cli
