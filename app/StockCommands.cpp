@@ -348,6 +348,12 @@ void StockCommands::AddScreenerMenuItems(QMenu &aMenu)
             OpenEditStock(workspace.cdsScreener.AsString("ticker"));
     });
     edit->setObjectName(QStringLiteral("actEditSelectedStock"));
+    QAction *filter = aMenu.addAction(QStringLiteral("Filter selected symbol"), this, [=, this] {
+        const std::vector<std::string> tickers = selected();
+        if (!tickers.empty())
+            FilterToSymbol(main_.ScreenerView(), tickers.front());
+    });
+    filter->setObjectName(QStringLiteral("actFilterSelectedSymbol"));
     QMenu *sectors = aMenu.addMenu(QStringLiteral("Update sector"));
     connect(sectors, &QMenu::aboutToShow, sectors, [=, this, &workspace, &interaction] {
         sectors->clear();
@@ -369,12 +375,10 @@ void StockCommands::AddScreenerMenuItems(QMenu &aMenu)
             RunCommand([&] { DeleteScreenerSymbols(workspace, interaction, selected()); });
         });
     remove->setObjectName(QStringLiteral("actDeleteSymbols"));
-    connect(&aMenu, &QMenu::aboutToShow, this, [=, this, &aMenu, &workspace, &interaction] {
-        if (workspace.cdsScreener.RecordCount() == 0) {
-            interaction.ShowMessage(kFirstAddStockToScreener);
-            QTimer::singleShot(0, &aMenu, &QMenu::close);
-        }
-        edit->setEnabled(main_.ScreenerView().SelectedIds(workspace.cdsScreener).size() <= 1);
+    connect(&aMenu, &QMenu::aboutToShow, this, [=, this, &workspace] {
+        const bool oneRow = main_.ScreenerView().SelectedIds(workspace.cdsScreener).size() <= 1;
+        edit->setEnabled(oneRow);
+        filter->setEnabled(oneRow);
         sectors->menuAction()->setEnabled(!main_.Batch().Processing());
     });
 }

@@ -6,6 +6,7 @@
 #include <DataFolder.h>
 #include <Dataset.h>
 #include <DatasetScopes.h>
+#include <GridView.h>
 #include <HoldingCalculator.h>
 #include <NumberFormat.h>
 #include <Ports.h>
@@ -369,6 +370,17 @@ void DeleteHoldings(Workspace &aWorkspace, const std::vector<std::string> &aTick
         DeleteRowsOf(history, "symbol", symbols);
     }
     holdings.First();
+}
+
+void FilterToSymbol(GridView &aView, std::string_view aTicker)
+{
+    FilterCondition condition;
+    condition.field = "ticker";
+    condition.value = Value(std::string(aTicker));
+    FilterCriteria filter;
+    filter.conditions.push_back(std::move(condition));
+    aView.SetFilter(std::move(filter));
+    aView.SetFilterActive(true);
 }
 
 bool HeldInAnyPortfolio(Workspace &aWorkspace, std::string_view aTicker)

@@ -8,6 +8,8 @@
 
 namespace perennia {
 
+class GridView;
+
 class Dataset;
 class HoldingCalculator;
 class Interaction;
@@ -79,6 +81,10 @@ bool UpdateNotes(Workspace &aWorkspace, Interaction &aInteraction, bool aScreene
 // "Delete" (holdings): each holding goes with every transaction of its symbol in this portfolio. Nothing
 // else changes: the screener row, the dividend history and the cash stay as they are.
 void DeleteHoldings(Workspace &aWorkspace, const std::vector<std::string> &aTickers);
+
+// "Filter selected symbol": the list's own filters give way to the one condition ticker = aTicker, in force
+// at once.
+void FilterToSymbol(GridView &aView, std::string_view aTicker);
 
 // Whether any portfolio's file (the current one's too) holds the ticker, exactly as spelt.
 bool HeldInAnyPortfolio(Workspace &aWorkspace, std::string_view aTicker);

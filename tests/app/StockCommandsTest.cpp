@@ -99,5 +99,29 @@ TEST_F(StockCommandsTest, DeleteInTheHoldingsMenuTakesTheSelectedHoldingWithItsT
     EXPECT_TRUE(interaction.messages.empty());
 }
 
+TEST_F(StockCommandsTest, FilterSelectedSymbolShowsOnlyThatSymbolInTheScreener)
+{
+    Dataset &screener = window->Work().cdsScreener;
+    GridView &view = window->ScreenerView();
+    for (const char *ticker : {"KO", "PG", "JNJ"}) {
+        screener.Append();
+        screener.Set("ticker", Value(std::string(ticker)));
+        screener.Post();
+    }
+    ASSERT_EQ(view.ShownRows(screener).size(), 3u);
+    ASSERT_TRUE(screener.Locate("ticker", Value(std::string("PG"))));
+    view.SetSelection({screener.AsInteger("ID")});
+    auto *filter = window->findChild<QAction *>(QStringLiteral("actFilterSelectedSymbol"));
+    ASSERT_NE(filter, nullptr);
+    filter->trigger();
+
+    const std::vector<size_t> shown = view.ShownRows(screener);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(
+                  screener.RecordAt(shown[0])[static_cast<size_t>(screener.FieldIndex("ticker"))]),
+              "PG");
+    EXPECT_EQ(view.FilterCaption(), "ticker = PG");
+}
+
 } // namespace
 } // namespace perennia
