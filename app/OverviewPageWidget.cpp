@@ -157,7 +157,10 @@ OverviewPageWidget::OverviewPageWidget(Workspace &aWorkspace, const Clock &aCloc
         QStringList symbols;
         for (const std::string &symbol : WarningSymbols(page_.lists.warnings))
             symbols.append(ToQString(symbol));
+        // The downloads run before the signal returns; the button stays off until then.
+        btnCheckWarnings_->setEnabled(false);
         emit RecheckRequested(symbols);
+        btnCheckWarnings_->setEnabled(true);
     });
     connect(icbDashboardCurrency_, &QComboBox::currentIndexChanged, this,
             &OverviewPageWidget::CurrencyChanged);

@@ -401,6 +401,7 @@ QWidget *TfrmMain::BuildPortfolioPanel()
     overviewLayout->addWidget(overview_);
     overview_->SetDividendIndex(&calculator_->Dividends());
     connect(overview_, &OverviewPageWidget::OpenStockRequested, this, &TfrmMain::OpenStockFromListLine);
+    connect(overview_, &OverviewPageWidget::RecheckRequested, this, &TfrmMain::RecheckWarningsClick);
 
     auto *assetsLayout = new QVBoxLayout(dashboard_->widget(1));
     assetsLayout->setContentsMargins(0, 4, 0, 0);
@@ -637,6 +638,23 @@ void TfrmMain::RedownloadHistoryClick(bool aFromScreener)
     } catch (const std::exception &error) {
         reporter_->BugReportHandler(error.what());
     }
+}
+
+void TfrmMain::RecheckWarningsClick(const QStringList &aSymbols)
+{
+    std::vector<std::string> symbols;
+    for (const QString &symbol : aSymbols)
+        symbols.push_back(ToStdString(symbol));
+    try {
+        RecheckWarnings(symbols, *batch_, *workspace_, *interaction_, [this] {
+            WaitWhileBatchRuns(
+                *workspace_, *interaction_, [] { return std::string("Re-checking dividends..."); },
+                [this] { batch_->Pump(); });
+        });
+    } catch (const std::exception &error) {
+        reporter_->BugReportHandler(error.what());
+    }
+    overview_->Rebuild();
 }
 
 void TfrmMain::SetPageRefresh(std::function<void(int)> aRefresh)

@@ -159,6 +159,7 @@ private:
     void ScreenerMenuClick(QWidget *aButton);
     void ImportSymbolListClick(bool aCsv);
     void RedownloadHistoryClick(bool aFromScreener);
+    void RecheckWarningsClick(const QStringList &aSymbols);
 
     std::unique_ptr<Workspace> workspace_;
     std::unique_ptr<QtInteraction> ownInteraction_;

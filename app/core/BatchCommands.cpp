@@ -54,6 +54,23 @@ bool RedownloadHistoryOfCurrentRow(Dataset &aList, BatchEngine &aEngine, Workspa
     return ClearAndRedownloadDivHistory(ticker, false, aEngine, aWorkspace, aInteraction);
 }
 
+std::size_t RecheckWarnings(const std::vector<std::string> &aSymbols, BatchEngine &aEngine,
+                            Workspace &aWorkspace, Interaction &aInteraction,
+                            const std::function<void()> &aWaitForBatch)
+{
+    std::size_t ran = 0;
+    for (const std::string &symbol : aSymbols) {
+        if (!ClearAndRedownloadDivHistory(symbol, true, aEngine, aWorkspace, aInteraction)) {
+            if (aEngine.Processing())
+                break;
+            continue;
+        }
+        aWaitForBatch();
+        ++ran;
+    }
+    return ran;
+}
+
 std::optional<int> PageToRefreshAfterBatch(BatchMode aMode, int aShownPage, bool aScreenerShown,
                                            bool aStartingUp)
 {

@@ -2,7 +2,11 @@
 
 #include <BatchWork.h>
 
+#include <cstddef>
+#include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace perennia {
 
@@ -44,6 +48,13 @@ bool RunBatchCommand(BatchCommand aCommand, BatchEngine &aEngine, Workspace &aWo
 // screener menu). Without a current record nothing happens. Returns whether the batch started.
 bool RedownloadHistoryOfCurrentRow(Dataset &aList, BatchEngine &aEngine, Workspace &aWorkspace,
                                    Interaction &aInteraction);
+
+// The overview's "Re-check": the dividend history of each warned symbol downloaded again, quietly, one
+// history batch at a time; aWaitForBatch returns once the batch it follows is over (its merge done). A batch
+// that was running already ends the round after its one "wait" message. Returns how many batches ran.
+std::size_t RecheckWarnings(const std::vector<std::string> &aSymbols, BatchEngine &aEngine,
+                            Workspace &aWorkspace, Interaction &aInteraction,
+                            const std::function<void()> &aWaitForBatch);
 
 // The dashboard page a merged batch refreshes: after prices or dividends (modes 1 to 3) the Overview (0),
 // when it is the page shown, the screener is not what is shown and the start-up is over; after a history

@@ -1,5 +1,6 @@
 #include "PortfolioFiles.h"
 
+#include <OverviewPageWidget.h>
 #include <SettingsPage.h>
 #include <TfrmMain.h>
 
@@ -305,6 +306,34 @@ TEST_F(MenuCommandsTest, TheScreenerReDownloadsItsCurrentRowAndOnlyOneBatchRunsA
     EXPECT_THAT(interaction.questions, ElementsAre("Clear and re-download dividend history for KO?"));
     EXPECT_EQ(History("KO").size(), 2u);
     EXPECT_EQ(web.CountOf(std::string(test::FakeWeb::kBase) + "/dividend/PG"), 0);
+}
+
+TEST_F(MenuCommandsTest, ReCheckDownloadsEachWarnedHistoryInTurnWithoutAskingAndRebuildsTheOverview)
+{
+    test::WriteDividendHistory(Data(), {{{"ticker", Value(std::string("KO"))},
+                                         {"ex_day", Value(test::D(2019, 1, 2))},
+                                         {"pay_day", Value(test::D(2019, 1, 20))},
+                                         {"amount", Value(9.99)}},
+                                        {{"ticker", Value(std::string("PG"))},
+                                         {"ex_day", Value(test::D(2019, 4, 22))},
+                                         {"pay_day", Value(test::D(2019, 5, 17))},
+                                         {"amount", Value(9.99)}}});
+    OpenQuietly();
+    test::Add(window->Work().cdsScreener, {{"ticker", Value(std::string("KO"))}});
+    test::Add(window->Work().cdsScreener, {{"ticker", Value(std::string("PG"))}});
+    ServeFixture("/dividend/KO", "guru/KO.html");
+    ServeFixture("/dividend/PG", "guru/KO.html");
+    auto *overview = window->findChild<OverviewPageWidget *>();
+    ASSERT_NE(overview, nullptr);
+
+    emit overview->RecheckRequested({QStringLiteral("KO"), QStringLiteral("PG")});
+
+    EXPECT_FALSE(window->Batch().Processing()) << "the round waits for each batch";
+    EXPECT_TRUE(interaction.questions.empty());
+    EXPECT_TRUE(interaction.messages.empty());
+    using Row = std::pair<std::string, double>;
+    EXPECT_THAT(History("KO"), ElementsAre(Row{"2020-11-30", 0.41}, Row{"2021-03-12", 0.41}));
+    EXPECT_THAT(History("PG"), ElementsAre(Row{"2020-11-30", 0.41}, Row{"2021-03-12", 0.41}));
 }
 
 TEST(BatchPageRefresh, FollowsTheModeAndTheShownPage)
