@@ -17,6 +17,7 @@
 #include <Dataset.h>
 #include <GridView.h>
 #include <HoldingEdits.h>
+#include <Portfolios.h>
 #include <Ports.h>
 #include <Schema.h>
 #include <Settings.h>
@@ -48,11 +49,6 @@ PurchaseDialogContext PurchaseContext(TfrmMain &aMain)
                                      }};
     return {aMain.UserInteraction(), aMain.GetClock(), std::move(services),
             workspace.Portfolio().CommissionsCurrency(), workspace.Settings().DateFormat()};
-}
-
-bool AllPortfoliosView(Workspace &aWorkspace)
-{
-    return EqualsNoCase(aWorkspace.Settings().LastPortfolio(), AllPortfoliosCaption);
 }
 
 } // namespace
@@ -321,7 +317,7 @@ void StockCommands::AddHoldingsMenuItems(QMenu &aMenu)
         }
         HoldingsMenuContext context;
         context.page = main_.Dashboard().currentIndex();
-        context.allPortfoliosView = AllPortfoliosView(workspace);
+        context.allPortfoliosView = AllPortfoliosViewShown(workspace);
         const std::vector<std::string> tickers = SelectedTickers(workspace.cds, main_.MyAssetsView());
         context.selectedHoldings = tickers.size();
         if (!tickers.empty() && workspace.cds.Locate("ticker", Value(tickers.front())))

@@ -12,6 +12,8 @@
 #include <Ports.h>
 #include <Workspace.h>
 
+#include "LargePortfolio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -20,24 +22,13 @@
 namespace perennia {
 namespace {
 
-constexpr int kHoldings = 500;
-constexpr int kTransactions = 20'000;
-constexpr int kPayments = 200'000;
+using namespace bench;
+
 const Date kStart = DateFromCivil(2010, 1, 1);
 
 // 40 payments a day from 2010 reach into the autumn of 2023: on 1 September 2023 the window of twelve
 // months back holds some 14,000 of them and a few are still to be paid.
-class BenchClock final : public Clock
-{
-public:
-    DateTime NowLocal() const override { return MakeDateTime(DateFromCivil(2023, 9, 1), 12); }
-    DateTime NowUtc() const override { return NowLocal(); }
-};
-
-std::string Symbol(int aIndex)
-{
-    return "S" + std::to_string(aIndex % kHoldings);
-}
+const Date kToday = DateFromCivil(2023, 9, 1);
 
 void FillPortfolio(Workspace &aWorkspace)
 {
@@ -82,7 +73,7 @@ struct Fixture
         return {workspace, clock, [](double aAmount, DateTime, std::string_view, bool) { return aAmount; },
                 "USD",     false, false};
     }
-    BenchClock clock;
+    BenchClock clock{kToday};
     Workspace workspace;
 };
 

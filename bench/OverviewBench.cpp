@@ -10,6 +10,8 @@
 #include <SymbolIndexes.h>
 #include <Workspace.h>
 
+#include "LargePortfolio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -18,22 +20,11 @@
 namespace perennia {
 namespace {
 
-constexpr int kHoldings = 500;
-constexpr int kTransactions = 20'000;
-constexpr int kPayments = 200'000;
+using namespace bench;
+
 const Date kStart = DateFromCivil(2010, 1, 1);
 
-class BenchClock final : public Clock
-{
-public:
-    DateTime NowLocal() const override { return MakeDateTime(DateFromCivil(2024, 6, 15), 12); }
-    DateTime NowUtc() const override { return NowLocal(); }
-};
-
-std::string Symbol(int aIndex)
-{
-    return "S" + std::to_string(aIndex % kHoldings);
-}
+const Date kToday = DateFromCivil(2024, 6, 15);
 
 void FillPortfolio(Workspace &aWorkspace)
 {
@@ -67,15 +58,28 @@ void FillPortfolio(Workspace &aWorkspace)
     aWorkspace.cdsDividendHistory.TakePacketData(std::move(history));
 }
 
+// The large portfolio and what a build of its overview reads.
+struct Fixture
+{
+    Fixture() { FillPortfolio(workspace); }
+    OverviewSources Sources(DividendIndex *aDividends = nullptr)
+    {
+        return {workspace, myAssets,
+                clock,     [](double aAmount, DateTime, std::string_view, bool) { return aAmount; },
+                "USD",     false,
+                0,         0,
+                aDividends};
+    }
+
+    const BenchClock clock{kToday};
+    Workspace workspace{std::filesystem::temp_directory_path(), std::filesystem::temp_directory_path()};
+    const GridView myAssets{kPortfolioGrid};
+};
+
 void BuildOverview(benchmark::State &aState)
 {
-    const BenchClock clock;
-    Workspace workspace(std::filesystem::temp_directory_path(), std::filesystem::temp_directory_path());
-    FillPortfolio(workspace);
-    const GridView myAssets(kPortfolioGrid);
-    const OverviewSources sources{
-        workspace, myAssets, clock, [](double aAmount, DateTime, std::string_view, bool) { return aAmount; },
-        "USD",     false,    0,     0};
+    Fixture fixture;
+    const OverviewSources sources = fixture.Sources();
     for (auto _ : aState) {
         const OverviewPage page = BuildOverviewPage(sources);
         benchmark::DoNotOptimize(page.figures.received);
@@ -87,15 +91,9 @@ BENCHMARK(BuildOverview)->Unit(benchmark::kMillisecond);
 // keeps, made again only when the history changes.
 void BuildOverviewWithKeptIndex(benchmark::State &aState)
 {
-    const BenchClock clock;
-    Workspace workspace(std::filesystem::temp_directory_path(), std::filesystem::temp_directory_path());
-    FillPortfolio(workspace);
-    const GridView myAssets(kPortfolioGrid);
-    DividendIndex dividends(workspace.cdsDividendHistory);
-    const OverviewSources sources{
-        workspace, myAssets, clock, [](double aAmount, DateTime, std::string_view, bool) { return aAmount; },
-        "USD",     false,    0,     0,
-        &dividends};
+    Fixture fixture;
+    DividendIndex dividends(fixture.workspace.cdsDividendHistory);
+    const OverviewSources sources = fixture.Sources(&dividends);
     for (auto _ : aState) {
         const OverviewPage page = BuildOverviewPage(sources);
         benchmark::DoNotOptimize(page.figures.received);
@@ -107,15 +105,16 @@ BENCHMARK(BuildOverviewWithKeptIndex)->Unit(benchmark::kMillisecond);
 // increase over ten years (the build asks for 10 and 5 years).
 void OverviewParts(benchmark::State &aState)
 {
-    const BenchClock clock;
-    Workspace workspace(std::filesystem::temp_directory_path(), std::filesystem::temp_directory_path());
-    FillPortfolio(workspace);
-    const GridView myAssets(kPortfolioGrid);
-    const OverviewSources sources{
-        workspace, myAssets, clock, [](double aAmount, DateTime, std::string_view, bool) { return aAmount; },
-        "USD",     false,    0,     0};
-    const DivIncreaseSources increase{
-        workspace.cdsDividendHistory, workspace.cdsScreener, workspace.cds, myAssets, clock, 0, nullptr};
+    Fixture fixture;
+    const OverviewSources sources = fixture.Sources();
+    Workspace &workspace = fixture.workspace;
+    const DivIncreaseSources increase{workspace.cdsDividendHistory,
+                                      workspace.cdsScreener,
+                                      workspace.cds,
+                                      fixture.myAssets,
+                                      fixture.clock,
+                                      0,
+                                      nullptr};
     for (auto _ : aState) {
         if (aState.range(0) == 0)
             benchmark::DoNotOptimize(CheckDividendWarnings(sources).warnings.size());

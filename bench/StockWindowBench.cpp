@@ -10,6 +10,8 @@
 #include <StockWindow.h>
 #include <Workspace.h>
 
+#include "LargePortfolio.h"
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -19,22 +21,11 @@
 namespace perennia {
 namespace {
 
-constexpr int kHoldings = 500;
-constexpr int kTransactions = 20'000;
-constexpr int kPayments = 200'000;
+using namespace bench;
+
 const Date kStart = DateFromCivil(2004, 1, 1);
 
-class BenchClock final : public Clock
-{
-public:
-    DateTime NowLocal() const override { return MakeDateTime(DateFromCivil(2024, 6, 15), 12); }
-    DateTime NowUtc() const override { return NowLocal(); }
-};
-
-std::string Symbol(int aIndex)
-{
-    return "S" + std::to_string(aIndex % kHoldings);
-}
+const Date kToday = DateFromCivil(2024, 6, 15);
 
 // A data folder of its own with the portfolio "Main", removed at the end.
 class BenchFolder
@@ -89,7 +80,7 @@ void Fill(Workspace &aWorkspace)
 void OpenStockWindow(benchmark::State &aState)
 {
     const BenchFolder folder;
-    const BenchClock clock;
+    const BenchClock clock(kToday);
     Workspace workspace(folder.Path(), folder.Path());
     workspace.OpenGlobalSettings();
     workspace.Settings().SetLastPortfolio("Main");
@@ -109,7 +100,7 @@ BENCHMARK(OpenStockWindow)->Unit(benchmark::kMillisecond);
 void DeleteTenHoldings(benchmark::State &aState)
 {
     const BenchFolder folder;
-    const BenchClock clock;
+    const BenchClock clock(kToday);
     Workspace workspace(folder.Path(), folder.Path());
     workspace.OpenGlobalSettings();
     workspace.Settings().SetLastPortfolio("Main");

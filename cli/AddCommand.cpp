@@ -4,20 +4,16 @@
 
 #include <AddStock.h>
 #include <BatchEngine.h>
-#include <BatchMerge.h>
 #include <BatchSteps.h>
-#include <BuiltinTables.h>
 #include <Calendar.h>
 #include <Commissions.h>
 #include <CurlHttpClient.h>
-#include <DataFiles.h>
 #include <DataFolder.h>
 #include <Dataset.h>
 #include <DividendHistory.h>
 #include <ExchangeRateCommands.h>
 #include <ExchangeRates.h>
 #include <HoldingCalculator.h>
-#include <InstanceLock.h>
 #include <NumberFormat.h>
 #include <Ports.h>
 #include <PurchaseDetails.h>
@@ -123,16 +119,8 @@ int AddStock(const AddRequest &aRequest, std::ostream &aOut)
     HeadlessInteraction interaction(&messages);
     QueuedMainThread mainThread;
     BatchEngine engine(workspace, mainThread, MakeWorkerSteps(readers, workspace.cdsDividendHistory));
-    ExchangeRates &conversions = *rates;
-    engine.SetMerge([&](const BatchJob &aJob) {
-        const AmountConverter convert
-            = [&conversions](double aAmount, DateTime aDay, std::string_view aCurrency, bool aOpposite) {
-                  return conversions.GetAmountAfterER(aAmount, aDay, aCurrency, aOpposite, false);
-              };
-        return MergeBatch({workspace, clock, convert, interaction}, aJob);
-    });
     std::string mergeError;
-    engine.SetErrorHandler([&mergeError](const std::string &aError) { mergeError = aError; });
+    SetHeadlessMerge(engine, workspace, clock, *rates, interaction, mergeError);
 
     const AddStockServices services{
         workspace, engine, interaction,

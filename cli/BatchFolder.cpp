@@ -1,8 +1,11 @@
 #include "BatchFolder.h"
 
+#include <BatchEngine.h>
+#include <BatchMerge.h>
 #include <BuiltinTables.h>
 #include <DataFiles.h>
 #include <DataFolder.h>
+#include <ExchangeRates.h>
 #include <Settings.h>
 #include <Text.h>
 
@@ -30,6 +33,19 @@ void OpenPortfolio(Workspace &aWorkspace, const std::optional<std::string> &aNam
 }
 
 } // namespace
+
+void SetHeadlessMerge(BatchEngine &aEngine, Workspace &aWorkspace, const Clock &aClock, ExchangeRates &aRates,
+                      Interaction &aInteraction, std::string &aMergeError)
+{
+    aEngine.SetMerge([&aWorkspace, &aClock, &aRates, &aInteraction](const BatchJob &aJob) {
+        const AmountConverter convert
+            = [&aRates](double aAmount, DateTime aDay, std::string_view aCurrency, bool aOpposite) {
+                  return aRates.GetAmountAfterER(aAmount, aDay, aCurrency, aOpposite, false);
+              };
+        return MergeBatch({aWorkspace, aClock, convert, aInteraction}, aJob);
+    });
+    aEngine.SetErrorHandler([&aMergeError](const std::string &aError) { aMergeError = aError; });
+}
 
 BatchFolder::FolderLock::FolderLock(const std::filesystem::path &aDataFolder)
     : lock(LockFileOf(aDataFolder))

@@ -7,12 +7,24 @@
 #include <optional>
 #include <string>
 
+namespace perennia {
+class BatchEngine;
+class Clock;
+class ExchangeRates;
+class Interaction;
+} // namespace perennia
+
 namespace perennia::cli {
 
 // A data folder opened for a headless batch, as the program holds it: the folder's lock for as long as the
 // object lives (refused while the program or another command has it), the global settings, the portfolio
 // (aPortfolio, else the current one) and the datasets a batch reads and writes: the dividend history, the
 // screener, the portfolio's holdings and transactions and the Tel Aviv securities table.
+// The end of a headless batch as the program runs it: MergeBatch with amounts converted at their day's rate
+// and its messages to aInteraction. A merge that fails leaves its message in aMergeError.
+void SetHeadlessMerge(BatchEngine &aEngine, Workspace &aWorkspace, const Clock &aClock, ExchangeRates &aRates,
+                      Interaction &aInteraction, std::string &aMergeError);
+
 class BatchFolder
 {
 public:

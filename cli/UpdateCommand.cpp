@@ -3,18 +3,14 @@
 #include "BatchFolder.h"
 
 #include <BatchEngine.h>
-#include <BatchMerge.h>
 #include <BatchSteps.h>
-#include <BuiltinTables.h>
 #include <Commissions.h>
 #include <CurlHttpClient.h>
-#include <DataFiles.h>
 #include <DataFolder.h>
 #include <ExchangeRateCommands.h>
 #include <ExchangeRates.h>
 #include <GridView.h>
 #include <HoldingCalculator.h>
-#include <InstanceLock.h>
 #include <Ports.h>
 #include <PriceReader.h>
 #include <QueuedMainThread.h>
@@ -67,16 +63,8 @@ int Update(const UpdateRequest &aRequest, std::ostream &aErr)
     HeadlessInteraction interaction(&aErr);
     QueuedMainThread mainThread;
     BatchEngine engine(workspace, mainThread, MakeWorkerSteps(readers, workspace.cdsDividendHistory));
-    ExchangeRates &conversions = *rates;
-    engine.SetMerge([&](const BatchJob &aJob) {
-        const AmountConverter convert
-            = [&conversions](double aAmount, DateTime aDay, std::string_view aCurrency, bool aOpposite) {
-                  return conversions.GetAmountAfterER(aAmount, aDay, aCurrency, aOpposite, false);
-              };
-        return MergeBatch({workspace, clock, convert, interaction}, aJob);
-    });
     std::string mergeError;
-    engine.SetErrorHandler([&mergeError](const std::string &aError) { mergeError = aError; });
+    SetHeadlessMerge(engine, workspace, clock, *rates, interaction, mergeError);
 
     const GridView everyRow(aRequest.screener ? kScreenerGrid : kPortfolioGrid);
     Dataset *target = engine.PrepareProcess(aRequest.screener, everyRow, interaction);

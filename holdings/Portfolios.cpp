@@ -323,6 +323,12 @@ bool Portfolios::ShowAllPortfolios(bool aForced)
     return true;
 }
 
+bool AllPortfoliosViewShown(Workspace &aWorkspace)
+{
+    return EqualsNoCase(aWorkspace.Settings().LastPortfolio(), AllPortfoliosCaption)
+           || EqualsNoCase(aWorkspace.CurrentPortfolio(), AllPortfoliosCaption);
+}
+
 std::vector<std::pair<std::string, bool>> IncludedPortfolioChecks(const std::vector<std::string> &aNames,
                                                                   const std::vector<std::string> &aStored)
 {

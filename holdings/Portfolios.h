@@ -43,6 +43,9 @@ inline constexpr std::string_view kInitializeQuestion = "Are you sure?";
 std::optional<std::string_view> CheckNewPortfolioName(const std::vector<std::string> &aExisting,
                                                       std::string_view aName);
 
+// Whether the All Portfolios view is what the person sees: no stock, transaction or cash may be entered.
+bool AllPortfoliosViewShown(Workspace &aWorkspace);
+
 // The All Portfolios menu's items: each of aNames (in their order) with whether the stored list aStored
 // names it, without regard to case. At least one portfolio stays included: a list that names none of them
 // includes them all.

@@ -1,5 +1,6 @@
 #include "StockWindow.h"
 
+#include "Portfolios.h"
 #include "TagList.h"
 
 #include <Calendar.h>
@@ -27,12 +28,6 @@ double NumberIn(const Dataset::Record &aRow, size_t aField)
 {
     const auto *value = std::get_if<double>(&aRow[aField]);
     return value != nullptr ? *value : 0.0;
-}
-
-bool IsAllPortfoliosView(Workspace &aWorkspace)
-{
-    return EqualsNoCase(aWorkspace.Settings().LastPortfolio(), AllPortfoliosCaption)
-           || EqualsNoCase(aWorkspace.CurrentPortfolio(), AllPortfoliosCaption);
 }
 
 double DividendYield(int64_t aFrequency, double aNextDividend, double aLastPrice)
@@ -169,7 +164,7 @@ StockWindow::StockWindow(StockWindowContext aContext, std::string aSymbol)
     , symbol_(std::move(aSymbol))
 {
     Workspace &workspace = context_.workspace;
-    editable_ = !IsAllPortfoliosView(workspace);
+    editable_ = !AllPortfoliosViewShown(workspace);
     held_ = LocateHolding();
     if (!LocateScreener())
         throw std::invalid_argument("The screener has no symbol " + symbol_);
