@@ -290,10 +290,12 @@ TEST_F(OverviewActivityWidgetTest, ReportOpensTheActivityWindowAndClosingItLists
     int rowsOfTheWiderPeriod = -1;
     bool closed = false;
     // The window is modal: look at it and widen its period from inside its own event loop, then close it.
-    std::function<void()> lookAtTheWindow = [&] {
+    std::function<void()> lookAtTheWindow;
+    QObject guard; // ends the looks still pending when no window opened
+    lookAtTheWindow = [&] {
         QWidget *modal = QApplication::activeModalWidget();
         if (modal == nullptr) {
-            QTimer::singleShot(10, lookAtTheWindow);
+            QTimer::singleShot(10, &guard, lookAtTheWindow);
             return;
         }
         caption = modal->windowTitle();
@@ -305,7 +307,7 @@ TEST_F(OverviewActivityWidgetTest, ReportOpensTheActivityWindowAndClosingItLists
             rowsOfTheWiderPeriod = grid->rowCount();
         closed = modal->close();
     };
-    QTimer::singleShot(0, lookAtTheWindow);
+    QTimer::singleShot(0, &guard, lookAtTheWindow);
     report->click();
 
     EXPECT_TRUE(closed);
