@@ -357,9 +357,13 @@ void OverviewPageWidget::DrawActivityCards()
     cards_ = ActivityCards(workspace_.cdsActivityReport, display, workspace_.Settings().DateFormat());
     cvActivity_->setUpdatesEnabled(false);
     cvActivity_->clear();
-    const int lines = 4;
-    const QSize card(cvActivity_->fontMetrics().averageCharWidth() * 30 + 12,
-                     cvActivity_->fontMetrics().lineSpacing() * lines + 12);
+    // Every card as wide as the widest line of any card, so that no activity text is cut.
+    const QFontMetrics metrics = cvActivity_->fontMetrics();
+    int widest = metrics.averageCharWidth() * 20;
+    for (const ActivityCard &entry : cards_)
+        for (const std::string *line : {&entry.date, &entry.symbol, &entry.activity, &entry.amount})
+            widest = std::max(widest, metrics.horizontalAdvance(ToQString(*line)));
+    const QSize card(widest + 16, metrics.lineSpacing() * 4 + 12);
     for (const ActivityCard &entry : cards_) {
         auto *item = new QListWidgetItem(
             ToQString(entry.date + "\n" + entry.symbol + "\n" + entry.activity + "\n" + entry.amount),
