@@ -349,15 +349,28 @@ OverviewPage BuildOverviewPage(const OverviewSources &aSources)
 {
     OverviewPage page;
     Workspace &workspace = aSources.workspace;
+    const auto step = [&aSources](std::string_view aText) {
+        if (aSources.progress)
+            aSources.progress(aText);
+    };
+    step("Generating activity report");
+    if (aSources.generateActivityReport)
+        aSources.generateActivityReport();
+    // The lists come from the same walk of the history as the figures (below); the status line still
+    // names them first, as the page has always done.
+    step("Generating dividends warnings/increases");
     workspace.cdsInvestments.EmptyDataset();
     workspace.cdsPortfolioGrowth.EmptyDataset();
     page.projectionCaption = "Dividends Projection";
     OverviewFigures &figures = page.figures;
+    if (!aSources.myAssets.ShownRows(workspace.cds).empty())
+        step("Collecting portfolio tickers");
     auto holdings = ShownHoldings(aSources, &figures);
     if (holdings.empty()) {
         page.lists = CheckWarnings(aSources, std::nullopt);
         return page;
     }
+    step("Calculating dividends");
 
     const Date today = aSources.clock.Today();
     const int year = CivilFromDate(today).year;
@@ -424,6 +437,7 @@ OverviewPage BuildOverviewPage(const OverviewSources &aSources)
 
     page.lists = CheckWarnings(aSources, newestFirst ? std::optional<int64_t>(heldLag) : std::nullopt);
 
+    step("Calculating investments");
     const Date yesterday{today.day - 1};
     if (figures.costBasis != 0) {
         const ListDescription list = MyAssetsList();
@@ -449,6 +463,7 @@ OverviewPage BuildOverviewPage(const OverviewSources &aSources)
         }
     }
 
+    step("Calculating portfolio dividends growth");
     // One index of the history by symbol serves both periods; the program keeps one across builds.
     std::optional<DividendIndex> ownIndex;
     if (aSources.dividends == nullptr)
@@ -466,6 +481,13 @@ OverviewPage BuildOverviewPage(const OverviewSources &aSources)
     figures.i5 = CalculateDivIncrease(increase, 5, "");
     page.projectionCaption = UpdateDividendsProjection(workspace.cdsPortfolioGrowth, figures, today);
     return page;
+}
+
+std::string LastImportText(Date aLastImport, int aDateFormat)
+{
+    if (ToSettingsDays(aLastImport) <= 0)
+        return "Last imported on N/A";
+    return "Last imported on " + FormatShortDate(aLastImport, aDateFormat);
 }
 
 } // namespace perennia

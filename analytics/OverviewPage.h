@@ -4,6 +4,7 @@
 
 #include <Value.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,11 @@ struct OverviewSources
     // The history by symbol as its owner keeps it (HoldingCalculator::Dividends()), built once for many
     // builds; without one, each build makes its own.
     DividendIndex *dividends = nullptr;
+    // The progress window's status line, told each step of the build as it starts; may be empty.
+    std::function<void(std::string_view)> progress = {};
+    // Fills the page's activity cards (cdsActivityReport) with the last 30 days; the activity report
+    // belongs to the holdings layer, so the caller supplies it. Empty: the cards are left as they are.
+    std::function<void()> generateActivityReport = {};
 };
 
 // The working figures of one build, in the dashboard currency except Commissions and CostBasis (dollars).
@@ -66,11 +72,11 @@ struct OverviewPage
     std::string projectionCaption; // the caption of the projection chart's tab
 };
 
-// The overview page build without its windows: the three lists, the income figures from the dividend
-// history of the holdings the My Assets list shows (recorded payments with the shares held before their
-// ex-day, projected ones from each holding's newest regular dividend with today's shares), the
-// investments chart and the ten-year projection. cdsInvestments and cdsPortfolioGrowth are emptied
-// first; with no holding shown they stay empty and every figure is 0.
+// The overview page build without its windows: the activity cards of the last 30 days, the three lists, the
+// income figures from the dividend history of the holdings the My Assets list shows (recorded payments with
+// the shares held before their ex-day, projected ones from each holding's newest regular dividend with
+// today's shares), the investments chart and the ten-year projection. cdsInvestments and cdsPortfolioGrowth
+// are emptied first; with no holding shown they stay empty and every figure is 0.
 OverviewPage BuildOverviewPage(const OverviewSources &aSources);
 
 // The three lists alone ("Re-check" needs only them): duplicates, increases, decreases, dividends that
@@ -90,5 +96,10 @@ std::string SymbolOfListLine(std::string_view aLine);
 // The symbols of the warning lines whose dividend history "Re-check" downloads again, in the lines'
 // order, each once.
 std::vector<std::string> WarningSymbols(const std::vector<std::string> &aWarnings);
+
+// The line under the overview's import buttons: "Last imported on " and the day of the last automatic import
+// of the champions list in the short date format, or "Last imported on N/A" when there has been none (a
+// day at or before the settings' day 0).
+std::string LastImportText(Date aLastImport, int aDateFormat);
 
 } // namespace perennia

@@ -3,6 +3,7 @@
 #include "CurrencyPicker.h"
 
 #include <Currencies.h>
+#include <DashboardChoices.h>
 #include <Settings.h>
 #include <Workspace.h>
 
@@ -28,18 +29,19 @@ MonthlyLegend::MonthlyLegend(Workspace &aWorkspace, bool aWithKinds, QWidget *aP
     layout->addWidget(icbCurrencyPortfolio_);
     layout->addWidget(cbExDay_);
     layout->addWidget(cbGross_);
+    // While a portfolio's settings are put into the editors, the choices are not stored.
     connect(icbCurrencyPortfolio_, &QComboBox::currentIndexChanged, this, [this](int aIndex) {
         if (workspace_.HasPortfolio())
-            workspace_.Portfolio().SetPortfolioCurrency(aIndex);
+            PortfolioCurrencyChanged(workspace_, aIndex);
         emit Changed();
     });
     connect(cbExDay_, &QCheckBox::clicked, this, [this](bool aChecked) {
-        workspace_.Settings().SetExDay(aChecked);
+        ExDayClicked(workspace_, aChecked);
         emit Changed();
     });
     connect(cbGross_, &QCheckBox::clicked, this, [this](bool aChecked) {
         if (workspace_.HasPortfolio())
-            workspace_.Portfolio().SetGross(aChecked);
+            GrossClicked(workspace_, aChecked);
         emit Changed();
     });
     if (aWithKinds) {

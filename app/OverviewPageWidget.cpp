@@ -3,6 +3,7 @@
 #include "CurrencyPicker.h"
 #include "MoneyGauge.h"
 #include "QtText.h"
+#include "TfrmActivityReport.h"
 
 #include <Calendar.h>
 #include <Currencies.h>
@@ -13,6 +14,7 @@
 #include <ValueDisplay.h>
 #include <Workspace.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSet>
@@ -25,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedBarSeries>
 #include <QTabWidget>
@@ -36,6 +39,9 @@
 
 namespace perennia {
 namespace {
+
+constexpr int kCardSymbolRole = Qt::UserRole;
+constexpr int kCardOpensStockRole = Qt::UserRole + 1;
 
 QColor ToQColor(const Rgb &aColour)
 {
@@ -120,6 +126,25 @@ OverviewPageWidget::OverviewPageWidget(Workspace &aWorkspace, const Clock &aCloc
     charts_->addTab(investmentsView_, QStringLiteral("Investments"));
     charts_->addTab(projectionView_, QStringLiteral("Dividends Projection"));
     main->addWidget(charts_, 1);
+
+    // The activity cards of the last 30 days, one card per activity in a row that scrolls sideways.
+    auto *activity = new QHBoxLayout;
+    cvActivity_ = new QListWidget(this);
+    cvActivity_->setObjectName(QStringLiteral("cvActivity"));
+    cvActivity_->setFlow(QListView::LeftToRight);
+    cvActivity_->setWrapping(false);
+    cvActivity_->setSpacing(3);
+    cvActivity_->setSelectionMode(QAbstractItemView::SingleSelection);
+    cvActivity_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    cvActivity_->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    cvActivity_->setFixedHeight(cvActivity_->fontMetrics().lineSpacing() * 4 + 34);
+    btnActivityReport_ = new QPushButton(QStringLiteral("Report"), this);
+    btnActivityReport_->setObjectName(QStringLiteral("btnActivityReport"));
+    btnActivityReport_->setToolTip(
+        QStringLiteral("Activity report including cash updates, transactions and dividends ex/pay days"));
+    activity->addWidget(cvActivity_, 1);
+    activity->addWidget(btnActivityReport_, 0, Qt::AlignTop);
+    main->addLayout(activity);
     layout->addLayout(main, 3);
 
     auto *side = new QVBoxLayout;
@@ -143,6 +168,40 @@ OverviewPageWidget::OverviewPageWidget(Workspace &aWorkspace, const Clock &aCloc
     status->addStretch(1);
     status->addWidget(btnCheckWarnings_);
     side->addLayout(status);
+
+    // The imports of the champions list and of a portfolio come with their own work; until then the
+    // buttons say so rather than pretend to import.
+    auto *imports = new QHBoxLayout;
+    btnImportCorvin_ = new QPushButton(QStringLiteral("Import Corvin list"), this);
+    btnImportCorvin_->setObjectName(QStringLiteral("btnImportCorvin"));
+    btnMoreOptions_ = new QPushButton(QStringLiteral("V"), this);
+    btnMoreOptions_->setObjectName(QStringLiteral("btnMoreOptions"));
+    btnMoreOptions_->setToolTip(QStringLiteral("More options"));
+    btnMoreOptions_->setFixedWidth(btnMoreOptions_->fontMetrics().horizontalAdvance(QStringLiteral("VV"))
+                                   + 16);
+    pmMoreOptions_ = new QMenu(this);
+    pmMoreOptions_->setObjectName(QStringLiteral("pmMoreOptions"));
+    QAction *importCsv = pmMoreOptions_->addAction(QStringLiteral("Import Corvin screener sheet file (CSV)"));
+    actImportExisting_ = pmMoreOptions_->addAction(QStringLiteral("Import existing portfolio"));
+    btnImportPortfolio_ = new QPushButton(QStringLiteral("Import portfolio"), this);
+    btnImportPortfolio_->setObjectName(QStringLiteral("btnImportPortfolio"));
+    imports->addWidget(btnImportCorvin_);
+    imports->addWidget(btnMoreOptions_);
+    imports->addWidget(btnImportPortfolio_);
+    imports->addStretch(1);
+    side->addLayout(imports);
+    lblLastImport_ = new QLabel(QStringLiteral("This will process the list automatically"), this);
+    lblLastImport_->setObjectName(QStringLiteral("lblLastImport"));
+    side->addWidget(lblLastImport_);
+    connect(btnImportCorvin_, &QPushButton::clicked, this,
+            [this] { ImportNotAvailable("Importing Corvin's list"); });
+    connect(importCsv, &QAction::triggered, this,
+            [this] { ImportNotAvailable("Importing a Corvin screener sheet file"); });
+    connect(actImportExisting_, &QAction::triggered, this,
+            [this] { ImportNotAvailable("Importing a portfolio"); });
+    connect(btnImportPortfolio_, &QPushButton::clicked, this,
+            [this] { ImportNotAvailable("Importing a portfolio"); });
+    connect(btnMoreOptions_, &QPushButton::clicked, this, [this] { pmMoreOptions_->popup(QCursor::pos()); });
     // The entry boxes the main window hands over (stocks, cash) sit below the lists.
     for (QWidget *box : aSideBoxes) {
         box->setParent(this);
@@ -165,6 +224,8 @@ OverviewPageWidget::OverviewPageWidget(Workspace &aWorkspace, const Clock &aCloc
     connect(icbDashboardCurrency_, &QComboBox::currentIndexChanged, this,
             &OverviewPageWidget::CurrencyChanged);
     connect(cbDashboardGross_, &QCheckBox::toggled, this, &OverviewPageWidget::GrossToggled);
+    connect(cvActivity_, &QListWidget::itemDoubleClicked, this, &OverviewPageWidget::CardDoubleClicked);
+    connect(btnActivityReport_, &QPushButton::clicked, this, &OverviewPageWidget::ShowActivityReport);
     DrawGauges();
     DrawLists();
 }
@@ -212,30 +273,127 @@ void OverviewPageWidget::Rebuild()
 {
     if (!workspace_.HasPortfolio())
         return;
+    // The page is built behind the progress window with the program's window disabled; whatever happens
+    // on the way, the window is enabled again and the progress window closed.
+    QWidget *top = window();
+    if (interaction_ != nullptr)
+        interaction_->ShowProgress("");
+    top->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct RestoreCursor
+    struct Finish
     {
-        ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
-    } restore;
+        Interaction *interaction;
+        QWidget *top;
+        ~Finish()
+        {
+            if (interaction != nullptr)
+                interaction->SetProgressText("Finishing");
+            QApplication::restoreOverrideCursor();
+            top->setEnabled(true);
+            if (interaction != nullptr)
+                interaction->HideProgress();
+        }
+    } finish{interaction_, top};
+    if (interaction_ != nullptr)
+        interaction_->SetProgressBar(0, 100);
+    btnImportPortfolio_->setVisible(workspace_.cds.RecordCount() == 0);
+
     AmountConverter convert = convert_;
     if (!convert)
         convert = [](double aAmount, DateTime, std::string_view, bool) {
             return aAmount;
         };
-    const OverviewSources sources{workspace_,
-                                  myAssets_,
-                                  clock_,
-                                  convert,
-                                  std::string(kCurrencies[static_cast<size_t>(Currency())].code),
-                                  cbDashboardGross_->isChecked(),
-                                  workspace_.Settings().DateFormat(),
-                                  0,
-                                  dividends_};
+    OverviewSources sources{workspace_,
+                            myAssets_,
+                            clock_,
+                            convert,
+                            std::string(kCurrencies[static_cast<size_t>(Currency())].code),
+                            cbDashboardGross_->isChecked(),
+                            workspace_.Settings().DateFormat(),
+                            0,
+                            dividends_};
+    if (interaction_ != nullptr)
+        sources.progress = [this](std::string_view aText) {
+            interaction_->SetProgressText(aText);
+        };
+    const ActivityCurrency activity = PageActivityCurrency();
+    sources.generateActivityReport = [this, &activity] {
+        const DateTime now = clock_.NowLocal();
+        TSummaries summaries;
+        GenerateActivityReport(workspace_, activity, DateTime{now.msecs - 30 * kMsecsPerDay}, now, summaries);
+    };
     page_ = BuildOverviewPage(sources);
+    lblLastImport_->setText(ToQString(
+        LastImportText(workspace_.Settings().LastCorvinImportDate(), workspace_.Settings().DateFormat())));
+    DrawActivityCards();
     DrawGauges();
     DrawLists();
     DrawInvestments();
     DrawProjection();
+}
+
+ActivityCurrency OverviewPageWidget::PageActivityCurrency() const
+{
+    AmountConverter convert = convert_;
+    if (!convert)
+        convert = [](double aAmount, DateTime, std::string_view, bool) {
+            return aAmount;
+        };
+    return {convert, std::string(kCurrencies[static_cast<size_t>(Currency())].code)};
+}
+
+void OverviewPageWidget::ShowActivityReport()
+{
+    if (!workspace_.HasPortfolio())
+        return;
+    TfrmActivityReport report(workspace_, clock_, PageActivityCurrency(), this);
+    report.exec();
+    DrawActivityCards();
+}
+
+void OverviewPageWidget::DrawActivityCards()
+{
+    const MoneyDisplay display{HideCents(), Currency(), {}, {}};
+    cards_ = ActivityCards(workspace_.cdsActivityReport, display, workspace_.Settings().DateFormat());
+    cvActivity_->setUpdatesEnabled(false);
+    cvActivity_->clear();
+    // Every card as wide as the widest line of any card, so that no activity text is cut.
+    const QFontMetrics metrics = cvActivity_->fontMetrics();
+    int widest = metrics.averageCharWidth() * 20;
+    for (const ActivityCard &entry : cards_)
+        for (const std::string *line : {&entry.date, &entry.symbol, &entry.activity, &entry.amount})
+            widest = std::max(widest, metrics.horizontalAdvance(ToQString(*line)));
+    const QSize card(widest + 16, metrics.lineSpacing() * 4 + 12);
+    for (const ActivityCard &entry : cards_) {
+        auto *item = new QListWidgetItem(
+            ToQString(entry.date + "\n" + entry.symbol + "\n" + entry.activity + "\n" + entry.amount),
+            cvActivity_);
+        item->setData(kCardSymbolRole, ToQString(entry.symbol));
+        item->setData(kCardOpensStockRole, entry.opensStock);
+        item->setBackground(ToQColor(DisplayColours::kActivityCard));
+        item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        item->setSizeHint(card);
+    }
+    if (cvActivity_->count() > 0)
+        cvActivity_->setCurrentRow(0, QItemSelectionModel::NoUpdate);
+    cvActivity_->setUpdatesEnabled(true);
+}
+
+void OverviewPageWidget::CardDoubleClicked(QListWidgetItem *aItem)
+{
+    if (aItem != nullptr && aItem->data(kCardOpensStockRole).toBool())
+        emit OpenStockRequested(aItem->data(kCardSymbolRole).toString());
+}
+
+void OverviewPageWidget::ImportNotAvailable(const char *aWhat)
+{
+    if (interaction_ != nullptr)
+        interaction_->ShowMessage(std::string(aWhat) + " is not available in this version yet.");
+}
+
+void OverviewPageWidget::SetAllPortfoliosShown(bool aShown)
+{
+    actImportExisting_->setEnabled(!aShown);
 }
 
 void OverviewPageWidget::DrawGauges()

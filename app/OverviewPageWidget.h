@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ActivityCards.h>
+#include <ActivityReport.h>
 #include <DividendHistory.h>
 #include <OverviewPage.h>
 
@@ -8,6 +10,7 @@
 #include <array>
 #include <vector>
 
+class QAction;
 class QBarSet;
 class QChart;
 class QChartView;
@@ -17,6 +20,7 @@ class QGraphicsSimpleTextItem;
 class QLabel;
 class QListWidget;
 class QListWidgetItem;
+class QMenu;
 class QPushButton;
 class QTabWidget;
 
@@ -25,12 +29,14 @@ namespace perennia {
 class Clock;
 class DividendIndex;
 class GridView;
+class Interaction;
 class MoneyGauge;
 class Workspace;
 
 // The dashboard's first page: the four income gauges, the investments chart, the ten-year projection, the
-// Warnings/Increases/Expected lists, the page's currency picker and "Gross" box, and the cash box it is
-// given. It draws what BuildOverviewPage fills and decides nothing itself.
+// Warnings/Increases/Expected lists, the activity cards of the last 30 days with their "Report" button, the
+// import buttons, the page's currency picker and "Gross" box, and the boxes it is given. It draws what
+// BuildOverviewPage fills and decides nothing itself.
 class OverviewPageWidget : public QWidget
 {
     Q_OBJECT
@@ -44,10 +50,20 @@ public:
     void SetConverter(AmountConverter aConvert) { convert_ = std::move(aConvert); }
     // The history by symbol the program keeps, so that a build does not index it again.
     void SetDividendIndex(DividendIndex *aDividends) { dividends_ = aDividends; }
+    // The progress window of a build and the messages of the import buttons; without one a build shows
+    // no progress and the buttons say nothing.
+    void SetInteraction(Interaction *aInteraction) { interaction_ = aInteraction; }
+    // In the All Portfolios view an existing portfolio cannot be imported.
+    void SetAllPortfoliosShown(bool aShown);
     // The portfolio's currency and "Gross" into the editors, writing nothing back.
     void LoadSettings();
     // Builds the page from the datasets and draws it.
     void Rebuild();
+    // The activity report window in the page's currency. Closing it lists the last 30 days again, and the
+    // cards show them.
+    void ShowActivityReport();
+    // The cards from cdsActivityReport as it is now.
+    void DrawActivityCards();
 
     const OverviewPage &Shown() const { return page_; }
     QString GaugeText(int aGauge) const;
@@ -81,6 +97,9 @@ private:
     void PlaceCaptions(QChart *aChart, std::vector<Caption> &aCaptions);
     void UpdateRecheckVisibility();
     void ListLineDoubleClicked(QListWidgetItem *aItem);
+    void CardDoubleClicked(QListWidgetItem *aItem);
+    void ImportNotAvailable(const char *aWhat);
+    ActivityCurrency PageActivityCurrency() const;
     void CurrencyChanged(int aIndex);
     void GrossToggled(bool aChecked);
     int Currency() const;
@@ -91,7 +110,9 @@ private:
     const GridView &myAssets_;
     AmountConverter convert_;
     DividendIndex *dividends_ = nullptr;
+    Interaction *interaction_ = nullptr;
     OverviewPage page_;
+    std::vector<ActivityCard> cards_;
 
     QComboBox *icbDashboardCurrency_;
     QCheckBox *cbDashboardGross_;
@@ -107,6 +128,14 @@ private:
     QListWidget *lbExpected_;
     QLabel *lblEverythingsFine_;
     QPushButton *btnCheckWarnings_;
+    QListWidget *cvActivity_;
+    QPushButton *btnActivityReport_;
+    QPushButton *btnImportCorvin_;
+    QPushButton *btnMoreOptions_;
+    QMenu *pmMoreOptions_;
+    QAction *actImportExisting_;
+    QPushButton *btnImportPortfolio_;
+    QLabel *lblLastImport_;
 };
 
 } // namespace perennia

@@ -179,11 +179,15 @@ QWidget *SettingsPage::BuildPortfolioBox()
     auto *initialize = new QPushButton(QStringLiteral("Initialize Transactions"), box);
     initialize->setObjectName(QStringLiteral("btnInitialize"));
     initialize->setToolTip(QStringLiteral("Delete every holding and transaction of this portfolio"));
+    auto *activity = new QPushButton(QStringLiteral("Show Activity"), box);
+    activity->setObjectName(QStringLiteral("btnShowActivity"));
     portfolioButtons->addWidget(rename);
     portfolioButtons->addWidget(initialize);
+    portfolioButtons->addWidget(activity);
     portfolioButtons->addStretch(1);
     connect(rename, &QPushButton::clicked, this, &SettingsPage::RenamePortfolioClicked);
     connect(initialize, &QPushButton::clicked, this, &SettingsPage::InitializeTransactionsClicked);
+    connect(activity, &QPushButton::clicked, this, &SettingsPage::ShowActivityClicked);
     layout->addLayout(portfolioButtons);
     layout->addStretch(1);
     return box;

@@ -76,6 +76,8 @@ signals:
     void PortfolioTabCloseRequested(int aTab);
     void RenamePortfolioClicked();
     void InitializeTransactionsClicked();
+    // "Show Activity": the activity report window.
+    void ShowActivityClicked();
 
 private:
     QWidget *BuildGeneralTab();

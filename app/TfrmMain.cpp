@@ -185,6 +185,7 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
     connect(portfolioNav_, &PortfolioNavigation::PortfolioOpened, this, &TfrmMain::PortfolioOpened);
     connect(portfolioNav_, &PortfolioNavigation::AllPortfoliosShown, this, [this](bool aShown) {
         cashBox_->setEnabled(!aShown);
+        overview_->SetAllPortfoliosShown(aShown);
         if (stocksBox_ != nullptr)
             stocksBox_->setEnabled(!aShown);
         lnkSettings_->setEnabled(!aShown);
@@ -205,6 +206,8 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
             [this] { StartBatchCommand(static_cast<int>(BatchCommand::UpdateDividends)); });
     connect(settingsPage_, &SettingsPage::HistoryClicked, this,
             [this] { StartBatchCommand(static_cast<int>(BatchCommand::RetrieveHistory)); });
+    connect(settingsPage_, &SettingsPage::ShowActivityClicked, overview_,
+            &OverviewPageWidget::ShowActivityReport);
     // The Overview and Dividends History pages are not built yet: until they are, a refresh rebuilds what
     // the shown page has (its greeting) as a page change does.
     refreshPage_ = [this](int aPage) {
@@ -344,33 +347,15 @@ QWidget *TfrmMain::BuildPortfolioPanel()
     }
     layout->addLayout(top);
 
+    // The monthly pages carry their own legend (currency, "Ex Day", "Gross"); this strip holds what the
+    // holdings list uses: its currency picker and its menu.
     auto *legend = new QWidget(panel);
     legend->setObjectName(QStringLiteral("pnlLegend"));
     auto *legendLayout = new QHBoxLayout(legend);
     legendLayout->setContentsMargins(0, 0, 0, 0);
-    icbCurrencyPortfolio_ = MakeCurrencyPicker(QStringLiteral("icbCurrencyPortfolio"), legend);
-    legendLayout->addWidget(icbCurrencyPortfolio_);
-    for (const auto &[name, caption] :
-         {std::pair{"cbReceived", "Received"}, std::pair{"cbToReceive", "To receive"},
-          std::pair{"cbProjected", "Projected"}, std::pair{"cbExDay", "Ex Day"},
-          std::pair{"cbGross", "Gross"}}) {
-        auto *box = new QCheckBox(QString::fromLatin1(caption), legend);
-        box->setObjectName(QString::fromLatin1(name));
-        legendLayout->addWidget(box);
-        if (QLatin1String(name) == QLatin1String("cbExDay"))
-            cbExDay_ = box;
-        else if (QLatin1String(name) == QLatin1String("cbGross"))
-            cbGross_ = box;
-    }
-    cbGross_->setToolTip(QStringLiteral("Without taxes"));
-    connect(cbExDay_, &QCheckBox::toggled, this,
-            [this](bool aChecked) { ExDayClicked(*workspace_, aChecked); });
-    connect(cbGross_, &QCheckBox::toggled, this,
-            [this](bool aChecked) { GrossClicked(*workspace_, aChecked); });
-    connect(icbCurrencyPortfolio_, &QComboBox::currentIndexChanged, this,
-            [this](int aIndex) { PortfolioCurrencyChanged(*workspace_, aIndex); });
     legendLayout->addStretch(1);
-    auto *holdingsMenu = new QPushButton(QStringLiteral("Menu"), legend);
+    btnHoldingsMenu_ = new QPushButton(QStringLiteral("Menu"), legend);
+    QPushButton *holdingsMenu = btnHoldingsMenu_;
     holdingsMenu->setObjectName(QStringLiteral("btnHoldingsMenu"));
     holdingsMenu->setToolTip(QStringLiteral("Edit selected stock"));
     icbMyAssetsCurrency_ = MakeCurrencyPicker(QStringLiteral("icbMyAssetsCurrency"), legend);
@@ -400,6 +385,7 @@ QWidget *TfrmMain::BuildPortfolioPanel()
                                        dashboard_->widget(0));
     overviewLayout->addWidget(overview_);
     overview_->SetDividendIndex(&calculator_->Dividends());
+    overview_->SetInteraction(interaction_);
     connect(overview_, &OverviewPageWidget::OpenStockRequested, this, &TfrmMain::OpenStockFromListLine);
     connect(overview_, &OverviewPageWidget::RecheckRequested, this, &TfrmMain::RecheckWarningsClick);
 
@@ -761,6 +747,8 @@ void TfrmMain::dxLayoutControl1Group_RootTabChanging(int aPage)
     lblGreeting_->setText(
         ToQString(GreetingLine(HourOf(clock_.NowLocal()), settings.YourName(), settings.LastPortfolio())));
     icbMyAssetsCurrency_->setVisible(aPage == 1);
+    // The holdings menu belongs to the other pages; the overview has its own boxes.
+    btnHoldingsMenu_->setVisible(aPage != 0);
     RecordDashboardPage(*workspace_, aPage);
     if (aPage == 0)
         overview_->Rebuild();
@@ -882,10 +870,7 @@ void TfrmMain::LoadSettingsIntoEditors()
     edtContactEmail_->setText(ToQString(settings.Email()));
     settingsPage_->LoadSettings();
     cashBox_->LoadSettings();
-    const LegendChoices legend = ReadLegendChoices(*workspace_);
-    cbExDay_->setChecked(legend.exDay);
-    icbCurrencyPortfolio_->setCurrentIndex(legend.portfolioCurrency);
-    icbMyAssetsCurrency_->setCurrentIndex(legend.myAssetsCurrency);
+    icbMyAssetsCurrency_->setCurrentIndex(ReadLegendChoices(*workspace_).myAssetsCurrency);
     ApplyDashboardPageVisibility();
 }
 
@@ -900,8 +885,7 @@ void TfrmMain::ShowLastUpdateTimes()
 
 void TfrmMain::LoadPortfolioSettingsIntoEditors()
 {
-    // The overview's gross choice and the backup interval come with the overview and backup work.
-    cbGross_->setChecked(ReadLegendChoices(*workspace_).gross);
+    // The monthly pages load their legend as they are built.
     overview_->LoadSettings();
     settingsPage_->LoadPortfolioSettings();
 }

@@ -202,9 +202,7 @@ private:
     QMenu *pmScreener_ = nullptr;
 
     QLabel *lblGreeting_ = nullptr;
-    QComboBox *icbCurrencyPortfolio_ = nullptr;
-    QCheckBox *cbExDay_ = nullptr;
-    QCheckBox *cbGross_ = nullptr;
+    QPushButton *btnHoldingsMenu_ = nullptr;
     QComboBox *icbMyAssetsCurrency_ = nullptr;
     QTabWidget *dashboard_ = nullptr;
     DataGrid *grdMyAssets_ = nullptr;

@@ -5,6 +5,7 @@
 #include "PortfoliosCommand.h"
 #include "UpdateCommand.h"
 
+#include <ActivityReport.h>
 #include <AssetTotals.h>
 #include <AtomicFile.h>
 #include <Calendar.h>
@@ -77,7 +78,9 @@ Commands:
                              the portfolio's dashboard currency for the overview, its portfolio
                              currency for the others), with --gross before tax, and print each
                              dataset it fills: a line "# <dataset>", then CSV in the form dump
-                             prints. The overview adds "# figures" (name,value lines, unrounded)
+                             prints; the overview's are cdsInvestments, cdsPortfolioGrowth and
+                             cdsActivityReport (its activity cards: the last 30 days up to
+                             --today). The overview adds "# figures" (name,value lines, unrounded)
                              and "# warnings", "# increases", "# expected" (one line per entry, as
                              the lists show). --exday places the payments of the monthly pages at
                              their ex-day instead of their pay day; it changes nothing on the
@@ -444,21 +447,28 @@ int Page(const CommandLine &aLine, std::ostream &aOut)
             PrintPaymentMatrix(monthly, aOut);
         return 0;
     }
-    const OverviewSources sources{
-        workspace,
-        myAssets,
-        session.TheClock(),
-        [&rates](double aAmount, DateTime aDay, std::string_view aCode, bool aOpposite) {
-            return rates.GetAmountAfterER(aAmount, aDay, aCode, aOpposite, false);
-        },
-        std::string(kCurrencies[static_cast<size_t>(currency)].code),
-        options.gross,
-        workspace.Settings().DateFormat(),
-        0};
+    OverviewSources sources{workspace,
+                            myAssets,
+                            session.TheClock(),
+                            [&rates](double aAmount, DateTime aDay, std::string_view aCode, bool aOpposite) {
+                                return rates.GetAmountAfterER(aAmount, aDay, aCode, aOpposite, false);
+                            },
+                            std::string(kCurrencies[static_cast<size_t>(currency)].code),
+                            options.gross,
+                            workspace.Settings().DateFormat(),
+                            0};
+    // The activity cards of the last 30 days, in the dashboard currency as the page shows them.
+    const ActivityCurrency activity{sources.convert, sources.currency};
+    sources.generateActivityReport = [&workspace, &activity, &session] {
+        const DateTime now = session.TheClock().NowLocal();
+        TSummaries summaries;
+        GenerateActivityReport(workspace, activity, DateTime{now.msecs - 30 * kMsecsPerDay}, now, summaries);
+    };
     const OverviewPage page = BuildOverviewPage(sources);
 
     PrintBlock(aOut, workspace.cdsInvestments);
     PrintBlock(aOut, workspace.cdsPortfolioGrowth);
+    PrintBlock(aOut, workspace.cdsActivityReport);
     const OverviewFigures &f = page.figures;
     aOut << "# figures\n";
     const std::pair<const char *, double> figures[] = {

@@ -143,9 +143,15 @@ TEST_F(MainWindowEditorsTest, TheLegendChoicesAreLoadedAtStartAndStoredWhenChang
         stored.SetMyAssetsCurrency(2);
     }
     Open();
-    auto *exDay = Find<QCheckBox>("cbExDay");
-    auto *gross = Find<QCheckBox>("cbGross");
-    auto *portfolioCurrency = Find<QComboBox>("icbCurrencyPortfolio");
+    // The legend is the monthly page's; it takes the stored choices as the page is shown.
+    window->Dashboard().setCurrentIndex(5);
+    QWidget *monthly = window->Dashboard().widget(5);
+    auto *exDay = monthly->findChild<QCheckBox *>(QStringLiteral("cbExDay"));
+    auto *gross = monthly->findChild<QCheckBox *>(QStringLiteral("cbGross"));
+    auto *portfolioCurrency = monthly->findChild<QComboBox *>(QStringLiteral("icbCurrencyPortfolio"));
+    ASSERT_NE(exDay, nullptr);
+    ASSERT_NE(gross, nullptr);
+    ASSERT_NE(portfolioCurrency, nullptr);
     auto *myAssetsCurrency = Find<QComboBox>("icbMyAssetsCurrency");
     EXPECT_TRUE(exDay->isChecked());
     EXPECT_TRUE(gross->isChecked());

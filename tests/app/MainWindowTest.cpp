@@ -14,13 +14,16 @@
 #include <TestSupport.h>
 #include <Workspace.h>
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -28,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 namespace perennia {
 namespace {
@@ -138,6 +142,44 @@ TEST_F(MainWindowTest, AHiddenPageInFrontAtStartDoesNotChangeThePageTheProgramOp
     // Once the program runs, the page a person brings to the front is the one it opens on next time.
     window->Dashboard().setCurrentIndex(5);
     EXPECT_EQ(GlobalSettings(Data(), folder.Path()).StartApplicationWith(), 5);
+}
+
+TEST_F(MainWindowTest, TheOverviewHidesTheHoldingsMenuAndBothActivityButtonsOpenTheReport)
+{
+    fs::create_directories(Data() / "Income");
+    auto window = Open();
+    window->show();
+    auto *menu = window->findChild<QPushButton *>(QStringLiteral("btnHoldingsMenu"));
+    ASSERT_NE(menu, nullptr);
+    window->Dashboard().setCurrentIndex(1);
+    EXPECT_FALSE(menu->isHidden());
+    window->Dashboard().setCurrentIndex(0);
+    EXPECT_TRUE(menu->isHidden());
+
+    // Each button opens the report window modally; it is looked at from its own event loop and closed.
+    const auto openedBy = [](QPushButton *aButton) {
+        QString opened;
+        std::function<void()> look;
+        // Looks still pending when no window opened end with the guard.
+        QObject guard;
+        look = [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (modal == nullptr) {
+                QTimer::singleShot(10, &guard, look);
+                return;
+            }
+            opened = modal->objectName();
+            modal->close();
+        };
+        QTimer::singleShot(0, &guard, look);
+        aButton->click();
+        return opened;
+    };
+    for (const char *button : {"btnShowActivity", "btnActivityReport"}) {
+        auto *opener = window->findChild<QPushButton *>(QString::fromLatin1(button));
+        ASSERT_NE(opener, nullptr) << button;
+        EXPECT_EQ(openedBy(opener), QStringLiteral("TfrmActivityReport")) << button;
+    }
 }
 
 TEST_F(MainWindowTest, AStartUpErrorStillOpensTheWindow)

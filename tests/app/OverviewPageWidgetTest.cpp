@@ -8,18 +8,25 @@
 #include <TestSupport.h>
 #include <Workspace.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 namespace perennia {
 namespace {
@@ -187,6 +194,190 @@ TEST_F(OverviewPageWidgetTest, WarningsOfferReCheckAndListLinesOpenTheirStock)
     emit warnings->itemDoubleClicked(warnings->item(0));
     ASSERT_EQ(openAsked.count(), 1);
     EXPECT_EQ(openAsked.front().front().toString(), QStringLiteral("PEP"));
+}
+
+// The activity of the last 30 days before 15 June 2024 (from 16 May): a purchase of 10 KO on 1 June, a euro
+// cash update on 10 June and KO's dividend of 6 May paid before it. KO's ex-day of 25 April lies outside.
+class OverviewActivityWidgetTest : public OverviewPageWidgetTest
+{
+protected:
+    OverviewActivityWidgetTest()
+    {
+        HoldKo();
+        Add(workspace_.cdsPurchaseHistory, {{"symbol", std::string("KO")},
+                                            {"shares", 10.0},
+                                            {"total_price", 500.0},
+                                            {"commissions", 7.0},
+                                            {"buy_date", MakeDateTime(D(2024, 6, 1), 11)}});
+        Add(workspace_.cdsPurchaseHistory, {{"symbol", std::string("EUR")},
+                                            {"shares", 1.0},
+                                            {"total_price", 300.0},
+                                            {"commissions", 0.0},
+                                            {"buy_date", MakeDateTime(D(2024, 6, 10), 12)}});
+        page_.SetInteraction(&interaction_);
+    }
+
+    QStringList CardTexts()
+    {
+        QStringList texts;
+        auto *cards = Find<QListWidget>("cvActivity");
+        for (int i = 0; cards != nullptr && i < cards->count(); ++i)
+            texts.append(cards->item(i)->text());
+        return texts;
+    }
+
+    test::ScriptedInteraction interaction_;
+};
+
+TEST_F(OverviewActivityWidgetTest, CardsShowTheLast30DaysInTheDashboardSign)
+{
+    workspace_.Portfolio().SetDashboardCurrency(1);
+    page_.LoadSettings();
+    page_.show();
+    page_.Rebuild();
+    // Amounts are converted when the list is made (half, in euros here); the card only takes the sign.
+    EXPECT_EQ(CardTexts(), (QStringList{QStringLiteral("10/06/2024\nEUR\nUpdated cash amount\n€150.00"),
+                                        QStringLiteral("01/06/2024\nKO\nPurchased 10.00 shares\n€253.50")}));
+
+    auto *cards = Find<QListWidget>("cvActivity");
+    ASSERT_EQ(cards->count(), 2);
+    EXPECT_TRUE(cards->selectedItems().isEmpty());
+    // An unselected card is painted in the card colour; a selected one is not.
+    const auto paintedInCardColour = [cards](int aRow) {
+        const QRect area = cards->visualItemRect(cards->item(aRow));
+        const QImage shot = cards->viewport()->grab().toImage();
+        return shot.pixelColor(area.right() - 3, area.bottom() - 3) == QColor(232, 253, 255);
+    };
+    EXPECT_TRUE(paintedInCardColour(0));
+    EXPECT_TRUE(paintedInCardColour(1));
+    cards->item(1)->setSelected(true);
+    EXPECT_TRUE(paintedInCardColour(0));
+    EXPECT_FALSE(paintedInCardColour(1));
+
+    // A double-click on a stock's card opens it; on a cash update nothing opens.
+    QSignalSpy openAsked(&page_, &OverviewPageWidget::OpenStockRequested);
+    const auto doubleClick = [cards](int aRow) {
+        const QPoint at = cards->visualItemRect(cards->item(aRow)).center();
+        QTest::mouseClick(cards->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(cards->viewport(), Qt::LeftButton, {}, at);
+    };
+    doubleClick(0);
+    EXPECT_EQ(openAsked.count(), 0);
+    doubleClick(1);
+    ASSERT_EQ(openAsked.count(), 1);
+    EXPECT_EQ(openAsked.front().front().toString(), QStringLiteral("KO"));
+
+    // Hiding cents makes the cards whole; choosing dollars rebuilds the page, and the list with it.
+    workspace_.Portfolio().SetHideTotalsCents(true);
+    Find<QComboBox>("icbDashboardCurrency")->setCurrentIndex(0);
+    EXPECT_EQ(CardTexts(), (QStringList{QStringLiteral("10/06/2024\nEUR\nUpdated cash amount\n$300"),
+                                        QStringLiteral("01/06/2024\nKO\nPurchased 10.00 shares\n$507")}));
+}
+
+TEST_F(OverviewActivityWidgetTest, ReportOpensTheActivityWindowAndClosingItListsTheLast30DaysAgain)
+{
+    auto *report = Find<QPushButton>("btnActivityReport");
+    EXPECT_EQ(report->text(), QStringLiteral("Report"));
+    EXPECT_EQ(
+        report->toolTip(),
+        QStringLiteral("Activity report including cash updates, transactions and dividends ex/pay days"));
+    page_.show();
+    page_.Rebuild();
+    const QStringList last30Days = CardTexts();
+    ASSERT_EQ(last30Days.size(), 2);
+
+    QString caption;
+    int rowsOfTheWiderPeriod = -1;
+    bool closed = false;
+    // The window is modal: look at it and widen its period from inside its own event loop, then close it.
+    std::function<void()> lookAtTheWindow;
+    QObject guard; // ends the looks still pending when no window opened
+    lookAtTheWindow = [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal == nullptr) {
+            QTimer::singleShot(10, &guard, lookAtTheWindow);
+            return;
+        }
+        caption = modal->windowTitle();
+        if (auto *from = modal->findChild<QDateEdit *>(QStringLiteral("dtFrom")))
+            from->setDate(QDate(2024, 4, 1));
+        if (auto *show = modal->findChild<QPushButton *>(QStringLiteral("btnShowReport")))
+            show->click();
+        if (auto *grid = modal->findChild<QTableWidget *>(QStringLiteral("grdActivity")))
+            rowsOfTheWiderPeriod = grid->rowCount();
+        closed = modal->close();
+    };
+    QTimer::singleShot(0, &guard, lookAtTheWindow);
+    report->click();
+
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(caption,
+              QStringLiteral("Activity Report - cash updates, transactions and dividends ex/pay days"));
+    // From 1 April the ex-day of 25 April and the pay day of 6 May join the two transactions.
+    EXPECT_EQ(rowsOfTheWiderPeriod, 4);
+    EXPECT_EQ(workspace_.cdsActivityReport.RecordCount(), 2u);
+    EXPECT_EQ(CardTexts(), last30Days);
+}
+
+TEST_F(OverviewActivityWidgetTest, TheBuildRunsBehindTheProgressWindowInItsOrder)
+{
+    page_.show();
+    page_.Rebuild();
+    EXPECT_THAT(interaction_.progressTexts,
+                ::testing::ElementsAre(
+                    "", "Generating activity report", "Generating dividends warnings/increases",
+                    "Collecting portfolio tickers", "Calculating dividends", "Calculating investments",
+                    "Calculating portfolio dividends growth", "Finishing"));
+    EXPECT_FALSE(interaction_.progressVisible);
+    EXPECT_TRUE(page_.isEnabled());
+}
+
+TEST_F(OverviewActivityWidgetTest, TheLineUnderTheImportButtonsShowsTheLastImport)
+{
+    auto *line = Find<QLabel>("lblLastImport");
+    EXPECT_EQ(line->text(), QStringLiteral("This will process the list automatically"));
+    page_.Rebuild();
+    EXPECT_EQ(line->text(), QStringLiteral("Last imported on N/A"));
+    workspace_.Settings().SetLastCorvinImportDate(D(2024, 3, 5));
+    page_.Rebuild();
+    EXPECT_EQ(line->text(), QStringLiteral("Last imported on 05/03/2024"));
+    workspace_.Settings().SetDateFormat(1);
+    page_.Rebuild();
+    EXPECT_EQ(line->text(), QStringLiteral("Last imported on 03/05/2024"));
+}
+
+TEST_F(OverviewActivityWidgetTest, ImportButtonsSayImportingIsNotAvailableAndChangeNothing)
+{
+    page_.show();
+    page_.Rebuild();
+    auto *portfolio = Find<QPushButton>("btnImportPortfolio");
+    EXPECT_TRUE(portfolio->isHidden()) << "a portfolio with holdings has nothing to import into";
+
+    Find<QPushButton>("btnImportCorvin")->click();
+    auto *more = Find<QMenu>("pmMoreOptions");
+    ASSERT_EQ(more->actions().size(), 2);
+    EXPECT_EQ(more->actions()[0]->text(), QStringLiteral("Import Corvin screener sheet file (CSV)"));
+    EXPECT_EQ(more->actions()[1]->text(), QStringLiteral("Import existing portfolio"));
+    more->actions()[0]->trigger();
+    more->actions()[1]->trigger();
+    EXPECT_THAT(
+        interaction_.messages,
+        ::testing::ElementsAre("Importing Corvin's list is not available in this version yet.",
+                               "Importing a Corvin screener sheet file is not available in this version yet.",
+                               "Importing a portfolio is not available in this version yet."));
+    EXPECT_LE(ToSettingsDays(workspace_.Settings().LastCorvinImportDate()), 0) << "nothing was imported";
+    EXPECT_EQ(workspace_.cdsScreener.RecordCount(), 0u);
+
+    page_.SetAllPortfoliosShown(true);
+    EXPECT_FALSE(more->actions()[1]->isEnabled());
+    page_.SetAllPortfoliosShown(false);
+    EXPECT_TRUE(more->actions()[1]->isEnabled());
+
+    workspace_.cds.EmptyDataset();
+    page_.Rebuild();
+    EXPECT_FALSE(portfolio->isHidden());
+    portfolio->click();
+    EXPECT_EQ(interaction_.messages.back(), "Importing a portfolio is not available in this version yet.");
 }
 
 } // namespace

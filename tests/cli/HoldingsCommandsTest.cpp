@@ -340,6 +340,25 @@ TEST_F(HoldingsCommandsTest, MonthlyPagesAndTheActivityReportPrintTheirDatasets)
                             "3,KO,Pay day of 0.5$ (10.00 shares),2024-05-06T00:00:00,5,1.25,\n"
                             "# summaries\npurchases,110\nsales,0\ndivs,5\n");
 
+    // The overview's activity cards: the same rows, as the last 30 days up to 20 May take them in.
+    const Outcome overview = RunCli({Data(), "--today", "2024-05-20", "page", "overview"});
+    ASSERT_EQ(overview.code, 0) << overview.err;
+    EXPECT_NE(overview.out.find("\n# cdsActivityReport\n"
+                                "ID,Symbol,Activity,ActivityDate,Amount,tax,commissions\n"
+                                "1,KO,Purchased 2.00 shares,2024-05-01T10:00:00,117,,7\n"
+                                "2,KO,Ex day of 0.5$ (10.00 shares),2024-04-25T00:00:00,5,,\n"
+                                "3,KO,Pay day of 0.5$ (10.00 shares),2024-05-06T00:00:00,5,1.25,\n"
+                                "# figures\n"),
+              std::string::npos)
+        << overview.out;
+    // A month later none of them is within 30 days, in euros as in dollars.
+    const Outcome later = RunCli({Data(), "--today", "2024-06-20", "page", "overview", "--currency", "EUR"});
+    ASSERT_EQ(later.code, 0) << later.err;
+    EXPECT_NE(later.out.find("\n# cdsActivityReport\nID,Symbol,Activity,ActivityDate,Amount,tax,commissions\n"
+                             "# figures\n"),
+              std::string::npos)
+        << later.out;
+
     struct Case
     {
         std::vector<std::string> arguments;
