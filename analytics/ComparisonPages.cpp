@@ -79,6 +79,17 @@ std::vector<PieSlice> SlicesOf(const Sums &aSums)
     return slices;
 }
 
+// Both sides at three decimals, so that equal payments stored a hair apart are no cut. Rounding is
+// monotonic, so only amounts within a thousandth of each other need it.
+bool LowerAtThreeDecimals(double aNewer, double aOlder)
+{
+    if (!(aNewer < aOlder))
+        return false;
+    if (aNewer < aOlder - 0.0011)
+        return true;
+    return RoundTo3(aNewer) < RoundTo3(aOlder);
+}
+
 Value DateValue(Date aDate)
 {
     return aDate.day != 0 ? Value(aDate) : Value();
@@ -151,9 +162,12 @@ std::vector<HistoryGridRow> BuildDividendsHistoryPage(Workspace &aWorkspace, Gri
     rows.reserve(records.size());
     for (const Group &group : groups) {
         std::vector<const Dataset::Record *> &payments = buckets[group.bucket];
-        std::stable_sort(payments.begin(), payments.end(), [exDay](const auto *aLeft, const auto *aRight) {
+        const auto newerFirst = [exDay](const auto *aLeft, const auto *aRight) {
             return DateOr0((*aLeft)[exDay]) > DateOr0((*aRight)[exDay]);
-        });
+        };
+        // The history's own index has them in order already, unless it carried a filter.
+        if (!std::is_sorted(payments.begin(), payments.end(), newerFirst))
+            std::stable_sort(payments.begin(), payments.end(), newerFirst);
         for (size_t i = 0; i < payments.size(); ++i) {
             const Dataset::Record &record = *payments[i];
             HistoryGridRow row;
@@ -169,9 +183,8 @@ std::vector<HistoryGridRow> BuildDividendsHistoryPage(Workspace &aWorkspace, Gri
             if (i + 1 < payments.size()) {
                 const Dataset::Record &older = *payments[i + 1];
                 const auto *olderSpecial = std::get_if<bool>(&older[special]);
-                // Both sides at three decimals, so that equal payments stored a hair apart are no cut.
                 row.cut = !(olderSpecial != nullptr && *olderSpecial)
-                          && RoundTo3(row.amount) < RoundTo3(NumberOf(older[amount]));
+                          && LowerAtThreeDecimals(row.amount, NumberOf(older[amount]));
             }
             rows.push_back(std::move(row));
         }
