@@ -95,6 +95,7 @@ void GainLossPage::Rebuild()
     // Room above and below the columns for their captions.
     const double room = std::max(1.0, (highest - lowest) / 10);
     values->setRange(lowest < 0 ? lowest - room : 0, highest + room);
+    values->applyNiceNumbers();
     values->setLabelFormat(QStringLiteral("%.0f%%"));
     values->setTitleText(QStringLiteral("Gain/Loss"));
     chart->addAxis(values, Qt::AlignLeft);
