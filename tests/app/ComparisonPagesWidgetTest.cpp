@@ -2,8 +2,10 @@
 #include <GainLossPage.h>
 #include <SectorsDiversityPage.h>
 #include <StocksDiversityPage.h>
+#include <TfrmMain.h>
 
 #include <Calendar.h>
+#include <FakeWeb.h>
 #include <GridView.h>
 #include <HoldingCalculator.h>
 #include <Schema.h>
@@ -18,6 +20,7 @@
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QStackedBarSeries>
+#include <QTabWidget>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -171,6 +174,52 @@ TEST_F(ComparisonPagesWidgetTest, GainLossColumnsTakeTheColourOfTheirSign)
     }
     EXPECT_EQ(page.Captions(), (std::vector<QString>{QStringLiteral("-20.00%"), QStringLiteral("0.00%"),
                                                      QStringLiteral("20.00%")}));
+}
+
+// Bringing a page to the front builds it from the current portfolio as it is then.
+TEST(ComparisonPagesRoutingTest, EachPageIsBuiltWhenItComesToTheFront)
+{
+    test::TempFolder folder;
+    test::ScriptedInteraction interaction;
+    test::FakeWeb web;
+    test::FixedClock clock{MakeDateTime(D(2024, 3, 15), 10)};
+    TfrmMain window(folder.Path() / "PerenniaData", folder.Path(), "Perennia", clock, &interaction, &web);
+    window.StartUp();
+    Workspace &workspace = window.Work();
+    Add(workspace.cds, {{"ticker", std::string("KO")},
+                        {"company_name", std::string("Coca-Cola")},
+                        {"industry", std::string("Beverages")},
+                        {"stocks", 10.0},
+                        {"price_bought", 50.0},
+                        {"last_price", 60.0}});
+    Add(workspace.cdsDividendHistory, {{"ticker", std::string("KO")},
+                                       {"ex_day", D(2024, 3, 1)},
+                                       {"pay_day", D(2024, 3, 11)},
+                                       {"amount", 0.485},
+                                       {"special", false}});
+
+    window.Dashboard().setCurrentIndex(2);
+    auto *history = window.findChild<DividendsHistoryPage *>();
+    ASSERT_NE(history, nullptr);
+    ASSERT_EQ(history->Model().Rows().size(), 1u);
+    EXPECT_TRUE(history->Model().Rows().front().inSelectedPortfolio);
+
+    window.Dashboard().setCurrentIndex(3);
+    auto *stocks = window.findChild<StocksDiversityPage *>();
+    ASSERT_NE(stocks, nullptr);
+    ASSERT_EQ(stocks->Chart()->series().size(), 1);
+    EXPECT_EQ(qobject_cast<QPieSeries *>(stocks->Chart()->series().front())->count(), 1);
+
+    window.Dashboard().setCurrentIndex(4);
+    auto *sectors = window.findChild<SectorsDiversityPage *>();
+    ASSERT_NE(sectors, nullptr);
+    ASSERT_EQ(sectors->Chart()->series().size(), 1);
+    EXPECT_EQ(qobject_cast<QPieSeries *>(sectors->Chart()->series().front())->count(), 1);
+
+    window.Dashboard().setCurrentIndex(8);
+    auto *gainLoss = window.findChild<GainLossPage *>();
+    ASSERT_NE(gainLoss, nullptr);
+    EXPECT_EQ(gainLoss->Captions(), std::vector<QString>{QStringLiteral("20.00%")});
 }
 
 } // namespace
