@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -173,6 +174,54 @@ DividendsHistoryPage::DividendsHistoryPage(Workspace &aWorkspace, GridView &aMyA
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->header()->setSectionResizeMode(QHeaderView::Interactive);
     grid_->setColumnWidth(DividendsHistoryModel::GroupColumn, 220);
+    grid_->installEventFilter(this);
+}
+
+bool DividendsHistoryPage::eventFilter(QObject *aWatched, QEvent *aEvent)
+{
+    if (aWatched != grid_ || aEvent->type() != QEvent::KeyPress || model_->rowCount() == 0)
+        return QWidget::eventFilter(aWatched, aEvent);
+    const auto *key = static_cast<QKeyEvent *>(aEvent);
+    const auto select = [this](const QModelIndex &aIndex) {
+        grid_->selectionModel()->setCurrentIndex(aIndex, QItemSelectionModel::ClearAndSelect
+                                                             | QItemSelectionModel::Rows);
+        grid_->scrollTo(aIndex);
+    };
+    if (key->key() == Qt::Key_Home && key->modifiers() == Qt::NoModifier) {
+        select(model_->index(0, 0));
+        return true;
+    }
+    if (key->key() == Qt::Key_End && key->modifiers() == Qt::NoModifier) {
+        // The last row shown: down through the expanded groups.
+        QModelIndex last = model_->index(model_->rowCount() - 1, 0);
+        while (grid_->isExpanded(last) && model_->rowCount(last) > 0)
+            last = model_->index(model_->rowCount(last) - 1, 0, last);
+        select(last);
+        return true;
+    }
+    const QString text = key->text();
+    if (text.size() == 1 && text.front().isPrint() && !text.front().isSpace()
+        && (key->modifiers() & ~Qt::ShiftModifier) == Qt::NoModifier) {
+        MoveToSymbol(text);
+        return true;
+    }
+    return QWidget::eventFilter(aWatched, aEvent);
+}
+
+void DividendsHistoryPage::MoveToSymbol(const QString &aStart)
+{
+    for (int group = 0; group < model_->rowCount(); ++group) {
+        const QModelIndex parent = model_->index(group, 0);
+        for (int symbol = 0; symbol < model_->rowCount(parent); ++symbol) {
+            const QModelIndex found = model_->index(symbol, 0, parent);
+            if (!found.data().toString().startsWith(aStart, Qt::CaseInsensitive))
+                continue;
+            grid_->expand(parent);
+            grid_->selectionModel()->setCurrentIndex(found, QItemSelectionModel::NoUpdate);
+            grid_->scrollTo(found);
+            return;
+        }
+    }
 }
 
 void DividendsHistoryPage::Rebuild()

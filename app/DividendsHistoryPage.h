@@ -72,7 +72,14 @@ public:
     QTreeView *Grid() const { return grid_; }
     const DividendsHistoryModel &Model() const { return *model_; }
 
+protected:
+    // Home and End select the first and the last row; a typed character moves to the first symbol that
+    // starts with it, without selecting it.
+    bool eventFilter(QObject *aWatched, QEvent *aEvent) override;
+
 private:
+    void MoveToSymbol(const QString &aStart);
+
     Workspace &workspace_;
     GridView &myAssets_;
     DividendsHistoryModel *model_;

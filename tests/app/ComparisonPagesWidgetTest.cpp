@@ -21,6 +21,7 @@
 #include <QPieSlice>
 #include <QStackedBarSeries>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -109,6 +110,29 @@ TEST_F(ComparisonPagesWidgetTest, HistoryGridGroupsTheRowsAndWritesACutInRed)
     EXPECT_FALSE(page.Grid()->isExpanded(yes));
     EXPECT_EQ(page.Grid()->currentIndex().row(), 0);
     EXPECT_FALSE(page.Grid()->currentIndex().parent().isValid());
+}
+
+TEST_F(ComparisonPagesWidgetTest, HistoryKeysMoveToASymbolAndToTheEnds)
+{
+    DividendsHistoryPage page(workspace_, myAssets_);
+    page.Rebuild();
+    QTreeView *grid = page.Grid();
+    const QModelIndex selected = grid->currentIndex();
+
+    // "a" finds ABBV in the collapsed "No" group: the grid opens it and moves there, selecting nothing new.
+    QTest::keyClick(grid, Qt::Key_A);
+    EXPECT_EQ(grid->currentIndex().data().toString(), QStringLiteral("ABBV"));
+    EXPECT_TRUE(grid->isExpanded(page.Model().index(1, 0)));
+    EXPECT_TRUE(grid->selectionModel()->isRowSelected(selected.row(), selected.parent()));
+    EXPECT_FALSE(grid->selectionModel()->isSelected(grid->currentIndex()));
+
+    // End goes down to the last row shown, Home back to the first; both select.
+    QTest::keyClick(grid, Qt::Key_End);
+    EXPECT_EQ(grid->currentIndex().data().toString(), QStringLiteral("ABBV"));
+    EXPECT_TRUE(grid->selectionModel()->isSelected(grid->currentIndex()));
+    QTest::keyClick(grid, Qt::Key_Home);
+    EXPECT_EQ(grid->currentIndex(), page.Model().index(0, 0));
+    EXPECT_TRUE(grid->selectionModel()->isSelected(grid->currentIndex()));
 }
 
 TEST_F(ComparisonPagesWidgetTest, StocksPieCaptionsSharesAndNamesTheLegend)
