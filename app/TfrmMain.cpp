@@ -6,7 +6,9 @@
 #include "DataGrid.h"
 #include "DatasetTableModel.h"
 #include "DimOverlay.h"
+#include "DividendsHistoryPage.h"
 #include "ExchangeRatesBox.h"
+#include "GainLossPage.h"
 #include "MonthlyDividendsPage.h"
 #include "NavigationPane.h"
 #include "OverviewPageWidget.h"
@@ -15,9 +17,11 @@
 #include "QtInteraction.h"
 #include "QtMainThread.h"
 #include "QtText.h"
+#include "SectorsDiversityPage.h"
 #include "SettingsPage.h"
 #include "SourcesBox.h"
 #include "StockCommands.h"
+#include "StocksDiversityPage.h"
 #include "TfrmSplash.h"
 
 #include <BatchCommands.h>
@@ -405,6 +409,14 @@ QWidget *TfrmMain::BuildPortfolioPanel()
     (new QVBoxLayout(dashboard_->widget(5)))->addWidget(monthlyPage_);
     matrixPage_ = new PaymentMatrixPage(*workspace_, clock_, pageConverter, dashboard_->widget(6));
     (new QVBoxLayout(dashboard_->widget(6)))->addWidget(matrixPage_);
+    historyPage_ = new DividendsHistoryPage(*workspace_, myAssetsView_, dashboard_->widget(2));
+    (new QVBoxLayout(dashboard_->widget(2)))->addWidget(historyPage_);
+    stocksPage_ = new StocksDiversityPage(*workspace_, dashboard_->widget(3));
+    (new QVBoxLayout(dashboard_->widget(3)))->addWidget(stocksPage_);
+    sectorsPage_ = new SectorsDiversityPage(*workspace_, dashboard_->widget(4));
+    (new QVBoxLayout(dashboard_->widget(4)))->addWidget(sectorsPage_);
+    gainLossPage_ = new GainLossPage(*workspace_, dashboard_->widget(8));
+    (new QVBoxLayout(dashboard_->widget(8)))->addWidget(gainLossPage_);
     connect(dashboard_, &QTabWidget::currentChanged, this, &TfrmMain::dxLayoutControl1Group_RootTabChanging);
     layout->addWidget(dashboard_, 1);
     return panel;
@@ -756,6 +768,14 @@ void TfrmMain::dxLayoutControl1Group_RootTabChanging(int aPage)
         monthlyPage_->Rebuild();
     if (aPage == 6)
         matrixPage_->Rebuild();
+    if (aPage == 2)
+        historyPage_->Rebuild();
+    if (aPage == 3)
+        stocksPage_->Rebuild();
+    if (aPage == 4)
+        sectorsPage_->Rebuild();
+    if (aPage == 8)
+        gainLossPage_->Rebuild();
 }
 
 void TfrmMain::OpenStockFromListLine(const QString &aSymbol)

@@ -44,8 +44,12 @@ class QtInteraction;
 class QtMainThread;
 class SettingsPage;
 class StockCommands;
+class DividendsHistoryPage;
+class GainLossPage;
 class MonthlyDividendsPage;
 class PaymentMatrixPage;
+class SectorsDiversityPage;
+class StocksDiversityPage;
 class Workspace;
 
 // The main window: it owns the workspace, builds the navigation pane, the five panels and the two lists,
@@ -215,6 +219,10 @@ private:
     OverviewPageWidget *overview_ = nullptr;
     MonthlyDividendsPage *monthlyPage_ = nullptr;
     PaymentMatrixPage *matrixPage_ = nullptr;
+    DividendsHistoryPage *historyPage_ = nullptr;
+    StocksDiversityPage *stocksPage_ = nullptr;
+    SectorsDiversityPage *sectorsPage_ = nullptr;
+    GainLossPage *gainLossPage_ = nullptr;
     QLineEdit *edtContactEmail_ = nullptr;
     QPlainTextEdit *memFeedback_ = nullptr;
     QPushButton *btnSend_ = nullptr;

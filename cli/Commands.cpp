@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "AddCommand.h"
+#include "ComparisonCommands.h"
 #include "MonthlyCommands.h"
 #include "PortfoliosCommand.h"
 #include "UpdateCommand.h"
@@ -73,7 +74,8 @@ Commands:
                              and do not fail the command. Refused while Perennia has the data
                              folder open.
   page NAME [--portfolio P] [--currency CODE] [--gross] [--exday]
-                             Build the dashboard page NAME (overview, monthly or matrix) of
+                             Build the dashboard page NAME (overview, monthly, matrix,
+                             dividends-history, stocks-diversity, sectors-diversity or gain-loss) of
                              portfolio P (the current one when none is named) in CODE (default:
                              the portfolio's dashboard currency for the overview, its portfolio
                              currency for the others), with --gross before tax, and print each
@@ -84,7 +86,8 @@ Commands:
                              and "# warnings", "# increases", "# expected" (one line per entry, as
                              the lists show). --exday places the payments of the monthly pages at
                              their ex-day instead of their pay day; it changes nothing on the
-                             overview.
+                             overview. The dividends history, diversity and gain/loss pages are in
+                             dollars; their tables follow the order the page shows.
   activity FROM TO [--portfolio P] [--currency CODE]
                              Build the activity report of portfolio P (the current one when none
                              is named) from FROM to TO (yyyy-mm-dd, both days included) in CODE
@@ -382,8 +385,11 @@ PageOptions ParsePageOptions(const std::vector<std::string> &aWords)
     }
     if (options.name.empty())
         throw UsageError("page needs the name of a page");
-    if (options.name != "overview" && options.name != "monthly" && options.name != "matrix")
-        throw UsageError("\"" + options.name + "\" is not one of the pages overview, monthly, matrix");
+    if (options.name != "overview" && options.name != "monthly" && options.name != "matrix"
+        && !cli::IsComparisonPage(options.name))
+        throw UsageError("\"" + options.name
+                         + "\" is not one of the pages overview, monthly, matrix, dividends-history, "
+                           "stocks-diversity, sectors-diversity, gain-loss");
     if (options.currency && CurrencyIndex(*options.currency) < 0)
         throw UsageError("\"" + *options.currency
                          + "\" is not one of the currencies USD, EUR, GBP, ILS, CHF, JPY, AUD, CAD");
@@ -421,6 +427,11 @@ int Page(const CommandLine &aLine, std::ostream &aOut)
         });
     };
     workspace.cds.RecalculateAll();
+    if (cli::IsComparisonPage(options.name)) {
+        GridView shown(kPortfolioGrid);
+        cli::PrintComparisonPage(options.name, workspace, shown, aOut);
+        return 0;
+    }
 
     const bool overview = options.name == "overview";
     int currency

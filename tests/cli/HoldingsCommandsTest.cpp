@@ -263,7 +263,8 @@ TEST_F(HoldingsCommandsTest, PageOverviewPrintsItsDatasetsFiguresAndListsForTheD
     const Case cases[] = {
         {{Data(), "page"}, "perennia-cli: page needs the name of a page\n"},
         {{Data(), "page", "sideways"},
-         "perennia-cli: \"sideways\" is not one of the pages overview, monthly, matrix\n"},
+         "perennia-cli: \"sideways\" is not one of the pages overview, monthly, matrix, dividends-history, "
+         "stocks-diversity, sectors-diversity, gain-loss\n"},
         {{Data(), "page", "overview", "--currency", "XYZ"},
          "perennia-cli: \"XYZ\" is not one of the currencies USD, EUR, GBP, ILS, CHF, JPY, AUD, CAD\n"},
         {{Data(), "page", "overview", "--portfolio"}, "perennia-cli: --portfolio needs a name\n"},
