@@ -134,7 +134,6 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
     , mainThread_(std::make_unique<QtMainThread>(this))
     , batch_(std::make_unique<BatchEngine>(*workspace_, *mainThread_, WorkerSteps{}))
     , dimOverlay_(new DimOverlay(this))
-    , matrixLayout_{std::string(kMatrixGrid), {}, {}}
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Perennia"));
@@ -419,6 +418,7 @@ QWidget *TfrmMain::BuildPortfolioPanel()
     (new QVBoxLayout(dashboard_->widget(5)))->addWidget(monthlyPage_);
     matrixPage_ = new PaymentMatrixPage(*workspace_, clock_, pageConverter, dashboard_->widget(6));
     (new QVBoxLayout(dashboard_->widget(6)))->addWidget(matrixPage_);
+    connect(matrixPage_, &PaymentMatrixPage::LayoutChangedByUser, this, &TfrmMain::SaveGridLayouts);
     connect(dashboard_, &QTabWidget::currentChanged, this, &TfrmMain::dxLayoutControl1Group_RootTabChanging);
     layout->addWidget(dashboard_, 1);
     return panel;
@@ -841,7 +841,7 @@ void TfrmMain::ApplicationStateChanged(Qt::ApplicationState aState)
 
 void TfrmMain::SaveGridLayouts()
 {
-    SaveGrid(*workspace_, grdScreener_->Layout(), grdMyAssets_->Layout(), matrixLayout_);
+    SaveGrid(*workspace_, grdScreener_->Layout(), grdMyAssets_->Layout(), matrixPage_->Layout());
 }
 
 // StartupWindow
@@ -938,8 +938,8 @@ void TfrmMain::RestoreGridLayouts(bool aStoredLayoutsExist)
         RestoreGridLayout(grdScreener_->List().DefaultLayout(), LoadGridLayout(*workspace_, kScreenerGrid)));
     grdMyAssets_->ApplyLayout(
         RestoreGridLayout(grdMyAssets_->List().DefaultLayout(), LoadGridLayout(*workspace_, kPortfolioGrid)));
-    if (const auto matrix = LoadGridLayout(*workspace_, kMatrixGrid))
-        matrixLayout_ = *matrix;
+    matrixPage_->ApplyLayout(
+        RestoreGridLayout(PaymentMatrixPage::DefaultLayout(), LoadGridLayout(*workspace_, kMatrixGrid)));
 }
 
 void TfrmMain::FocusFirstScreenerRow()
