@@ -241,6 +241,8 @@ void PaymentMatrixPage::Draw()
 
 GridLayout PaymentMatrixPage::Layout() const
 {
+    // Widths nobody gave are stored as none, so that the next start fits the columns to their contents
+    // again rather than keeping what an empty grid had.
     const QHeaderView *header = grid_->horizontalHeader();
     GridLayout layout{std::string(kMatrixGrid), {}, {}};
     const std::vector<std::string> &fields = ColumnFields();
@@ -249,8 +251,8 @@ GridLayout PaymentMatrixPage::Layout() const
         const bool visible = !header->isSectionHidden(logical);
         const bool sorted = header->sortIndicatorSection() == logical;
         layout.columns.push_back(ColumnLayout{
-            fields[static_cast<size_t>(logical)], visible ? header->sectionSize(logical) : 0, visible,
-            sorted ? 0 : -1, sorted && header->sortIndicatorOrder() == Qt::DescendingOrder});
+            fields[static_cast<size_t>(logical)], visible && keepWidths_ ? header->sectionSize(logical) : 0,
+            visible, sorted ? 0 : -1, sorted && header->sortIndicatorOrder() == Qt::DescendingOrder});
     }
     return layout;
 }

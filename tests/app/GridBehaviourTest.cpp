@@ -262,6 +262,7 @@ TEST_F(MatrixGridTest, HomeEndAndATypedCharacterSelectBySymbolThenByCompanyName)
 
 TEST_F(MatrixGridTest, SortingMovingAndResizingAreReportedAndKeptAcrossRebuilds)
 {
+    EXPECT_EQ(page_.Layout(), PaymentMatrixPage::DefaultLayout()) << "fitted widths are no one's choice";
     QSignalSpy changes(&page_, &PaymentMatrixPage::LayoutChangedByUser);
     QHeaderView *header = Grid().horizontalHeader();
     const QPoint march(header->sectionViewportPosition(kMarch) + 5, header->height() / 2);
