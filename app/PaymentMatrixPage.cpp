@@ -28,6 +28,8 @@ namespace perennia {
 namespace {
 
 // The grid's columns: symbol, name, the twelve months, the total, next year's January and February.
+constexpr int kSymbolColumn = 0;
+constexpr int kNameColumn = 1;
 constexpr int kFirstMonthColumn = 2;
 constexpr int kTotalColumn = 14;
 
@@ -144,10 +146,29 @@ PaymentMatrixPage::PaymentMatrixPage(Workspace &aWorkspace, const Clock &aClock,
     });
     grid_->installEventFilter(this);
     connect(legend_, &MonthlyLegend::Changed, this, &PaymentMatrixPage::Rebuild);
-    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int, int aColumn) {
+    connect(grid_, &QTableWidget::cellClicked, this, [this](int aRow, int) { MakeHoldingCurrent(aRow); });
+    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int aRow, int aColumn) {
         if (MonthOfColumn(aColumn) != 0)
             OpenMonthView(aColumn);
+        else if (aColumn == kSymbolColumn || aColumn == kNameColumn)
+            emit OpenStockRequested(SymbolAt(aRow));
     });
+}
+
+QString PaymentMatrixPage::SymbolAt(int aRow) const
+{
+    const QTableWidgetItem *symbol = grid_->item(aRow, kSymbolColumn);
+    return symbol != nullptr ? symbol->text() : QString();
+}
+
+void PaymentMatrixPage::MakeHoldingCurrent(int aRow)
+{
+    // A holding being edited keeps the cursor: its pending change belongs to it.
+    Dataset &holdings = workspace_.cds;
+    const QString symbol = SymbolAt(aRow);
+    if (symbol.isEmpty() || holdings.State() != DatasetState::Browse)
+        return;
+    holdings.Locate("ticker", Value(ToStdString(symbol)));
 }
 
 void PaymentMatrixPage::Rebuild()

@@ -16,8 +16,9 @@ class Workspace;
 
 // The "Yearly Payment Matrix" page (page 6): the legend panel with the three kind boxes, the matrix grid
 // drawn from cdsMatrix and coloured from the cell records, and its footers. A double click on a month
-// opens the month view. Its columns can be moved, resized and sorted by; Home and End select the first and
-// last row, and a typed character the first row whose symbol, or else company name, starts with it.
+// opens the month view, on the symbol or name the stock window; a click makes the row's holding current. Its
+// columns can be moved, resized and sorted by; Home and End select the first and last row, and a typed
+// character the first row whose symbol, or else company name, starts with it.
 class PaymentMatrixPage : public QWidget
 {
     Q_OBJECT
@@ -43,6 +44,8 @@ public:
 signals:
     // A column was moved or resized or the sorting changed by the person using the grid.
     void LayoutChangedByUser();
+    // A double click on a row's symbol or company name: the stock window of that holding.
+    void OpenStockRequested(const QString &aSymbol);
 
 protected:
     bool eventFilter(QObject *aObject, QEvent *aEvent) override;
@@ -51,6 +54,9 @@ private:
     void Draw();
     void LayoutChanged();
     void SelectRow(int aRow);
+    QString SymbolAt(int aRow) const;
+    // A click on a row makes its holding the current one of the portfolio.
+    void MakeHoldingCurrent(int aRow);
 
     Workspace &workspace_;
     const Clock &clock_;

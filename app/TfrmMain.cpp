@@ -419,6 +419,7 @@ QWidget *TfrmMain::BuildPortfolioPanel()
     matrixPage_ = new PaymentMatrixPage(*workspace_, clock_, pageConverter, dashboard_->widget(6));
     (new QVBoxLayout(dashboard_->widget(6)))->addWidget(matrixPage_);
     connect(matrixPage_, &PaymentMatrixPage::LayoutChangedByUser, this, &TfrmMain::SaveGridLayouts);
+    connect(matrixPage_, &PaymentMatrixPage::OpenStockRequested, this, &TfrmMain::OpenStockFromListLine);
     connect(dashboard_, &QTabWidget::currentChanged, this, &TfrmMain::dxLayoutControl1Group_RootTabChanging);
     layout->addWidget(dashboard_, 1);
     return panel;

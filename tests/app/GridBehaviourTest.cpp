@@ -260,6 +260,39 @@ TEST_F(MatrixGridTest, HomeEndAndATypedCharacterSelectBySymbolThenByCompanyName)
     }
 }
 
+TEST_F(MatrixGridTest, AClickMakesTheHoldingCurrentAndADoubleClickOnItsNameAsksForItsStockWindow)
+{
+    QSignalSpy requests(&page_, &PaymentMatrixPage::OpenStockRequested);
+    const auto cellCentre = [this](const std::string &aSymbol, int aColumn) {
+        for (int row = 0; row < Grid().rowCount(); ++row) {
+            if (Grid().item(row, 0)->text().toStdString() == aSymbol)
+                return Grid().visualRect(Grid().model()->index(row, aColumn)).center();
+        }
+        return QPoint();
+    };
+    const struct
+    {
+        std::string symbol;
+        int column;
+        int requests; // stock windows asked for so far
+    } cases[] = {{"PEP", 0, 1}, {"T", 1, 2}, {"KO", kTotal, 2}};
+    for (const auto &[symbol, column, asked] : cases) {
+        const QPoint centre = cellCentre(symbol, column);
+        QTest::mouseClick(Grid().viewport(), Qt::LeftButton, {}, centre);
+        EXPECT_EQ(workspace_.cds.AsString("ticker"), symbol);
+        QTest::mouseDClick(Grid().viewport(), Qt::LeftButton, {}, centre);
+        ASSERT_EQ(requests.count(), asked) << symbol;
+        EXPECT_EQ(requests.back().front().toString().toStdString(), cases[asked - 1].symbol);
+    }
+
+    // A holding being edited keeps the cursor and its pending change.
+    workspace_.cds.Edit();
+    workspace_.cds.Set("tag", std::string("core"));
+    QTest::mouseClick(Grid().viewport(), Qt::LeftButton, {}, cellCentre("PEP", 0));
+    EXPECT_EQ(workspace_.cds.AsString("ticker"), "KO");
+    EXPECT_EQ(workspace_.cds.State(), DatasetState::Edit);
+}
+
 TEST_F(MatrixGridTest, SortingMovingAndResizingAreReportedAndKeptAcrossRebuilds)
 {
     EXPECT_EQ(page_.Layout(), PaymentMatrixPage::DefaultLayout()) << "fitted widths are no one's choice";
