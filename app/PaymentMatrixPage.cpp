@@ -8,10 +8,10 @@
 #include <Dataset.h>
 #include <GridStyle.h>
 #include <GridView.h>
-#include <NumberFormat.h>
 #include <PaymentMatrix.h>
 #include <Ports.h>
 #include <Settings.h>
+#include <ValueDisplay.h>
 #include <Workspace.h>
 
 #include <QHeaderView>
@@ -151,7 +151,7 @@ PaymentMatrixPage::PaymentMatrixPage(Workspace &aWorkspace, const Clock &aClock,
         if (MonthOfColumn(aColumn) != 0)
             OpenMonthView(aColumn);
         else if (aColumn == kSymbolColumn || aColumn == kNameColumn)
-            emit OpenStockRequested(SymbolAt(aRow));
+            OpenStockWindow(aRow);
     });
 }
 
@@ -159,6 +159,17 @@ QString PaymentMatrixPage::SymbolAt(int aRow) const
 {
     const QTableWidgetItem *symbol = grid_->item(aRow, kSymbolColumn);
     return symbol != nullptr ? symbol->text() : QString();
+}
+
+void PaymentMatrixPage::OpenStockWindow(int aRow)
+{
+    emit OpenStockRequested(SymbolAt(aRow));
+    // What the stock window changed shows at once, the person's place kept by its row number.
+    Rebuild();
+    if (aRow < grid_->rowCount()) {
+        grid_->setFocus();
+        SelectRow(aRow);
+    }
 }
 
 void PaymentMatrixPage::MakeHoldingCurrent(int aRow)
@@ -189,7 +200,11 @@ void PaymentMatrixPage::Draw()
     const Date today = clock_.Today();
     const bool hideCents = workspace_.Portfolio().HideTotalsCents();
     const std::string sign = SignOf(legend_->Currency());
-    const NumberFormat money(",0.00");
+    // Every amount column shows the money format in the portfolio currency's sign.
+    const int currency = CurrencyIndex(legend_->Currency());
+    const auto money = [hideCents, currency](double aAmount) {
+        return ToQString(HandleCurrencyChange(currency, FormatMoney(aAmount, hideCents)));
+    };
     const int ticker = matrix.FieldIndex("ticker");
     const int company = matrix.FieldIndex("company_name");
     const int total = matrix.FieldIndex("total_div");
@@ -221,17 +236,16 @@ void PaymentMatrixPage::Draw()
         for (int column = kFirstMonthColumn; column < grid_->columnCount(); ++column) {
             if (column == kTotalColumn) {
                 const double sum = NumberOf(record[static_cast<size_t>(total)]);
-                put(column, ToQString(money.Format(sum)), {}, sum);
+                put(column, money(sum), {}, sum);
                 continue;
             }
             const int monthOf = MonthOfColumn(column);
             const int field = matrix.FieldIndex(MatrixMonthField(monthOf));
             const Value &value = record[static_cast<size_t>(field)];
             const std::optional<MatrixCell> cell = cells.Find(symbol, monthOf);
-            MatrixItem &item
-                = put(column, IsNull(value) ? QString() : ToQString(money.Format(NumberOf(value))),
-                      MatrixCellLookOf(cell, today, visibility),
-                      IsNull(value) ? std::nullopt : std::optional<double>(NumberOf(value)));
+            MatrixItem &item = put(column, IsNull(value) ? QString() : money(NumberOf(value)),
+                                   MatrixCellLookOf(cell, today, visibility),
+                                   IsNull(value) ? std::nullopt : std::optional<double>(NumberOf(value)));
             if (const auto hint = IncreaseHint(cell))
                 item.setToolTip(QStringLiteral("Increased by\n") + ToQString(*hint));
         }

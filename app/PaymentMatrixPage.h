@@ -44,7 +44,8 @@ public:
 signals:
     // A column was moved or resized or the sorting changed by the person using the grid.
     void LayoutChangedByUser();
-    // A double click on a row's symbol or company name: the stock window of that holding.
+    // A double click on a row's symbol or company name: the stock window of that holding, shown before the
+    // signal returns; the page is then rebuilt with the same row number selected.
     void OpenStockRequested(const QString &aSymbol);
 
 protected:
@@ -57,6 +58,7 @@ private:
     QString SymbolAt(int aRow) const;
     // A click on a row makes its holding the current one of the portfolio.
     void MakeHoldingCurrent(int aRow);
+    void OpenStockWindow(int aRow);
 
     Workspace &workspace_;
     const Clock &clock_;

@@ -263,6 +263,14 @@ TEST_F(MatrixGridTest, HomeEndAndATypedCharacterSelectBySymbolThenByCompanyName)
 TEST_F(MatrixGridTest, AClickMakesTheHoldingCurrentAndADoubleClickOnItsNameAsksForItsStockWindow)
 {
     QSignalSpy requests(&page_, &PaymentMatrixPage::OpenStockRequested);
+    // The stock window renames the holding; the page shows the new name when it is closed.
+    QObject::connect(&page_, &PaymentMatrixPage::OpenStockRequested, [this](const QString &aSymbol) {
+        Dataset &holdings = workspace_.cds;
+        ASSERT_TRUE(holdings.Locate("ticker", Value(aSymbol.toStdString())));
+        holdings.Edit();
+        holdings.Set("company_name", aSymbol.toStdString() + " renamed");
+        holdings.Post();
+    });
     const auto cellCentre = [this](const std::string &aSymbol, int aColumn) {
         for (int row = 0; row < Grid().rowCount(); ++row) {
             if (Grid().item(row, 0)->text().toStdString() == aSymbol)
@@ -280,10 +288,14 @@ TEST_F(MatrixGridTest, AClickMakesTheHoldingCurrentAndADoubleClickOnItsNameAsksF
         const QPoint centre = cellCentre(symbol, column);
         QTest::mouseClick(Grid().viewport(), Qt::LeftButton, {}, centre);
         EXPECT_EQ(workspace_.cds.AsString("ticker"), symbol);
+        const int row = Grid().rowAt(centre.y());
         QTest::mouseDClick(Grid().viewport(), Qt::LeftButton, {}, centre);
         ASSERT_EQ(requests.count(), asked) << symbol;
         EXPECT_EQ(requests.back().front().toString().toStdString(), cases[asked - 1].symbol);
+        EXPECT_EQ(Grid().currentRow(), row) << symbol;
+        EXPECT_EQ(Grid().selectedItems().front()->row(), row) << symbol;
     }
+    EXPECT_EQ(Column(1), (std::vector<std::string>{"Coca-Cola", "PEP renamed", "T renamed"}));
 
     // A holding being edited keeps the cursor and its pending change.
     workspace_.cds.Edit();
@@ -291,6 +303,28 @@ TEST_F(MatrixGridTest, AClickMakesTheHoldingCurrentAndADoubleClickOnItsNameAsksF
     QTest::mouseClick(Grid().viewport(), Qt::LeftButton, {}, cellCentre("PEP", 0));
     EXPECT_EQ(workspace_.cds.AsString("ticker"), "KO");
     EXPECT_EQ(workspace_.cds.State(), DatasetState::Edit);
+}
+
+TEST_F(MatrixGridTest, AmountsShowTheMoneyFormatInThePortfolioCurrencysSign)
+{
+    const struct
+    {
+        int currency;
+        bool hideCents;
+        std::vector<std::string> march;
+    } cases[] = {
+        {0, false, {"$50.00", "$100.00", "$25.00"}},
+        {1, false, {"€50.00", "€100.00", "€25.00"}},
+        {4, true, {"C50", "C100", "C25"}},
+    };
+    for (const auto &[currency, hideCents, march] : cases) {
+        workspace_.Portfolio().SetPortfolioCurrency(currency);
+        workspace_.Portfolio().SetHideTotalsCents(hideCents);
+        page_.Rebuild();
+        ASSERT_EQ(Column(0), (std::vector<std::string>{"KO", "PEP", "T"}));
+        EXPECT_EQ(Column(kMarch), march) << currency;
+        EXPECT_EQ(Column(kTotal), march) << currency;
+    }
 }
 
 TEST_F(MatrixGridTest, SortingMovingAndResizingAreReportedAndKeptAcrossRebuilds)
