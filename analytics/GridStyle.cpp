@@ -7,6 +7,9 @@ namespace perennia {
 
 namespace {
 
+// Commissions are entered in a currency of their own and shown in it as they are.
+constexpr std::string_view kCommissionsField = "commissions";
+
 // The My Assets columns that keep the cell background and show meaning by their text colour instead.
 bool IsSignOrDateColumn(std::string_view aField)
 {
@@ -53,10 +56,13 @@ CellLook ListCellLook(const ListColumn &aColumn, const Value &aValue, const Cell
     CellLook look;
     if (aContext.withText) {
         look.text = CellText(aColumn, aValue, aContext.textOptions);
-        if (aContext.kind == ListKind::Holdings && aContext.money != nullptr && aColumn.money
-            && !look.text.empty())
-            look.text = FormatMoneyCell(look.text, aColumn.field == "price_bought", aRow.cashTicker,
-                                        *aContext.money);
+        if (aContext.kind == ListKind::Holdings && aContext.money != nullptr && !look.text.empty()) {
+            if (aColumn.money)
+                look.text = FormatMoneyCell(look.text, aColumn.field == "price_bought", aRow.cashTicker,
+                                            *aContext.money);
+            else if (aColumn.field == kCommissionsField)
+                look.text = HandleCurrencyChange(aContext.money->commissionsCurrency, look.text);
+        }
     }
 
     if (aContext.kind == ListKind::Other)
@@ -93,6 +99,18 @@ CellLook ListCellLook(const ListColumn &aColumn, const Value &aValue, const Cell
         break;
     }
     return look;
+}
+
+std::string FooterTotalText(ListKind aKind, const FooterSummary &aTotal, std::string_view aText,
+                            const MoneyDisplay *aMoney)
+{
+    if (aKind != ListKind::Holdings || aMoney == nullptr || aText.empty())
+        return std::string(aText);
+    if (aTotal.money)
+        return FormatMoneyFooter(aText, *aMoney);
+    if (aTotal.field == kCommissionsField)
+        return HandleCurrencyChange(aMoney->commissionsCurrency, aText);
+    return std::string(aText);
 }
 
 std::optional<Rgb> FooterTotalColour(ListKind aKind, const FooterSummary &aTotal, std::string_view aText)

@@ -65,11 +65,17 @@ struct CellLookContext
 std::optional<Rgb> ColouringFill(int64_t aColoring);
 
 // The look of one cell of a list: its text through the column's format (and, in My Assets, in the chosen
-// currency); unselected cells on the cell background; the screener's rows filled with their colouring and
-// crossed out when removed; the My Assets rows filled with their colouring except "Div Pay Date", "Change"
-// and "P/L", whose texts take the colours of their date and sign.
+// currency, the commissions in the sign of theirs); unselected cells on the cell background; the screener's
+// rows filled with their colouring and crossed out when removed; the My Assets rows filled with their
+// colouring except "Div Pay Date", "Change" and "P/L", whose texts take the colours of their date and sign.
 CellLook ListCellLook(const ListColumn &aColumn, const Value &aValue, const CellRow &aRow,
                       const CellLookContext &aContext, bool aSelected);
+
+// The text of a footer total as the list shows it. In My Assets with its display, a money total is put into
+// the list's currency and the commissions total takes the sign of the commissions' currency; any other
+// total, and every total without the display, keeps the text it has.
+std::string FooterTotalText(ListKind aKind, const FooterSummary &aTotal, std::string_view aText,
+                            const MoneyDisplay *aMoney);
 
 // The colour of a footer total; nothing: the footer's own. The My Assets totals of "Change" and "P/L"
 // take the colour of their sign.

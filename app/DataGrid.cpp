@@ -726,12 +726,10 @@ void DataGrid::UpdateFooter()
 {
     const std::vector<std::size_t> &rows = proxy_->ShownRows();
     footerTexts_ = ComputeFooterTotals(List(), model_->Data(), rows).Texts(List());
-    if (const auto &money = model_->HoldingsMoney()) {
-        for (size_t i = 0; i < List().footer.size() && i < footerTexts_.size(); ++i) {
-            if (List().footer[i].money && !footerTexts_[i].empty())
-                footerTexts_[i] = FormatMoneyFooter(footerTexts_[i], *money);
-        }
-    }
+    const std::optional<MoneyDisplay> &money = model_->HoldingsMoney();
+    for (size_t i = 0; i < List().footer.size() && i < footerTexts_.size(); ++i)
+        footerTexts_[i]
+            = FooterTotalText(model_->Kind(), List().footer[i], footerTexts_[i], money ? &*money : nullptr);
     // A total that outgrew its column in a band of a set width (more companies) widens that column.
     QHeaderView *header = table_->horizontalHeader();
     const bool applying = std::exchange(applying_, true);

@@ -171,6 +171,10 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
             &TfrmMain::ApplyDashboardPageVisibility);
     connect(&settingsPage_->Commissions(), &CommissionPlanBox::PlanSaved, this,
             &TfrmMain::CommissionPlanSaved);
+    // The list's commissions show the sign of the currency they are entered in.
+    if (auto *commissionsCurrency
+        = settingsPage_->findChild<QComboBox *>(QStringLiteral("icbCommissionsCurrency")))
+        connect(commissionsCurrency, &QComboBox::activated, this, &TfrmMain::ShowMyAssetsMoney);
     connect(&settingsPage_->ExchangeRateBox(), &ExchangeRatesBox::UpdateFailed, this,
             [this](const QString &aMessage) { reporter_->BugReportHandler(ToStdString(aMessage)); });
     connect(&settingsPage_->Sources(), &SourcesBox::ServicesChanged, this, [this] {
@@ -978,7 +982,8 @@ void TfrmMain::ShowMyAssetsMoney()
     grdMyAssets_->Model().SetHoldingsDisplay(
         MoneyDisplay{workspace_->Portfolio().HideTotalsCents(),
                      std::max(0, icbMyAssetsCurrency_->currentIndex()),
-                     rates_ ? MainThreadConverter(rates_.get()) : AmountConverter{}, Date{today.day - 1}},
+                     rates_ ? MainThreadConverter(rates_.get()) : AmountConverter{}, Date{today.day - 1},
+                     workspace_->Portfolio().CommissionsCurrency()},
         today);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,7 +96,8 @@ TEST(GridStyleTest, MyAssetsCellsShowMoneyInTheirCurrencyAndColourDatesAndSigns)
 {
     const Date today = DateFromCivil(2025, 9, 15);
     const ListDescription list = MyAssetsList(true);
-    const MoneyDisplay euros = HalfRate(1, true);
+    MoneyDisplay euros = HalfRate(1, true);
+    euros.commissionsCurrency = 3;
     const CellLookContext context{ListKind::Holdings, {}, &euros, today};
     constexpr int64_t kBlue = 0xFF0000;
     const CellRow coloured{kBlue, false, {}};
@@ -113,6 +115,8 @@ TEST(GridStyleTest, MyAssetsCellsShowMoneyInTheirCurrencyAndColourDatesAndSigns)
         {"total_current_value", 1234.4, {}, "€617", kWhite, std::nullopt},
         {"total_current_value", 500.0, euroCash, "€500", kWhite, std::nullopt},
         {"price_bought", 1234.0, {}, "€617.00", kWhite, std::nullopt},
+        // Commissions keep their amount and cents and show the sign of the currency they are entered in.
+        {"commissions", 12.5, {}, "₪12.50", kWhite, std::nullopt},
         // The colouring fills every cell but the pay date and the two gains, which colour their text.
         {"ticker", Value(std::string("KO")), coloured, "KO", Rgb{0, 0, 255}, std::nullopt},
         {"stocks", 12.0, coloured, "12", Rgb{0, 0, 255}, std::nullopt},
@@ -149,6 +153,37 @@ TEST(GridStyleTest, WithoutItsDisplayMyAssetsShowsItsOwnTextsAndTextColoursButKe
         = ListCellLook(ColumnOf(list, "total_invested"), Value(20.0), {0xFF0000, false, {}}, context, true);
     EXPECT_EQ(cost.text, "$20.00");
     EXPECT_EQ(cost.background, (Rgb{0, 0, 255}));
+}
+
+TEST(GridStyleTest, MyAssetsMoneyTotalsAreConvertedAndItsCommissionsTotalTakesItsCurrencysSign)
+{
+    const ListDescription list = MyAssetsList();
+    MoneyDisplay display = HalfRate(2, false);
+    display.commissionsCurrency = 5;
+    const auto total = [&list](std::string_view aField) {
+        return *std::find_if(list.footer.begin(), list.footer.end(),
+                             [aField](const FooterSummary &aTotal) { return aTotal.field == aField; });
+    };
+    const struct
+    {
+        ListKind kind;
+        const char *field;
+        const char *text;
+        bool withDisplay;
+        const char *shown;
+    } cases[] = {
+        {ListKind::Holdings, "total_invested", "$1,000.00", true, "£500.00"},
+        {ListKind::Holdings, "income", "$30.00", true, "£15.00"},
+        {ListKind::Holdings, "commissions", "$14.90", true, "¥14.90"},
+        {ListKind::Holdings, "percent_change", "-3.10%", true, "-3.10%"},
+        {ListKind::Holdings, "company_name", "3 Assets", true, "3 Assets"},
+        {ListKind::Holdings, "total_invested", "$1,000.00", false, "$1,000.00"},
+        {ListKind::Holdings, "commissions", "$14.90", false, "$14.90"},
+        {ListKind::Screener, "commissions", "$14.90", true, "$14.90"},
+    };
+    for (const auto &[kind, field, text, withDisplay, shown] : cases)
+        EXPECT_EQ(FooterTotalText(kind, total(field), text, withDisplay ? &display : nullptr), shown)
+            << field << " " << text << " " << withDisplay;
 }
 
 TEST(GridStyleTest, OnlyTheMyAssetsChangeAndProfitTotalsTakeTheColourOfTheirSign)
