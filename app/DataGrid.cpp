@@ -83,6 +83,9 @@ public:
             style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, aPainter, widget);
         QStyleOptionViewItem line = base;
         line.rect.setHeight(std::min(aOption.rect.height(), LineHeight(widget)));
+        // Texts on the list's own light cell colours are black whatever the desktop's palette says.
+        if (option.backgroundBrush.style() != Qt::NoBrush)
+            line.palette.setColor(QPalette::Text, Qt::black);
         QStyledItemDelegate::paint(aPainter, line, aIndex);
         aPainter->save();
         if (aIndex.data(DatasetTableModel::StrikeOutRole).toBool()) {

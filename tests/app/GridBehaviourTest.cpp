@@ -156,6 +156,31 @@ TEST_F(ScreenerGridTest, RowsAreFilledWithTheirColouringAndRemovedRowsCrossedOut
     EXPECT_EQ(PixelIn("PEP", "industry", 3, 3), QColor(255, 255, 0));
 }
 
+TEST_F(ScreenerGridTest, TextsOnTheCellBackgroundStayReadableUnderALightOnDarkPalette)
+{
+    QPalette dark = grid.Table()->palette();
+    dark.setColor(QPalette::Base, Qt::black);
+    dark.setColor(QPalette::Text, Qt::white);
+    grid.Table()->setPalette(dark);
+    ASSERT_TRUE(screener->Locate("ticker", Value(std::string("JNJ"))));
+    screener->Edit();
+    screener->Set("industry", std::string("Healthcare"));
+    screener->Post();
+    QTest::keyClick(grid.Table(), Qt::Key_K);
+    ASSERT_EQ(SelectedSymbols(), std::vector<std::string>{"KO"});
+    QTableView *table = grid.Table();
+    const QRect cell
+        = table->visualRect(grid.Proxy().index(RowOf("JNJ"), grid.Model().ColumnOfField("industry")));
+    const QImage image = table->viewport()->grab().toImage();
+    int darkPixels = 0;
+    for (int x = cell.left(); x < cell.right(); ++x) {
+        for (int y = cell.top(); y < cell.top() + table->fontMetrics().height(); ++y)
+            darkPixels += image.pixelColor(x, y).lightness() < 100 ? 1 : 0;
+    }
+    EXPECT_GT(darkPixels, 0) << "the text is drawn dark on the white cell";
+    EXPECT_EQ(image.pixelColor(cell.right() - 2, cell.top() + 2), QColor(Qt::white));
+}
+
 TEST(HoldingsGridTest, ATypedCharacterSelectsTheSymbolButHomeAndEndStayInTheRow)
 {
     std::unique_ptr<Dataset> holdings = MakeDataset("cds");
