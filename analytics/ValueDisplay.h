@@ -66,6 +66,8 @@ struct MoneyDisplay
     int currency = 0;        // index 0-7
     AmountConverter convert; // dollars into a currency at a day; empty: amounts stay in dollars
     Date yesterday;          // the day of the rate amounts are shown at
+    // The currency commissions are entered in: the commissions show its sign, unconverted.
+    int commissionsCurrency = 0;
 };
 
 // A money cell of the My Assets list from the list's own text. "Average Price" (aAveragePrice) always

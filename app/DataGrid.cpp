@@ -6,11 +6,13 @@
 
 #include <AssetTotals.h>
 #include <Dataset.h>
+#include <GridStyle.h>
 #include <GridView.h>
 #include <ListColumns.h>
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -68,16 +70,29 @@ public:
     void paint(QPainter *aPainter, const QStyleOptionViewItem &aOption,
                const QModelIndex &aIndex) const override
     {
-        QStyleOptionViewItem option = aOption;
+        QStyleOptionViewItem base = aOption;
+        // A row's own colour is painted over a selected cell as over any other.
+        if (base.state.testFlag(QStyle::State_Selected)
+            && aIndex.data(DatasetTableModel::SelectedBackgroundRole).isValid())
+            base.state &= ~QStyle::State_Selected;
+        QStyleOptionViewItem option = base;
         initStyleOption(&option, aIndex);
         const QWidget *widget = option.widget;
         QStyle *style = widget != nullptr ? widget->style() : nullptr;
         if (style != nullptr)
             style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, aPainter, widget);
-        QStyleOptionViewItem line = aOption;
+        QStyleOptionViewItem line = base;
         line.rect.setHeight(std::min(aOption.rect.height(), LineHeight(widget)));
+        // Texts on the list's own light cell colours are black whatever the desktop's palette says.
+        if (option.backgroundBrush.style() != Qt::NoBrush)
+            line.palette.setColor(QPalette::Text, Qt::black);
         QStyledItemDelegate::paint(aPainter, line, aIndex);
         aPainter->save();
+        if (aIndex.data(DatasetTableModel::StrikeOutRole).toBool()) {
+            aPainter->setPen(QPen(Qt::black, 1));
+            const int middle = line.rect.center().y();
+            aPainter->drawLine(line.rect.left(), middle, line.rect.right(), middle);
+        }
         aPainter->setPen(aOption.palette.color(QPalette::Midlight));
         aPainter->drawLine(aOption.rect.topRight(), QPoint(aOption.rect.right(), line.rect.bottom()));
         aPainter->drawLine(aOption.rect.bottomLeft(), aOption.rect.bottomRight());
@@ -171,6 +186,12 @@ public:
     }
 
 protected:
+    void keyPressEvent(QKeyEvent *aEvent) override
+    {
+        if (!grid_.HandleKey(*aEvent))
+            QTableView::keyPressEvent(aEvent);
+    }
+
     void resizeEvent(QResizeEvent *aEvent) override
     {
         QTableView::resizeEvent(aEvent);
@@ -309,6 +330,8 @@ protected:
             painter.save();
             if (!grid_.IsFrozenSection(logical))
                 painter.setClipRect(scrolling);
+            if (const auto colour = FooterTotalColour(grid_.model_->Kind(), footer[i], grid_.footerTexts_[i]))
+                painter.setPen(QColor(colour->r, colour->g, colour->b));
             painter.drawText(area, Qt::AlignRight | Qt::AlignVCenter, ToQString(grid_.footerTexts_[i]));
             painter.restore();
         }
@@ -414,6 +437,8 @@ void DataGrid::MakeFrozenTable()
     frozen_->setFrameShape(QFrame::NoFrame);
     // The keyboard stays with the main table, which moves through every column.
     frozen_->setFocusProxy(table_);
+    // A double click is the list's wherever it lands.
+    connect(frozen_, &QAbstractItemView::doubleClicked, table_, &QAbstractItemView::doubleClicked);
 
     QHeaderView *header = frozen_->horizontalHeader();
     ConfigureHeader(header);
@@ -704,12 +729,10 @@ void DataGrid::UpdateFooter()
 {
     const std::vector<std::size_t> &rows = proxy_->ShownRows();
     footerTexts_ = ComputeFooterTotals(List(), model_->Data(), rows).Texts(List());
-    if (const auto &money = model_->HoldingsMoney()) {
-        for (size_t i = 0; i < List().footer.size() && i < footerTexts_.size(); ++i) {
-            if (List().footer[i].money && !footerTexts_[i].empty())
-                footerTexts_[i] = FormatMoneyFooter(footerTexts_[i], *money);
-        }
-    }
+    const std::optional<MoneyDisplay> &money = model_->HoldingsMoney();
+    for (size_t i = 0; i < List().footer.size() && i < footerTexts_.size(); ++i)
+        footerTexts_[i]
+            = FooterTotalText(model_->Kind(), List().footer[i], footerTexts_[i], money ? &*money : nullptr);
     // A total that outgrew its column in a band of a set width (more companies) widens that column.
     QHeaderView *header = table_->horizontalHeader();
     const bool applying = std::exchange(applying_, true);
@@ -822,6 +845,44 @@ void DataGrid::ShowCurrentAndSelection()
     if (current != before)
         model->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
     showingMarks_ = false;
+}
+
+bool DataGrid::HandleKey(const QKeyEvent &aEvent)
+{
+    const GridKeys keys = KeysOf(model_->Kind());
+    const int rows = proxy_->rowCount();
+    const Qt::KeyboardModifiers modifiers = aEvent.modifiers() & ~Qt::KeypadModifier;
+    if (keys.homeEndSelect && modifiers == Qt::NoModifier
+        && (aEvent.key() == Qt::Key_Home || aEvent.key() == Qt::Key_End)) {
+        if (rows > 0)
+            GoToRow(aEvent.key() == Qt::Key_Home ? 0 : rows - 1, true);
+        return true;
+    }
+    if (!keys.typeToJump || modifiers.testAnyFlags(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString typed = aEvent.text();
+    if (typed.isEmpty() || !typed.front().isPrint() || typed.front().isSpace())
+        return false;
+    const int symbolColumn = model_->ColumnOfField("ticker");
+    if (symbolColumn < 0)
+        return false;
+    std::vector<std::string> symbols;
+    symbols.reserve(static_cast<size_t>(rows));
+    for (int row = 0; row < rows; ++row)
+        symbols.push_back(proxy_->index(row, symbolColumn).data().toString().toStdString());
+    if (const auto row = RowStartingWith(typed.toStdString(), symbols))
+        GoToRow(static_cast<int>(*row), keys.jumpSelects);
+    return true;
+}
+
+void DataGrid::GoToRow(int aRow, bool aSelect)
+{
+    const QModelIndex before = table_->currentIndex();
+    const QModelIndex target = proxy_->index(aRow, before.isValid() ? before.column() : FirstShownColumn());
+    table_->selectionModel()->setCurrentIndex(
+        target, aSelect ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                        : QItemSelectionModel::SelectionFlags(QItemSelectionModel::NoUpdate));
+    table_->scrollTo(target);
 }
 
 void DataGrid::FocusFirstRow()

@@ -8,6 +8,7 @@
 #include <vector>
 
 class QHeaderView;
+class QKeyEvent;
 class QModelIndex;
 class QTableView;
 
@@ -61,6 +62,9 @@ public:
     bool IsFrozenSection(int aLogical) const;
 
     void FocusFirstRow();
+    // The list's own keys: Home and End, and a typed character that goes to the first row whose symbol
+    // starts with it. Returns whether the key was the list's; the table handles the others.
+    bool HandleKey(const QKeyEvent &aEvent);
     // Shows the dataset's current record as the current row and the grid view's selection as the selected
     // rows. Every refresh of the rows does it; a rule that moved only the cursor, which sends no change
     // notification, calls it to have the list follow.
@@ -75,6 +79,8 @@ private:
     class FooterStrip;
     class PreviewTable;
 
+    // Makes a shown row current, and the only selected row when aSelect.
+    void GoToRow(int aRow, bool aSelect);
     void CurrentRowChanged(const QModelIndex &aCurrent);
     void SelectionChanged();
     bool DatasetIsBeingChanged() const;

@@ -38,7 +38,10 @@ void DatasetTableModel::TakeList(ListDescription aList)
     }
     previewIndex_ = list_.previewField.empty() ? -1 : dataset_.FieldIndex(list_.previewField);
     keyIndex_ = dataset_.FieldIndex(list_.keyField);
+    kind_ = ListKindOf(list_);
     tickerIndex_ = dataset_.FieldIndex("ticker");
+    coloringIndex_ = dataset_.FieldIndex("coloring");
+    removedIndex_ = dataset_.FieldIndex("removed");
     sectorIndex_ = dataset_.FieldIndex("industry");
 }
 
@@ -48,7 +51,7 @@ void DatasetTableModel::SetHoldingsDisplay(std::optional<MoneyDisplay> aMoney, D
     today_ = aToday;
     if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1),
-                         {Qt::DisplayRole, Qt::ForegroundRole});
+                         {Qt::DisplayRole, Qt::ForegroundRole, Qt::BackgroundRole});
 }
 
 void DatasetTableModel::SetList(ListDescription aList)
@@ -74,6 +77,34 @@ int DatasetTableModel::ColumnOfField(std::string_view aField) const
     return -1;
 }
 
+CellLook DatasetTableModel::LookOf(const Dataset::Record &aRecord, size_t aColumn, bool aSelected,
+                                   bool aWithText) const
+{
+    CellRow row;
+    const auto field = [&aRecord](int aIndex) -> const Value * {
+        return aIndex < 0 ? nullptr : &aRecord[static_cast<size_t>(aIndex)];
+    };
+    if (const Value *coloring = field(coloringIndex_))
+        if (const auto *number = std::get_if<int64_t>(coloring))
+            row.coloring = *number;
+    if (const Value *removed = field(removedIndex_))
+        if (const auto *flag = std::get_if<bool>(removed))
+            row.removed = *flag;
+    // A cash row (by its sector) holds its own currency; its symbol names it.
+    const auto *sector
+        = field(sectorIndex_) != nullptr ? std::get_if<std::string>(field(sectorIndex_)) : nullptr;
+    if (sector != nullptr && EqualsNoCase(*sector, "Cash")) {
+        const auto *ticker
+            = field(tickerIndex_) != nullptr ? std::get_if<std::string>(field(tickerIndex_)) : nullptr;
+        row.cashTicker = ticker != nullptr ? std::string_view(*ticker) : std::string_view();
+    }
+    const int index = fieldIndexes_[aColumn];
+    static const Value kEmpty;
+    const CellLookContext context{kind_, options_, money_ ? &*money_ : nullptr, today_, aWithText};
+    return ListCellLook(columns_[aColumn], index < 0 ? kEmpty : aRecord[static_cast<size_t>(index)], row,
+                        context, aSelected);
+}
+
 int DatasetTableModel::rowCount(const QModelIndex &aParent) const
 {
     return aParent.isValid() ? 0 : static_cast<int>(dataset_.RecordCount());
@@ -91,43 +122,20 @@ QVariant DatasetTableModel::data(const QModelIndex &aIndex, int aRole) const
     const size_t column = static_cast<size_t>(aIndex.column());
     const Dataset::Record &record = dataset_.RecordAt(static_cast<size_t>(aIndex.row()));
     switch (aRole) {
-    case Qt::DisplayRole: {
-        const int field = fieldIndexes_[column];
-        if (field < 0)
-            return QString();
-        const std::string text = CellText(columns_[column], record[static_cast<size_t>(field)], options_);
-        if (!money_ || !columns_[column].money || text.empty())
-            return ToQString(text);
-        // A cash row (by its sector) holds its own currency; its symbol names it.
-        std::optional<std::string_view> cash;
-        const auto *sector = sectorIndex_ < 0
-                                 ? nullptr
-                                 : std::get_if<std::string>(&record[static_cast<size_t>(sectorIndex_)]);
-        const auto *ticker = tickerIndex_ < 0
-                                 ? nullptr
-                                 : std::get_if<std::string>(&record[static_cast<size_t>(tickerIndex_)]);
-        if (sector != nullptr && EqualsNoCase(*sector, "Cash"))
-            cash = ticker != nullptr ? std::string_view(*ticker) : std::string_view();
-        return ToQString(FormatMoneyCell(text, columns_[column].field == "price_bought", cash, *money_));
+    case Qt::DisplayRole:
+        return ToQString(LookOf(record, column, false, true).text);
+    case Qt::BackgroundRole:
+    case SelectedBackgroundRole: {
+        const std::optional<Rgb> fill
+            = LookOf(record, column, aRole == SelectedBackgroundRole, false).background;
+        return fill ? QVariant(QColor(fill->r, fill->g, fill->b)) : QVariant();
     }
     case Qt::ForegroundRole: {
-        const int field = fieldIndexes_[column];
-        if (!money_ || field < 0)
-            return {};
-        const Value &value = record[static_cast<size_t>(field)];
-        const std::string &name = columns_[column].field;
-        std::optional<Rgb> colour;
-        if (name == "next_div_date") {
-            const auto *date = std::get_if<Date>(&value);
-            colour = PayDateColour(date != nullptr ? std::optional<Date>(*date) : std::nullopt, today_);
-        } else if (name == "percent_change" || name == "pl") {
-            if (const auto *number = std::get_if<double>(&value))
-                colour = SignColour(*number);
-        }
-        if (!colour)
-            return {};
-        return QColor(colour->r, colour->g, colour->b);
+        const std::optional<Rgb> colour = LookOf(record, column, false, false).foreground;
+        return colour ? QVariant(QColor(colour->r, colour->g, colour->b)) : QVariant();
     }
+    case StrikeOutRole:
+        return LookOf(record, column, false, false).strikeOut;
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(
             Qt::AlignVCenter

@@ -1,13 +1,13 @@
 #pragma once
 
+#include <Dataset.h>
+#include <GridStyle.h>
 #include <ListColumns.h>
 #include <ValueDisplay.h>
 
 #include <QAbstractTableModel>
 
 namespace perennia {
-
-class Dataset;
 
 // One table model for every list: the rows of a dataset (after the dataset's own filter, in its order)
 // and the columns of a list description. Cell texts come from the core's CellText; the header shows each
@@ -23,6 +23,8 @@ public:
         FieldRole,                      // the column's field name (header and cells)
         RecordIdRole,                   // the row's key (qlonglong)
         HintRole,                       // the column's header hint (header)
+        SelectedBackgroundRole,         // the fill of the cell while it is selected; none: the highlight
+        StrikeOutRole,                  // whether a line crosses the cell out (bool)
     };
 
     DatasetTableModel(Dataset &aDataset, ListDescription aList, QObject *aParent = nullptr);
@@ -40,6 +42,7 @@ public:
     // and losses by their sign. Without it (the screener) cells show the list's own texts.
     void SetHoldingsDisplay(std::optional<MoneyDisplay> aMoney, Date aToday);
     const std::optional<MoneyDisplay> &HoldingsMoney() const { return money_; }
+    ListKind Kind() const { return kind_; }
 
     int rowCount(const QModelIndex &aParent = {}) const override;
     int columnCount(const QModelIndex &aParent = {}) const override;
@@ -49,6 +52,7 @@ public:
 
 private:
     void TakeList(ListDescription aList);
+    CellLook LookOf(const Dataset::Record &aRecord, size_t aColumn, bool aSelected, bool aWithText) const;
 
     Dataset &dataset_;
     ListDescription list_;
@@ -59,7 +63,10 @@ private:
     CellTextOptions options_;
     std::optional<MoneyDisplay> money_;
     Date today_;
+    ListKind kind_ = ListKind::Other;
     int tickerIndex_ = -1;
+    int coloringIndex_ = -1;
+    int removedIndex_ = -1;
     int sectorIndex_ = -1;
     int observer_ = 0;
 };

@@ -6,21 +6,30 @@
 
 #include <Currencies.h>
 #include <Dataset.h>
-#include <NumberFormat.h>
+#include <GridStyle.h>
+#include <GridView.h>
 #include <PaymentMatrix.h>
 #include <Ports.h>
 #include <Settings.h>
+#include <ValueDisplay.h>
 #include <Workspace.h>
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace perennia {
 namespace {
 
 // The grid's columns: symbol, name, the twelve months, the total, next year's January and February.
+constexpr int kSymbolColumn = 0;
+constexpr int kNameColumn = 1;
 constexpr int kFirstMonthColumn = 2;
 constexpr int kTotalColumn = 14;
 
@@ -32,6 +41,52 @@ int MonthOfColumn(int aColumn)
         return aColumn - kTotalColumn + 12;
     return 0;
 }
+
+// The grid's columns by field, in their logical order.
+const std::vector<std::string> &ColumnFields()
+{
+    static const std::vector<std::string> fields = [] {
+        std::vector<std::string> list = {"ticker", "company_name"};
+        for (int month = 1; month <= 12; ++month)
+            list.emplace_back(MatrixMonthField(month));
+        list.emplace_back("total_div");
+        list.emplace_back(MatrixMonthField(13));
+        list.emplace_back(MatrixMonthField(14));
+        return list;
+    }();
+    return fields;
+}
+
+// Sorts amounts by their number (an empty cell first) and texts without regard to case.
+class MatrixItem : public QTableWidgetItem
+{
+public:
+    MatrixItem(const QString &aText, std::optional<double> aAmount)
+        : QTableWidgetItem(aText)
+        , amount_(aAmount)
+    {}
+
+    bool operator<(const QTableWidgetItem &aOther) const override
+    {
+        const auto *other = dynamic_cast<const MatrixItem *>(&aOther);
+        if (other == nullptr || (!amount_ && !other->amount_ && (text_ || other->text_)))
+            return text().compare(aOther.text(), Qt::CaseInsensitive) < 0;
+        if (!amount_ || !other->amount_)
+            return !amount_ && other->amount_;
+        return *amount_ < *other->amount_;
+    }
+
+    // A text cell (symbol, name) rather than an amount.
+    MatrixItem &AsText()
+    {
+        text_ = true;
+        return *this;
+    }
+
+private:
+    std::optional<double> amount_;
+    bool text_ = false;
+};
 
 std::string SignOf(const std::string &aCode)
 {
@@ -69,11 +124,62 @@ PaymentMatrixPage::PaymentMatrixPage(Workspace &aWorkspace, const Clock &aClock,
         captions << QString::fromLatin1(month);
     grid_->setColumnCount(static_cast<int>(captions.size()));
     grid_->setHorizontalHeaderLabels(captions);
+    QHeaderView *header = grid_->horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(header, &QHeaderView::sectionMoved, this, &PaymentMatrixPage::LayoutChanged);
+    connect(header, &QHeaderView::sectionResized, this, [this] {
+        if (applying_)
+            return;
+        keepWidths_ = true;
+        LayoutChanged();
+    });
+    // A click on a header sorts by that column, the next click on it the other way.
+    connect(header, &QHeaderView::sortIndicatorChanged, this, [this](int aLogical, Qt::SortOrder aOrder) {
+        if (applying_)
+            return;
+        if (aLogical >= 0)
+            grid_->sortItems(aLogical, aOrder);
+        LayoutChanged();
+    });
+    grid_->installEventFilter(this);
     connect(legend_, &MonthlyLegend::Changed, this, &PaymentMatrixPage::Rebuild);
-    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int, int aColumn) {
+    connect(grid_, &QTableWidget::cellClicked, this, [this](int aRow, int) { MakeHoldingCurrent(aRow); });
+    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int aRow, int aColumn) {
         if (MonthOfColumn(aColumn) != 0)
             OpenMonthView(aColumn);
+        else if (aColumn == kSymbolColumn || aColumn == kNameColumn)
+            OpenStockWindow(aRow);
     });
+}
+
+QString PaymentMatrixPage::SymbolAt(int aRow) const
+{
+    const QTableWidgetItem *symbol = grid_->item(aRow, kSymbolColumn);
+    return symbol != nullptr ? symbol->text() : QString();
+}
+
+void PaymentMatrixPage::OpenStockWindow(int aRow)
+{
+    emit OpenStockRequested(SymbolAt(aRow));
+    // What the stock window changed shows at once, the person's place kept by its row number.
+    Rebuild();
+    if (aRow < grid_->rowCount()) {
+        grid_->setFocus();
+        SelectRow(aRow);
+    }
+}
+
+void PaymentMatrixPage::MakeHoldingCurrent(int aRow)
+{
+    // A holding being edited keeps the cursor: its pending change belongs to it.
+    Dataset &holdings = workspace_.cds;
+    const QString symbol = SymbolAt(aRow);
+    if (symbol.isEmpty() || holdings.State() != DatasetState::Browse)
+        return;
+    holdings.Locate("ticker", Value(ToStdString(symbol)));
 }
 
 void PaymentMatrixPage::Rebuild()
@@ -94,47 +200,62 @@ void PaymentMatrixPage::Draw()
     const Date today = clock_.Today();
     const bool hideCents = workspace_.Portfolio().HideTotalsCents();
     const std::string sign = SignOf(legend_->Currency());
-    const NumberFormat money(",0.00");
+    // Every amount column shows the money format in the portfolio currency's sign.
+    const int currency = CurrencyIndex(legend_->Currency());
+    const auto money = [hideCents, currency](double aAmount) {
+        return ToQString(HandleCurrencyChange(currency, FormatMoney(aAmount, hideCents)));
+    };
     const int ticker = matrix.FieldIndex("ticker");
     const int company = matrix.FieldIndex("company_name");
     const int total = matrix.FieldIndex("total_div");
     QFont font = grid_->font();
     font.setBold(true);
     font.setPointSize(10);
+    applying_ = true;
+    grid_->clearContents();
     grid_->setRowCount(static_cast<int>(matrix.RecordCount()));
     for (size_t row = 0; row < matrix.RecordCount(); ++row) {
         const Dataset::Record &record = matrix.RecordAt(row);
         const auto *symbolText = std::get_if<std::string>(&record[static_cast<size_t>(ticker)]);
         const std::string symbol = symbolText != nullptr ? *symbolText : std::string();
         const auto *nameText = std::get_if<std::string>(&record[static_cast<size_t>(company)]);
-        const auto put = [&](int aColumn, const QString &aText, const MatrixCellLook &aLook) {
-            auto *item = new QTableWidgetItem(aLook.showText ? aText : QString());
+        const auto put = [&](int aColumn, const QString &aText, const MatrixCellLook &aLook,
+                             std::optional<double> aAmount) -> MatrixItem & {
+            auto *item
+                = new MatrixItem(aLook.showText ? aText : QString(), aLook.showText ? aAmount : std::nullopt);
             QFont cellFont = font;
             cellFont.setUnderline(aLook.underlined);
             item->setFont(cellFont);
             item->setForeground(QColor(aLook.colour[0], aLook.colour[1], aLook.colour[2]));
             item->setBackground(Qt::white);
             grid_->setItem(static_cast<int>(row), aColumn, item);
+            return *item;
         };
-        put(0, ToQString(symbol), {});
-        put(1, nameText != nullptr ? ToQString(*nameText) : QString(), {});
+        put(0, ToQString(symbol), {}, std::nullopt).AsText();
+        put(1, nameText != nullptr ? ToQString(*nameText) : QString(), {}, std::nullopt).AsText();
         for (int column = kFirstMonthColumn; column < grid_->columnCount(); ++column) {
             if (column == kTotalColumn) {
-                put(column, ToQString(money.Format(NumberOf(record[static_cast<size_t>(total)]))), {});
+                const double sum = NumberOf(record[static_cast<size_t>(total)]);
+                put(column, money(sum), {}, sum);
                 continue;
             }
             const int monthOf = MonthOfColumn(column);
             const int field = matrix.FieldIndex(MatrixMonthField(monthOf));
             const Value &value = record[static_cast<size_t>(field)];
             const std::optional<MatrixCell> cell = cells.Find(symbol, monthOf);
-            put(column, IsNull(value) ? QString() : ToQString(money.Format(NumberOf(value))),
-                MatrixCellLookOf(cell, today, visibility));
+            MatrixItem &item = put(column, IsNull(value) ? QString() : money(NumberOf(value)),
+                                   MatrixCellLookOf(cell, today, visibility),
+                                   IsNull(value) ? std::nullopt : std::optional<double>(NumberOf(value)));
             if (const auto hint = IncreaseHint(cell))
-                grid_->item(static_cast<int>(row), column)
-                    ->setToolTip(QStringLiteral("Increased by\n") + ToQString(*hint));
+                item.setToolTip(QStringLiteral("Increased by\n") + ToQString(*hint));
         }
     }
-    grid_->resizeColumnsToContents();
+    // Rows come in the builder's order; the person's sort column orders them once they are complete.
+    if (const QHeaderView *header = grid_->horizontalHeader(); header->sortIndicatorSection() >= 0)
+        grid_->sortItems(header->sortIndicatorSection(), header->sortIndicatorOrder());
+    if (!keepWidths_)
+        grid_->resizeColumnsToContents();
+    applying_ = false;
 
     const MatrixFooter footer = MatrixFooterTotals(matrix, cells, visibility);
     QStringList parts;
@@ -151,6 +272,107 @@ void PaymentMatrixPage::Draw()
         grid_->setFocus();
         grid_->selectRow(0);
     }
+}
+
+GridLayout PaymentMatrixPage::Layout() const
+{
+    // Widths nobody gave are stored as none, so that the next start fits the columns to their contents
+    // again rather than keeping what an empty grid had.
+    const QHeaderView *header = grid_->horizontalHeader();
+    GridLayout layout{std::string(kMatrixGrid), {}, {}};
+    const std::vector<std::string> &fields = ColumnFields();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        const bool visible = !header->isSectionHidden(logical);
+        const bool sorted = header->sortIndicatorSection() == logical;
+        layout.columns.push_back(ColumnLayout{
+            fields[static_cast<size_t>(logical)], visible && keepWidths_ ? header->sectionSize(logical) : 0,
+            visible, sorted ? 0 : -1, sorted && header->sortIndicatorOrder() == Qt::DescendingOrder});
+    }
+    return layout;
+}
+
+GridLayout PaymentMatrixPage::DefaultLayout()
+{
+    GridLayout layout{std::string(kMatrixGrid), {}, {}};
+    for (const std::string &field : ColumnFields())
+        layout.columns.push_back(ColumnLayout{field, 0, true, -1, false});
+    return layout;
+}
+
+void PaymentMatrixPage::ApplyLayout(const GridLayout &aLayout)
+{
+    applying_ = true;
+    QHeaderView *header = grid_->horizontalHeader();
+    const std::vector<std::string> &fields = ColumnFields();
+    int place = 0;
+    for (const ColumnLayout &column : aLayout.columns) {
+        const auto found = std::find(fields.begin(), fields.end(), column.field);
+        if (found == fields.end())
+            continue;
+        const int logical = static_cast<int>(found - fields.begin());
+        header->moveSection(header->visualIndex(logical), place++);
+        header->setSectionHidden(logical, !column.visible);
+        if (column.width > 0) {
+            header->resizeSection(logical, column.width);
+            keepWidths_ = true;
+        }
+    }
+    const std::vector<SortColumn> order = aLayout.SortOrder();
+    const auto sorted
+        = order.empty() ? fields.end() : std::find(fields.begin(), fields.end(), order.front().field);
+    if (sorted == fields.end())
+        header->setSortIndicator(-1, Qt::AscendingOrder);
+    else
+        header->setSortIndicator(static_cast<int>(sorted - fields.begin()),
+                                 order.front().descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    if (header->sortIndicatorSection() >= 0)
+        grid_->sortItems(header->sortIndicatorSection(), header->sortIndicatorOrder());
+    applying_ = false;
+}
+
+void PaymentMatrixPage::LayoutChanged()
+{
+    if (!applying_)
+        emit LayoutChangedByUser();
+}
+
+void PaymentMatrixPage::SelectRow(int aRow)
+{
+    const int column = grid_->currentColumn() >= 0 ? grid_->currentColumn() : 0;
+    grid_->setCurrentCell(aRow, column, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    grid_->scrollToItem(grid_->item(aRow, column));
+}
+
+bool PaymentMatrixPage::eventFilter(QObject *aObject, QEvent *aEvent)
+{
+    if (aObject != grid_ || aEvent->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(aObject, aEvent);
+    const auto &key = static_cast<const QKeyEvent &>(*aEvent);
+    const GridKeys keys = KeysOf(ListKind::Matrix);
+    const int rows = grid_->rowCount();
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    if (keys.homeEndSelect && modifiers == Qt::NoModifier
+        && (key.key() == Qt::Key_Home || key.key() == Qt::Key_End)) {
+        if (rows > 0)
+            SelectRow(key.key() == Qt::Key_Home ? 0 : rows - 1);
+        return true;
+    }
+    const QString typed = key.text();
+    if (modifiers.testAnyFlags(Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier) || typed.isEmpty()
+        || !typed.front().isPrint() || typed.front().isSpace())
+        return QWidget::eventFilter(aObject, aEvent);
+    std::vector<std::string> symbols;
+    std::vector<std::string> names;
+    for (int row = 0; row < rows; ++row) {
+        const QTableWidgetItem *symbol = grid_->item(row, 0);
+        const QTableWidgetItem *name = grid_->item(row, 1);
+        symbols.push_back(symbol != nullptr ? symbol->text().toStdString() : std::string());
+        names.push_back(name != nullptr ? name->text().toStdString() : std::string());
+    }
+    if (const auto row = RowStartingWith(typed.toStdString(), symbols, keys.jumpByName ? &names : nullptr))
+        SelectRow(static_cast<int>(*row));
+    return true;
 }
 
 void PaymentMatrixPage::OpenMonthView(int aColumn)

@@ -138,7 +138,6 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
     , mainThread_(std::make_unique<QtMainThread>(this))
     , batch_(std::make_unique<BatchEngine>(*workspace_, *mainThread_, WorkerSteps{}))
     , dimOverlay_(new DimOverlay(this))
-    , matrixLayout_{std::string(kMatrixGrid), {}, {}}
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Perennia"));
@@ -176,6 +175,10 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
             &TfrmMain::ApplyDashboardPageVisibility);
     connect(&settingsPage_->Commissions(), &CommissionPlanBox::PlanSaved, this,
             &TfrmMain::CommissionPlanSaved);
+    // The list's commissions show the sign of the currency they are entered in.
+    if (auto *commissionsCurrency
+        = settingsPage_->findChild<QComboBox *>(QStringLiteral("icbCommissionsCurrency")))
+        connect(commissionsCurrency, &QComboBox::activated, this, &TfrmMain::ShowMyAssetsMoney);
     connect(&settingsPage_->ExchangeRateBox(), &ExchangeRatesBox::UpdateFailed, this,
             [this](const QString &aMessage) { reporter_->BugReportHandler(ToStdString(aMessage)); });
     connect(&settingsPage_->Sources(), &SourcesBox::ServicesChanged, this, [this] {
@@ -417,6 +420,8 @@ QWidget *TfrmMain::BuildPortfolioPanel()
     (new QVBoxLayout(dashboard_->widget(4)))->addWidget(sectorsPage_);
     gainLossPage_ = new GainLossPage(*workspace_, dashboard_->widget(8));
     (new QVBoxLayout(dashboard_->widget(8)))->addWidget(gainLossPage_);
+    connect(matrixPage_, &PaymentMatrixPage::LayoutChangedByUser, this, &TfrmMain::SaveGridLayouts);
+    connect(matrixPage_, &PaymentMatrixPage::OpenStockRequested, this, &TfrmMain::OpenStockFromListLine);
     connect(dashboard_, &QTabWidget::currentChanged, this, &TfrmMain::dxLayoutControl1Group_RootTabChanging);
     layout->addWidget(dashboard_, 1);
     return panel;
@@ -849,7 +854,7 @@ void TfrmMain::ApplicationStateChanged(Qt::ApplicationState aState)
 
 void TfrmMain::SaveGridLayouts()
 {
-    SaveGrid(*workspace_, grdScreener_->Layout(), grdMyAssets_->Layout(), matrixLayout_);
+    SaveGrid(*workspace_, grdScreener_->Layout(), grdMyAssets_->Layout(), matrixPage_->Layout());
 }
 
 // StartupWindow
@@ -942,8 +947,8 @@ void TfrmMain::RestoreGridLayouts(bool aStoredLayoutsExist)
         RestoreGridLayout(grdScreener_->List().DefaultLayout(), LoadGridLayout(*workspace_, kScreenerGrid)));
     grdMyAssets_->ApplyLayout(
         RestoreGridLayout(grdMyAssets_->List().DefaultLayout(), LoadGridLayout(*workspace_, kPortfolioGrid)));
-    if (const auto matrix = LoadGridLayout(*workspace_, kMatrixGrid))
-        matrixLayout_ = *matrix;
+    matrixPage_->ApplyLayout(
+        RestoreGridLayout(PaymentMatrixPage::DefaultLayout(), LoadGridLayout(*workspace_, kMatrixGrid)));
 }
 
 void TfrmMain::FocusFirstScreenerRow()
@@ -981,7 +986,8 @@ void TfrmMain::ShowMyAssetsMoney()
     grdMyAssets_->Model().SetHoldingsDisplay(
         MoneyDisplay{workspace_->Portfolio().HideTotalsCents(),
                      std::max(0, icbMyAssetsCurrency_->currentIndex()),
-                     rates_ ? MainThreadConverter(rates_.get()) : AmountConverter{}, Date{today.day - 1}},
+                     rates_ ? MainThreadConverter(rates_.get()) : AmountConverter{}, Date{today.day - 1},
+                     workspace_->Portfolio().CommissionsCurrency()},
         today);
 }
 

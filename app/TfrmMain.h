@@ -185,7 +185,6 @@ private:
     DimOverlay *dimOverlay_;
     GridView screenerView_{std::string(kScreenerGrid)};
     GridView myAssetsView_{std::string(kPortfolioGrid)};
-    GridLayout matrixLayout_;
     bool firstTimeActivate_ = true;
 
     QSplitter *splitter_ = nullptr;

@@ -2,11 +2,15 @@
 
 #include <CashBoxPanel.h>
 #include <CurrencyEdit.h>
+#include <DataGrid.h>
+#include <DatasetTableModel.h>
+#include <GridViewProxyModel.h>
 #include <TfrmMain.h>
 
 #include <Calendar.h>
 #include <DataFiles.h>
 #include <FakeWeb.h>
+#include <ListColumns.h>
 #include <Settings.h>
 #include <TestSupport.h>
 #include <Workspace.h>
@@ -130,6 +134,23 @@ TEST_F(MainWindowEditorsTest, TheCommissionEditorsSaveThePlanAndTheHoldingsFollo
     window->Work().LoadingSettings = false;
     EXPECT_TRUE(StoredSettings("Income").CommissionsPercent());
     EXPECT_DOUBLE_EQ(StoredSettings("Income").FixedCommission(), 0);
+}
+
+TEST_F(MainWindowEditorsTest, MyAssetsShowsTheCommissionsInTheSignOfTheirCurrency)
+{
+    test::Fields holding = kHolding;
+    holding["commissions"] = Value(14.9);
+    test::WritePortfolio(Data(), "Income", {holding}, {});
+    Open();
+    const DataGrid &grid = window->MyAssetsGrid();
+    const auto cell = [&grid] {
+        return grid.Proxy().index(0, grid.Model().ColumnOfField("commissions")).data().toString();
+    };
+    EXPECT_EQ(cell(), QStringLiteral("$14.90"));
+    EXPECT_EQ(grid.FooterTexts()[kCommissionsTotal], "$14.90");
+    ChooseNext(Find<QComboBox>("icbCommissionsCurrency"));
+    EXPECT_EQ(cell(), QStringLiteral("€14.90"));
+    EXPECT_EQ(grid.FooterTexts()[kCommissionsTotal], "€14.90");
 }
 
 TEST_F(MainWindowEditorsTest, TheLegendChoicesAreLoadedAtStartAndStoredWhenChanged)

@@ -2,6 +2,7 @@
 #include <DatasetTableModel.h>
 #include <GridViewProxyModel.h>
 #include <NavigationPane.h>
+#include <PaymentMatrixPage.h>
 #include <ProgramEntry.h>
 #include <TfrmMain.h>
 #include <WindowPlacement.h>
@@ -22,6 +23,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -218,6 +220,28 @@ TEST_F(MainWindowTest, StoredLayoutsWinOverTheDefaultsAndChangesAreStored)
     EXPECT_EQ(screener.ShownCaptions().front(), "Symbol");
     EXPECT_EQ(screener.Table()->horizontalHeader()->sectionSize(screener.Model().ColumnOfField("ticker")),
               123);
+}
+
+TEST_F(MainWindowTest, TheMatrixLayoutIsStoredWhenChangedAndRestoredAtTheNextStart)
+{
+    constexpr int kTotal = 14;
+    {
+        auto window = Open();
+        auto *matrix = window->findChild<PaymentMatrixPage *>();
+        ASSERT_NE(matrix, nullptr);
+        QHeaderView *header = matrix->Grid()->horizontalHeader();
+        header->resizeSection(kTotal, 151);
+        header->moveSection(header->visualIndex(kTotal), 0);
+        header->setSortIndicator(kTotal, Qt::DescendingOrder);
+    }
+    ASSERT_TRUE(fs::exists(Data() / "structures.ini"));
+
+    auto window = Open();
+    const QHeaderView *header = window->findChild<PaymentMatrixPage *>()->Grid()->horizontalHeader();
+    EXPECT_EQ(header->logicalIndex(0), kTotal);
+    EXPECT_EQ(header->sectionSize(kTotal), 151);
+    EXPECT_EQ(header->sortIndicatorSection(), kTotal);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
 TEST_F(MainWindowTest, ClosingStoresTheWindowPositionAndTheNextStartRestoresIt)

@@ -99,7 +99,7 @@ TEST_F(MonthlyPagesWidgetTest, MatrixCellsTakeTheirKindsColourAndHiddenKindsBlan
     const QTableWidgetItem *march = grid->item(0, 4);
     const QTableWidgetItem *june = grid->item(0, 7);
     const QTableWidgetItem *september = grid->item(0, 10);
-    EXPECT_EQ(march->text(), QStringLiteral("50.00"));
+    EXPECT_EQ(march->text(), QStringLiteral("$50.00"));
     EXPECT_EQ(march->foreground().color(), QColor(10, 0, 205));
     EXPECT_EQ(june->foreground().color(), QColor(86, 13, 22));
     EXPECT_EQ(september->foreground().color(), QColor(139, 66, 248));
@@ -110,7 +110,7 @@ TEST_F(MonthlyPagesWidgetTest, MatrixCellsTakeTheirKindsColourAndHiddenKindsBlan
 
     page.findChild<QCheckBox *>(QStringLiteral("cbReceived"))->click();
     EXPECT_EQ(grid->item(0, 4)->text(), QString());
-    EXPECT_EQ(grid->item(0, 7)->text(), QStringLiteral("50.00"));
+    EXPECT_EQ(grid->item(0, 7)->text(), QStringLiteral("$50.00"));
     EXPECT_TRUE(footer->text().contains(QStringLiteral("Mar: $0.00")));
     EXPECT_TRUE(footer->text().contains(QStringLiteral("Tot: $200.00")));
 }
