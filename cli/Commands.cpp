@@ -3,6 +3,7 @@
 #include "AddCommand.h"
 #include "MonthlyCommands.h"
 #include "PortfoliosCommand.h"
+#include "ReturnsCommands.h"
 #include "UpdateCommand.h"
 
 #include <AssetTotals.h>
@@ -72,16 +73,21 @@ Commands:
                              and do not fail the command. Refused while Perennia has the data
                              folder open.
   page NAME [--portfolio P] [--currency CODE] [--gross] [--exday]
-                             Build the dashboard page NAME (overview, monthly or matrix) of
-                             portfolio P (the current one when none is named) in CODE (default:
-                             the portfolio's dashboard currency for the overview, its portfolio
-                             currency for the others), with --gross before tax, and print each
+                             Build the dashboard page NAME (overview, monthly, matrix, roi or
+                             increase) of portfolio P (the current one when none is named) in
+                             CODE (default: the portfolio's dashboard currency for the overview,
+                             its portfolio currency for the others), with --gross before tax, and
+                             print each
                              dataset it fills: a line "# <dataset>", then CSV in the form dump
                              prints. The overview adds "# figures" (name,value lines, unrounded)
                              and "# warnings", "# increases", "# expected" (one line per entry, as
                              the lists show). --exday places the payments of the monthly pages at
                              their ex-day instead of their pay day; it changes nothing on the
                              overview.
+                             roi adds "# returns": scope,period,mwr,twr lines for the portfolio
+                             and each holding over ytd, 1y, 3y, 5y and all (money-weighted in
+                             percent a year, time-weighted in percent for the period; empty
+                             where there is no result).
   activity FROM TO [--portfolio P] [--currency CODE]
                              Build the activity report of portfolio P (the current one when none
                              is named) from FROM to TO (yyyy-mm-dd, both days included) in CODE
@@ -379,8 +385,10 @@ PageOptions ParsePageOptions(const std::vector<std::string> &aWords)
     }
     if (options.name.empty())
         throw UsageError("page needs the name of a page");
-    if (options.name != "overview" && options.name != "monthly" && options.name != "matrix")
-        throw UsageError("\"" + options.name + "\" is not one of the pages overview, monthly, matrix");
+    if (options.name != "overview" && options.name != "monthly" && options.name != "matrix"
+        && options.name != "roi" && options.name != "increase")
+        throw UsageError("\"" + options.name
+                         + "\" is not one of the pages overview, monthly, matrix, roi, increase");
     if (options.currency && CurrencyIndex(*options.currency) < 0)
         throw UsageError("\"" + *options.currency
                          + "\" is not one of the currencies USD, EUR, GBP, ILS, CHF, JPY, AUD, CAD");
@@ -419,6 +427,15 @@ int Page(const CommandLine &aLine, std::ostream &aOut)
     };
     workspace.cds.RecalculateAll();
 
+    if (options.name == "roi" || options.name == "increase") {
+        GridView shown(kPortfolioGrid);
+        const RoiSources sources{workspace, shown, session.TheClock()};
+        if (options.name == "roi")
+            PrintRoiPage(sources, aOut);
+        else
+            PrintIncreasePage(sources, aOut);
+        return 0;
+    }
     const bool overview = options.name == "overview";
     int currency
         = overview ? workspace.Portfolio().DashboardCurrency() : workspace.Portfolio().PortfolioCurrency();
