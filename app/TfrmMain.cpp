@@ -7,6 +7,7 @@
 #include "DatasetTableModel.h"
 #include "DimOverlay.h"
 #include "ExchangeRatesBox.h"
+#include "IncreasePage.h"
 #include "MonthlyDividendsPage.h"
 #include "NavigationPane.h"
 #include "OverviewPageWidget.h"
@@ -15,6 +16,7 @@
 #include "QtInteraction.h"
 #include "QtMainThread.h"
 #include "QtText.h"
+#include "RoiPageWidget.h"
 #include "SettingsPage.h"
 #include "SourcesBox.h"
 #include "StockCommands.h"
@@ -419,6 +421,12 @@ QWidget *TfrmMain::BuildPortfolioPanel()
     (new QVBoxLayout(dashboard_->widget(5)))->addWidget(monthlyPage_);
     matrixPage_ = new PaymentMatrixPage(*workspace_, clock_, pageConverter, dashboard_->widget(6));
     (new QVBoxLayout(dashboard_->widget(6)))->addWidget(matrixPage_);
+    roiPage_ = new RoiPageWidget(*workspace_, clock_, myAssetsView_, dashboard_->widget(7));
+    roiPage_->SetDividendIndex(&calculator_->Dividends());
+    (new QVBoxLayout(dashboard_->widget(7)))->addWidget(roiPage_);
+    increasePage_ = new IncreasePage(*workspace_, clock_, myAssetsView_, dashboard_->widget(9));
+    increasePage_->SetDividendIndex(&calculator_->Dividends());
+    (new QVBoxLayout(dashboard_->widget(9)))->addWidget(increasePage_);
     connect(dashboard_, &QTabWidget::currentChanged, this, &TfrmMain::dxLayoutControl1Group_RootTabChanging);
     layout->addWidget(dashboard_, 1);
     return panel;
@@ -768,6 +776,10 @@ void TfrmMain::dxLayoutControl1Group_RootTabChanging(int aPage)
         monthlyPage_->Rebuild();
     if (aPage == 6)
         matrixPage_->Rebuild();
+    if (aPage == 7)
+        roiPage_->Rebuild();
+    if (aPage == 9)
+        increasePage_->Rebuild();
 }
 
 void TfrmMain::OpenStockFromListLine(const QString &aSymbol)

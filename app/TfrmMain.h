@@ -46,6 +46,8 @@ class SettingsPage;
 class StockCommands;
 class MonthlyDividendsPage;
 class PaymentMatrixPage;
+class RoiPageWidget;
+class IncreasePage;
 class Workspace;
 
 // The main window: it owns the workspace, builds the navigation pane, the five panels and the two lists,
@@ -217,6 +219,8 @@ private:
     OverviewPageWidget *overview_ = nullptr;
     MonthlyDividendsPage *monthlyPage_ = nullptr;
     PaymentMatrixPage *matrixPage_ = nullptr;
+    RoiPageWidget *roiPage_ = nullptr;
+    IncreasePage *increasePage_ = nullptr;
     QLineEdit *edtContactEmail_ = nullptr;
     QPlainTextEdit *memFeedback_ = nullptr;
     QPushButton *btnSend_ = nullptr;
