@@ -172,68 +172,79 @@ std::optional<double> SolveIrr(std::vector<CashFlow> aFlows)
     const double span = (last->day.day - first->day.day) / kDaysPerYear;
     if (span <= 0)
         return std::nullopt;
+    // One flow per day: many holdings trade and pay on the same days.
+    std::sort(aFlows.begin(), aFlows.end(),
+              [](const CashFlow &aLeft, const CashFlow &aRight) { return aLeft.day < aRight.day; });
+    const Date origin = aFlows.front().day;
     std::vector<std::pair<double, double>> flows;
     double scale = 0;
     for (const CashFlow &flow : aFlows) {
-        flows.emplace_back((flow.day.day - first->day.day) / kDaysPerYear, flow.amount);
+        const double years = (flow.day.day - origin.day) / kDaysPerYear;
+        if (!flows.empty() && flows.back().first == years)
+            flows.back().second += flow.amount;
+        else
+            flows.emplace_back(years, flow.amount);
         scale += std::abs(flow.amount);
     }
 
-    // x = ln(1 + r). The grid reaches from r = −99.99 % up, and never so far that e^(x × span) overflows.
+    // x = ln(1 + r). The search reaches from r = −99.99 % up, and never so far that e^(x × span) overflows.
+    // It widens from 0 outwards on both sides at once, so the first sign change found is the one nearest.
     const double top = std::min(10.0, 600.0 / span);
     const double bottom = std::max(std::log(1e-4), -600.0 / span);
-    std::vector<double> grid{0};
+    const double atZero = Evaluate(flows, 0).value;
+    if (atZero == 0)
+        return 0.0;
+    std::optional<std::pair<double, double>> bracket;
+    double upper = 0;
+    double lower = 0;
+    double upperValue = atZero;
+    double lowerValue = atZero;
     for (const double step :
          {0.01, 0.02, 0.05, 0.1, 0.2, 0.35, 0.5, 0.75, 1.0, 1.5, 2.0, 3.0, 5.0, 7.5, 10.0}) {
-        if (step < top)
-            grid.push_back(step);
-        if (-step > bottom)
-            grid.push_back(-step);
-    }
-    grid.push_back(top);
-    grid.push_back(bottom);
-    std::sort(grid.begin(), grid.end());
-
-    // The bracket nearest to 0 %.
-    std::optional<std::pair<double, double>> bracket;
-    double best = std::numeric_limits<double>::infinity();
-    double previous = Evaluate(flows, grid.front()).value;
-    for (size_t i = 1; i < grid.size(); ++i) {
-        const double value = Evaluate(flows, grid[i]).value;
-        if (value == 0)
-            return std::expm1(grid[i]);
-        if ((previous < 0) != (value < 0)) {
-            const double distance = std::min(std::abs(grid[i - 1]), std::abs(grid[i]));
-            if (distance < best) {
-                best = distance;
-                bracket = std::make_pair(grid[i - 1], grid[i]);
+        if (upper < top) {
+            const double x = std::min(step, top);
+            const double value = Evaluate(flows, x).value;
+            if ((value < 0) != (upperValue < 0) || value == 0) {
+                bracket = std::make_pair(upper, x);
+                break;
             }
+            upper = x;
+            upperValue = value;
         }
-        previous = value;
+        if (lower > bottom) {
+            const double x = std::max(-step, bottom);
+            const double value = Evaluate(flows, x).value;
+            if ((value < 0) != (lowerValue < 0) || value == 0) {
+                bracket = std::make_pair(x, lower);
+                break;
+            }
+            lower = x;
+            lowerValue = value;
+        }
     }
     if (!bracket)
         return std::nullopt;
 
+    // Newton steps, kept inside the bracket by bisection.
     double low = bracket->first;
     double high = bracket->second;
     const bool lowNegative = Evaluate(flows, low).value < 0;
     double x = (low + high) / 2;
     for (int iteration = 0; iteration < 200; ++iteration) {
         const Discounted at = Evaluate(flows, x);
-        if (std::abs(at.value) <= scale * 1e-15)
+        if (at.value == 0 || std::abs(at.value) <= scale * 1e-15)
             break;
         if ((at.value < 0) == lowNegative)
             low = x;
         else
             high = x;
         double next = at.slope != 0 ? x - at.value / at.slope : std::numeric_limits<double>::quiet_NaN();
-        if (!(next > std::min(low, high) && next < std::max(low, high)))
+        if (!(next > low && next < high))
             next = (low + high) / 2;
-        if (std::abs(next - x) <= 1e-15 * std::max(1.0, std::abs(x))) {
-            x = next;
-            break;
-        }
+        const bool settled = std::abs(next - x) <= 1e-13 * std::max(1.0, std::abs(x)) || high - low <= 1e-14;
         x = next;
+        if (settled)
+            break;
     }
     return std::expm1(x);
 }
@@ -262,33 +273,76 @@ double PositionHistory::NetDividend(const Payment &aPayment) const
     return aPayment.amount * shares * (100 - tax) / 100;
 }
 
-std::optional<double> MoneyWeightedReturn(std::span<const PositionHistory> aPositions,
-                                          std::optional<Date> aStart, Date aToday)
+namespace {
+
+// A position made ready for measuring: its trades in day order with the shares held after each, its known
+// prices, and its dividends as the net amounts received, so that every look-up is a binary search.
+struct Prepared
+{
+    std::vector<PositionHistory::Trade> trades; // oldest first
+    std::vector<double> heldAfter;              // shares held after trades[i]
+    std::vector<PricePoint> prices;
+    struct Received
+    {
+        Date exDay;
+        Date payDay;
+        double net;
+    };
+    std::vector<Received> dividends; // paid today or earlier, not 0
+    double lastPrice = 0;
+
+    double SharesBefore(Date aDay) const
+    {
+        const auto after = std::lower_bound(
+            trades.begin(), trades.end(), aDay,
+            [](const PositionHistory::Trade &aTrade, Date aValue) { return aTrade.day < aValue; });
+        return after == trades.begin() ? 0 : heldAfter[static_cast<size_t>(after - trades.begin()) - 1];
+    }
+};
+
+Prepared Prepare(const PositionHistory &aPosition, Date aToday)
+{
+    Prepared prepared;
+    prepared.lastPrice = aPosition.lastPrice;
+    for (const PositionHistory::Trade &trade : aPosition.trades)
+        if (!(aToday < trade.day))
+            prepared.trades.push_back(trade);
+    std::stable_sort(prepared.trades.begin(), prepared.trades.end(),
+                     [](const auto &aLeft, const auto &aRight) { return aLeft.day < aRight.day; });
+    double held = 0;
+    for (const PositionHistory::Trade &trade : prepared.trades)
+        prepared.heldAfter.push_back(held += trade.shares);
+    prepared.prices = KnownPrices(aPosition, aToday);
+    for (const PositionHistory::Payment &payment : aPosition.payments) {
+        if (aToday < payment.payDay)
+            continue;
+        const double shares = prepared.SharesBefore(payment.exDay);
+        if (shares != 0)
+            prepared.dividends.push_back(
+                {payment.exDay, payment.payDay, payment.amount * shares * (100 - aPosition.tax) / 100});
+    }
+    return prepared;
+}
+
+std::optional<double> MoneyWeighted(std::span<const Prepared *const> aPositions, std::optional<Date> aStart,
+                                    Date aToday)
 {
     std::vector<CashFlow> flows;
-    for (const PositionHistory &position : aPositions) {
+    for (const Prepared *position : aPositions) {
         if (aStart) {
-            const double opening = position.SharesBefore(*aStart);
+            const double opening = position->SharesBefore(*aStart);
             if (opening != 0)
-                flows.push_back({*aStart, -opening * position.PriceOn(*aStart, aToday)});
+                flows.push_back({*aStart, -opening * PriceFrom(position->prices, *aStart)});
         }
-        double heldToday = 0;
-        for (const PositionHistory::Trade &trade : position.trades) {
-            if (aToday < trade.day)
-                break;
-            heldToday += trade.shares;
+        for (const PositionHistory::Trade &trade : position->trades)
             if (InPeriod(trade.day, aStart, aToday))
                 flows.push_back({trade.day, -(trade.totalPrice + trade.commissions)});
-        }
-        for (const PositionHistory::Payment &payment : position.payments) {
-            if (!InPeriod(payment.payDay, aStart, aToday))
-                continue;
-            const double net = position.NetDividend(payment);
-            if (net != 0)
-                flows.push_back({payment.payDay, net});
-        }
+        for (const Prepared::Received &dividend : position->dividends)
+            if (InPeriod(dividend.payDay, aStart, aToday))
+                flows.push_back({dividend.payDay, dividend.net});
+        const double heldToday = position->heldAfter.empty() ? 0 : position->heldAfter.back();
         if (heldToday != 0)
-            flows.push_back({aToday, heldToday * position.lastPrice});
+            flows.push_back({aToday, heldToday * position->lastPrice});
     }
     const std::optional<double> rate = SolveIrr(std::move(flows));
     if (!rate)
@@ -296,15 +350,15 @@ std::optional<double> MoneyWeightedReturn(std::span<const PositionHistory> aPosi
     return *rate * 100;
 }
 
-std::optional<double> TimeWeightedReturn(std::span<const PositionHistory> aPositions,
-                                         std::optional<Date> aStart, Date aToday)
+std::optional<double> TimeWeighted(std::span<const Prepared *const> aPositions, std::optional<Date> aStart,
+                                   Date aToday)
 {
     // The days sub-periods begin: the period's start, then every trade day within it.
     std::vector<Date> days;
     if (aStart)
         days.push_back(*aStart);
-    for (const PositionHistory &position : aPositions)
-        for (const PositionHistory::Trade &trade : position.trades)
+    for (const Prepared *position : aPositions)
+        for (const PositionHistory::Trade &trade : position->trades)
             if (InPeriod(trade.day, aStart, aToday))
                 days.push_back(trade.day);
     std::sort(days.begin(), days.end());
@@ -318,21 +372,42 @@ std::optional<double> TimeWeightedReturn(std::span<const PositionHistory> aPosit
     // Per sub-period (index of its first day): its value at the start, and what it ends with.
     std::vector<double> start(periods, 0);
     std::vector<double> end(periods, 0);
-    std::vector<bool> held(periods, false);
-    for (const PositionHistory &position : aPositions) {
-        const std::vector<PricePoint> prices = KnownPrices(position, aToday);
+    std::vector<char> held(periods, 0);
+    for (const Prepared *position : aPositions) {
+        const std::vector<PositionHistory::Trade> &trades = position->trades;
+        if (trades.empty())
+            continue;
+        // Nothing is held before the first trade, so the walk starts there.
+        size_t k = static_cast<size_t>(std::lower_bound(days.begin(), days.end(), trades.front().day)
+                                       - days.begin());
         size_t next = 0; // the first trade not yet counted
         double shares = 0;
-        for (size_t k = 0; k < days.size(); ++k) {
+        size_t point = 0; // the known price at or before the day, moving forward with it
+        for (; k < days.size(); ++k) {
             const Date day = days[k];
-            const double price = PriceFrom(prices, day);
+            while (next < trades.size() && trades[next].day < day)
+                shares += trades[next++].shares; // before the period starts
+            if (shares == 0 && next == trades.size())
+                break; // all sold, nothing more to come
+            while (point + 1 < position->prices.size() && !(day < position->prices[point + 1].day))
+                ++point;
+            double price = 0;
+            if (!position->prices.empty()) {
+                const PricePoint &left = position->prices[point];
+                if (point + 1 < position->prices.size() && left.day < day) {
+                    const PricePoint &right = position->prices[point + 1];
+                    price = left.price
+                            + (right.price - left.price) * static_cast<double>(day.day - left.day.day)
+                                  / (right.day.day - left.day.day);
+                } else {
+                    price = left.price;
+                }
+            }
+            const double before = shares;
             double saleCommissions = 0;
             double moneyIn = 0;
-            while (next < position.trades.size() && position.trades[next].day < day)
-                shares += position.trades[next++].shares; // before the period starts
-            const double before = shares;
-            while (next < position.trades.size() && position.trades[next].day == day) {
-                const PositionHistory::Trade &trade = position.trades[next++];
+            while (next < trades.size() && trades[next].day == day) {
+                const PositionHistory::Trade &trade = trades[next++];
                 shares += trade.shares;
                 // What a sale pays out is its proceeds less the commission, which comes off the value the
                 // sub-period ends with, not off the one the next starts with.
@@ -346,19 +421,15 @@ std::optional<double> TimeWeightedReturn(std::span<const PositionHistory> aPosit
             if (k < periods) {
                 start[k] += endValue + moneyIn;
                 if (shares != 0)
-                    held[k] = true;
+                    held[k] = 1;
             }
         }
-        for (const PositionHistory::Payment &payment : position.payments) {
-            if (aToday < payment.payDay)
-                continue;
+        for (const Prepared::Received &dividend : position->dividends) {
             // The sub-period (d(k), d(k+1)] that holds the ex-day.
-            const auto after = std::lower_bound(days.begin(), days.end(), payment.exDay);
+            const auto after = std::lower_bound(days.begin(), days.end(), dividend.exDay);
             if (after == days.begin() || after == days.end())
                 continue;
-            const size_t k = static_cast<size_t>(after - days.begin()) - 1;
-            if (k < periods)
-                end[k] += position.NetDividend(payment);
+            end[static_cast<size_t>(after - days.begin()) - 1] += dividend.net;
         }
     }
 
@@ -375,6 +446,39 @@ std::optional<double> TimeWeightedReturn(std::span<const PositionHistory> aPosit
     if (!counted)
         return std::nullopt;
     return (growth - 1) * 100;
+}
+
+std::vector<Prepared> PrepareAll(std::span<const PositionHistory> aPositions, Date aToday)
+{
+    std::vector<Prepared> prepared;
+    prepared.reserve(aPositions.size());
+    for (const PositionHistory &position : aPositions)
+        prepared.push_back(Prepare(position, aToday));
+    return prepared;
+}
+
+std::vector<const Prepared *> Pointers(const std::vector<Prepared> &aPrepared)
+{
+    std::vector<const Prepared *> pointers;
+    for (const Prepared &position : aPrepared)
+        pointers.push_back(&position);
+    return pointers;
+}
+
+} // namespace
+
+std::optional<double> MoneyWeightedReturn(std::span<const PositionHistory> aPositions,
+                                          std::optional<Date> aStart, Date aToday)
+{
+    const std::vector<Prepared> prepared = PrepareAll(aPositions, aToday);
+    return MoneyWeighted(Pointers(prepared), aStart, aToday);
+}
+
+std::optional<double> TimeWeightedReturn(std::span<const PositionHistory> aPositions,
+                                         std::optional<Date> aStart, Date aToday)
+{
+    const std::vector<Prepared> prepared = PrepareAll(aPositions, aToday);
+    return TimeWeighted(Pointers(prepared), aStart, aToday);
 }
 
 std::vector<PositionHistory> CollectPositions(Workspace &aWorkspace, const GridView &aMyAssets,
@@ -444,22 +548,23 @@ ReturnsTable ComputeReturns(std::span<const PositionHistory> aPositions, ReturnP
     ReturnsTable table;
     table.period = aPeriod;
     const std::optional<Date> start = PeriodStart(aPeriod, aToday);
-    std::vector<PositionHistory> priced;
-    std::vector<ScopeReturns> holdings;
-    for (const PositionHistory &position : aPositions) {
-        ScopeReturns line{position.symbol, std::nullopt, std::nullopt};
-        if (position.lastPrice != 0 || position.SharesBefore(Date{aToday.day + 1}) == 0) {
-            const std::span<const PositionHistory> one(&position, 1);
-            line.mwr = MoneyWeightedReturn(one, start, aToday);
-            line.twr = TimeWeightedReturn(one, start, aToday);
-            priced.push_back(position);
+    const std::vector<Prepared> prepared = PrepareAll(aPositions, aToday);
+    std::vector<const Prepared *> priced;
+    table.rows.push_back({"portfolio", std::nullopt, std::nullopt});
+    for (size_t i = 0; i < prepared.size(); ++i) {
+        const Prepared &position = prepared[i];
+        ScopeReturns line{aPositions[i].symbol, std::nullopt, std::nullopt};
+        const bool heldToday = !position.heldAfter.empty() && position.heldAfter.back() != 0;
+        if (position.lastPrice != 0 || !heldToday) {
+            const Prepared *one[] = {&position};
+            line.mwr = MoneyWeighted(one, start, aToday);
+            line.twr = TimeWeighted(one, start, aToday);
+            priced.push_back(&position);
         }
-        holdings.push_back(std::move(line));
-    }
-    table.rows.push_back(
-        {"portfolio", MoneyWeightedReturn(priced, start, aToday), TimeWeightedReturn(priced, start, aToday)});
-    for (ScopeReturns &line : holdings)
         table.rows.push_back(std::move(line));
+    }
+    table.rows.front().mwr = MoneyWeighted(priced, start, aToday);
+    table.rows.front().twr = TimeWeighted(priced, start, aToday);
     return table;
 }
 
