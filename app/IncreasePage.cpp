@@ -4,6 +4,7 @@
 #include "QtText.h"
 
 #include <RoiPage.h>
+#include <Rounding.h>
 #include <Workspace.h>
 
 #include <QApplication>
@@ -60,8 +61,9 @@ void IncreasePage::Rebuild()
         for (int n = 2; categories.contains(category); ++n)
             category = ToQString(column.symbol) + QStringLiteral(" (%1)").arg(n);
         categories << category;
-        *oneBack << column.oneYearBack;
-        *twoBack << column.twoYearsBack;
+        // The captions show cents.
+        *oneBack << RoundToCents(column.oneYearBack);
+        *twoBack << RoundToCents(column.twoYearsBack);
     }
     auto *series = new QBarSeries;
     series->append(oneBack);

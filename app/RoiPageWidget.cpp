@@ -5,6 +5,7 @@
 
 #include <NumberFormat.h>
 #include <Ports.h>
+#include <Rounding.h>
 #include <SymbolIndexes.h>
 #include <Workspace.h>
 
@@ -165,8 +166,9 @@ void RoiPageWidget::DrawChart()
     std::vector<QString> names;
     for (const RoiColumn &column : columns_) {
         names.push_back(ToQString(column.symbol));
-        *income << column.income;
-        *invested << column.invested;
+        // The captions show cents; the hint works from the amounts as they are.
+        *income << RoundToCents(column.income);
+        *invested << RoundToCents(column.invested);
     }
     auto *series = new QPercentBarSeries;
     series->append(income);

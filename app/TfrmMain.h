@@ -96,6 +96,7 @@ public:
     ExchangeRates *Rates() const { return rates_.get(); }
     QTabWidget &Dashboard() const { return *dashboard_; }
     OverviewPageWidget &Overview() const { return *overview_; }
+    RoiPageWidget &Roi() const { return *roiPage_; }
     QWidget *PanelWidget(Panel aPanel) const;
     Panel CurrentPanel() const;
     void ShowPanel(Panel aPanel);
