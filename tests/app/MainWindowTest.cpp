@@ -3,6 +3,7 @@
 #include <GridViewProxyModel.h>
 #include <NavigationPane.h>
 #include <ProgramEntry.h>
+#include <RoiPageWidget.h>
 #include <TfrmMain.h>
 #include <WindowPlacement.h>
 
@@ -20,6 +21,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
@@ -138,6 +140,22 @@ TEST_F(MainWindowTest, AHiddenPageInFrontAtStartDoesNotChangeThePageTheProgramOp
     // Once the program runs, the page a person brings to the front is the one it opens on next time.
     window->Dashboard().setCurrentIndex(5);
     EXPECT_EQ(GlobalSettings(Data(), folder.Path()).StartApplicationWith(), 5);
+}
+
+TEST_F(MainWindowTest, TheRoiAndIncreasePagesAreBuiltWhenTheyComeToTheFront)
+{
+    fs::create_directories(Data() / "Income");
+    auto window = Open();
+    QTableWidget *returns = window->Roi().ReturnsGrid();
+    EXPECT_EQ(returns->rowCount(), 0);
+    window->Dashboard().setCurrentIndex(7);
+    // An empty portfolio has its line all the same, without a result.
+    ASSERT_EQ(returns->rowCount(), 1);
+    EXPECT_EQ(returns->item(0, 0)->text(), QStringLiteral("Portfolio"));
+    EXPECT_EQ(returns->item(0, 1)->text(), QStringLiteral("No result"));
+    EXPECT_EQ(GlobalSettings(Data(), folder.Path()).StartApplicationWith(), 7);
+    window->Dashboard().setCurrentIndex(9);
+    EXPECT_EQ(GlobalSettings(Data(), folder.Path()).StartApplicationWith(), 9);
 }
 
 TEST_F(MainWindowTest, AStartUpErrorStillOpensTheWindow)
