@@ -5,6 +5,7 @@
 #include "LocalWebServer.h"
 #include "PromptDialog.h"
 #include "QtText.h"
+#include "RoiPageWidget.h"
 #include "StockCommands.h"
 #include "TfrmAddStock.h"
 #include "TfrmMain.h"
@@ -20,6 +21,7 @@
 #include <Workspace.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
@@ -254,6 +256,14 @@ int TakeScreenshots(TfrmMain &aWindow, const QString &aFolder, LocalWebServer *a
         Settle();
         writer.Save(aWindow, QStringLiteral("03-page-%1-").arg(page) + FileName(dashboard.tabText(page)));
     }
+    // The ROI page's returns over this year, beside the page's own picture of them over all the years.
+    dashboard.setCurrentIndex(7);
+    QComboBox *period = aWindow.Roi().PeriodPicker();
+    const int shownPeriod = period->currentIndex();
+    period->setCurrentIndex(0);
+    Settle();
+    writer.Save(aWindow, QStringLiteral("03-page-7-roi-this-year"));
+    period->setCurrentIndex(shownPeriod);
     SaveOverviewTabs(aWindow, writer);
     aWindow.ShowPanel(TfrmMain::Panel::List);
 

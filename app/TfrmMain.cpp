@@ -9,6 +9,7 @@
 #include "DividendsHistoryPage.h"
 #include "ExchangeRatesBox.h"
 #include "GainLossPage.h"
+#include "IncreasePage.h"
 #include "MonthlyDividendsPage.h"
 #include "NavigationPane.h"
 #include "OverviewPageWidget.h"
@@ -17,6 +18,7 @@
 #include "QtInteraction.h"
 #include "QtMainThread.h"
 #include "QtText.h"
+#include "RoiPageWidget.h"
 #include "SectorsDiversityPage.h"
 #include "SettingsPage.h"
 #include "SourcesBox.h"
@@ -422,6 +424,12 @@ QWidget *TfrmMain::BuildPortfolioPanel()
     (new QVBoxLayout(dashboard_->widget(8)))->addWidget(gainLossPage_);
     connect(matrixPage_, &PaymentMatrixPage::LayoutChangedByUser, this, &TfrmMain::SaveGridLayouts);
     connect(matrixPage_, &PaymentMatrixPage::OpenStockRequested, this, &TfrmMain::OpenStockFromListLine);
+    roiPage_ = new RoiPageWidget(*workspace_, clock_, myAssetsView_, dashboard_->widget(7));
+    roiPage_->SetDividendIndex(&calculator_->Dividends());
+    (new QVBoxLayout(dashboard_->widget(7)))->addWidget(roiPage_);
+    increasePage_ = new IncreasePage(*workspace_, clock_, myAssetsView_, dashboard_->widget(9));
+    increasePage_->SetDividendIndex(&calculator_->Dividends());
+    (new QVBoxLayout(dashboard_->widget(9)))->addWidget(increasePage_);
     connect(dashboard_, &QTabWidget::currentChanged, this, &TfrmMain::dxLayoutControl1Group_RootTabChanging);
     layout->addWidget(dashboard_, 1);
     return panel;
@@ -781,6 +789,10 @@ void TfrmMain::dxLayoutControl1Group_RootTabChanging(int aPage)
         sectorsPage_->Rebuild();
     if (aPage == 8)
         gainLossPage_->Rebuild();
+    if (aPage == 7)
+        roiPage_->Rebuild();
+    if (aPage == 9)
+        increasePage_->Rebuild();
 }
 
 void TfrmMain::OpenStockFromListLine(const QString &aSymbol)

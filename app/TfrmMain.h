@@ -50,6 +50,8 @@ class MonthlyDividendsPage;
 class PaymentMatrixPage;
 class SectorsDiversityPage;
 class StocksDiversityPage;
+class RoiPageWidget;
+class IncreasePage;
 class Workspace;
 
 // The main window: it owns the workspace, builds the navigation pane, the five panels and the two lists,
@@ -98,6 +100,7 @@ public:
     ExchangeRates *Rates() const { return rates_.get(); }
     QTabWidget &Dashboard() const { return *dashboard_; }
     OverviewPageWidget &Overview() const { return *overview_; }
+    RoiPageWidget &Roi() const { return *roiPage_; }
     QWidget *PanelWidget(Panel aPanel) const;
     Panel CurrentPanel() const;
     void ShowPanel(Panel aPanel);
@@ -222,6 +225,8 @@ private:
     StocksDiversityPage *stocksPage_ = nullptr;
     SectorsDiversityPage *sectorsPage_ = nullptr;
     GainLossPage *gainLossPage_ = nullptr;
+    RoiPageWidget *roiPage_ = nullptr;
+    IncreasePage *increasePage_ = nullptr;
     QLineEdit *edtContactEmail_ = nullptr;
     QPlainTextEdit *memFeedback_ = nullptr;
     QPushButton *btnSend_ = nullptr;

@@ -4,6 +4,7 @@
 #include "ComparisonCommands.h"
 #include "MonthlyCommands.h"
 #include "PortfoliosCommand.h"
+#include "ReturnsCommands.h"
 #include "UpdateCommand.h"
 
 #include <ActivityReport.h>
@@ -75,10 +76,11 @@ Commands:
                              folder open.
   page NAME [--portfolio P] [--currency CODE] [--gross] [--exday]
                              Build the dashboard page NAME (overview, monthly, matrix,
-                             dividends-history, stocks-diversity, sectors-diversity or gain-loss) of
-                             portfolio P (the current one when none is named) in CODE (default:
-                             the portfolio's dashboard currency for the overview, its portfolio
-                             currency for the others), with --gross before tax, and print each
+                             dividends-history, stocks-diversity, sectors-diversity, roi, gain-loss
+                             or increase) of portfolio P (the current one when none is named) in
+                             CODE (default: the portfolio's dashboard currency for the overview,
+                             its portfolio currency for the others), with --gross before tax, and
+                             print each
                              dataset it fills: a line "# <dataset>", then CSV in the form dump
                              prints; the overview's are cdsInvestments, cdsPortfolioGrowth and
                              cdsActivityReport (its activity cards: the last 30 days up to
@@ -88,6 +90,10 @@ Commands:
                              their ex-day instead of their pay day; it changes nothing on the
                              overview. The dividends history, diversity and gain/loss pages are in
                              dollars; their tables follow the order the page shows.
+                             roi adds "# returns": scope,period,mwr,twr lines for the portfolio
+                             and each holding over ytd, 1y, 3y, 5y and all (money-weighted in
+                             percent a year, time-weighted in percent for the period; empty
+                             where there is no result).
   activity FROM TO [--portfolio P] [--currency CODE]
                              Build the activity report of portfolio P (the current one when none
                              is named) from FROM to TO (yyyy-mm-dd, both days included) in CODE
@@ -386,10 +392,10 @@ PageOptions ParsePageOptions(const std::vector<std::string> &aWords)
     if (options.name.empty())
         throw UsageError("page needs the name of a page");
     if (options.name != "overview" && options.name != "monthly" && options.name != "matrix"
-        && !cli::IsComparisonPage(options.name))
+        && !cli::IsComparisonPage(options.name) && options.name != "roi" && options.name != "increase")
         throw UsageError("\"" + options.name
                          + "\" is not one of the pages overview, monthly, matrix, dividends-history, "
-                           "stocks-diversity, sectors-diversity, gain-loss");
+                           "stocks-diversity, sectors-diversity, roi, gain-loss, increase");
     if (options.currency && CurrencyIndex(*options.currency) < 0)
         throw UsageError("\"" + *options.currency
                          + "\" is not one of the currencies USD, EUR, GBP, ILS, CHF, JPY, AUD, CAD");
@@ -433,6 +439,15 @@ int Page(const CommandLine &aLine, std::ostream &aOut)
         return 0;
     }
 
+    if (options.name == "roi" || options.name == "increase") {
+        GridView shown(kPortfolioGrid);
+        const RoiSources sources{workspace, shown, session.TheClock()};
+        if (options.name == "roi")
+            PrintRoiPage(sources, aOut);
+        else
+            PrintIncreasePage(sources, aOut);
+        return 0;
+    }
     const bool overview = options.name == "overview";
     int currency
         = overview ? workspace.Portfolio().DashboardCurrency() : workspace.Portfolio().PortfolioCurrency();

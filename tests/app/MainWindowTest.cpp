@@ -4,6 +4,7 @@
 #include <NavigationPane.h>
 #include <PaymentMatrixPage.h>
 #include <ProgramEntry.h>
+#include <RoiPageWidget.h>
 #include <TfrmMain.h>
 #include <WindowPlacement.h>
 
@@ -182,6 +183,22 @@ TEST_F(MainWindowTest, TheOverviewHidesTheHoldingsMenuAndBothActivityButtonsOpen
         ASSERT_NE(opener, nullptr) << button;
         EXPECT_EQ(openedBy(opener), QStringLiteral("TfrmActivityReport")) << button;
     }
+}
+
+TEST_F(MainWindowTest, TheRoiAndIncreasePagesAreBuiltWhenTheyComeToTheFront)
+{
+    fs::create_directories(Data() / "Income");
+    auto window = Open();
+    QTableWidget *returns = window->Roi().ReturnsGrid();
+    EXPECT_EQ(returns->rowCount(), 0);
+    window->Dashboard().setCurrentIndex(7);
+    // An empty portfolio has its line all the same, without a result.
+    ASSERT_EQ(returns->rowCount(), 1);
+    EXPECT_EQ(returns->item(0, 0)->text(), QStringLiteral("Portfolio"));
+    EXPECT_EQ(returns->item(0, 1)->text(), QStringLiteral("No result"));
+    EXPECT_EQ(GlobalSettings(Data(), folder.Path()).StartApplicationWith(), 7);
+    window->Dashboard().setCurrentIndex(9);
+    EXPECT_EQ(GlobalSettings(Data(), folder.Path()).StartApplicationWith(), 9);
 }
 
 TEST_F(MainWindowTest, AStartUpErrorStillOpensTheWindow)

@@ -264,7 +264,7 @@ TEST_F(HoldingsCommandsTest, PageOverviewPrintsItsDatasetsFiguresAndListsForTheD
         {{Data(), "page"}, "perennia-cli: page needs the name of a page\n"},
         {{Data(), "page", "sideways"},
          "perennia-cli: \"sideways\" is not one of the pages overview, monthly, matrix, dividends-history, "
-         "stocks-diversity, sectors-diversity, gain-loss\n"},
+         "stocks-diversity, sectors-diversity, roi, gain-loss, increase\n"},
         {{Data(), "page", "overview", "--currency", "XYZ"},
          "perennia-cli: \"XYZ\" is not one of the currencies USD, EUR, GBP, ILS, CHF, JPY, AUD, CAD\n"},
         {{Data(), "page", "overview", "--portfolio"}, "perennia-cli: --portfolio needs a name\n"},
@@ -274,6 +274,85 @@ TEST_F(HoldingsCommandsTest, PageOverviewPrintsItsDatasetsFiguresAndListsForTheD
         EXPECT_EQ(outcome.code, 2);
         EXPECT_EQ(outcome.err.rfind(c.message, 0), 0u) << outcome.err;
     }
+}
+
+// KO, 10 shares bought for 500 and 5 commission a year before 15 June 2024 (366 days), one dividend of
+// 0.5 less 25 % tax on 6 May, worth 550 today. The expected rates were computed apart, by a Python XIRR
+// (bisection) of the same flows; this year starts from the 10 shares at 52.7322, the price on 1 January
+// on the line from 50 to today's 55.
+TEST_F(HoldingsCommandsTest, PageRoiPrintsItsRowsAndTheReturnsOfEveryPeriod)
+{
+    auto purchases = MakeDataset("cdsPurchaseHistory");
+    purchases->Append();
+    purchases->Set("symbol", std::string("KO"));
+    purchases->Set("shares", 10.0);
+    purchases->Set("total_price", 500.0);
+    purchases->Set("commissions", 5.0);
+    purchases->Set("buy_date", Value(MakeDateTime(DateFromCivil(2023, 6, 15), 10)));
+    purchases->Post();
+    SaveDataSet(*purchases, folder_ / "Main" / "purchasehistory.xml");
+    auto history = MakeDataset("cdsDividendHistory");
+    const auto pay = [&](Date aExDay, Date aPayDay, double aAmount, bool aSpecial) {
+        history->Append();
+        history->Set("ticker", std::string("KO"));
+        history->Set("ex_day", Value(aExDay));
+        history->Set("pay_day", Value(aPayDay));
+        history->Set("amount", aAmount);
+        history->Set("special", aSpecial);
+        history->Post();
+    };
+    pay(DateFromCivil(2024, 4, 25), DateFromCivil(2024, 5, 6), 0.5, false);
+    pay(DateFromCivil(2023, 3, 1), DateFromCivil(2023, 3, 15), 0.45, false);
+    pay(DateFromCivil(2023, 5, 1), DateFromCivil(2023, 5, 15), 2.0, true);
+    pay(DateFromCivil(2022, 3, 1), DateFromCivil(2022, 3, 15), 0.4, false);
+    SaveDataSet(*history, folder_ / "dividendshistory.bin");
+
+    const Outcome roi = RunCli({Data(), "--today", "2024-06-15", "page", "roi"});
+    ASSERT_EQ(roi.code, 0) << roi.err;
+    const std::string head = "# cdsTotalReturns\n"
+                             "ID,symbol,company_name,invested,income,earliest_dividend,frequency\n"
+                             "1,KO,Coca-Cola,496.25,3.75,2024-05-06,4\n"
+                             "# returns\n";
+    ASSERT_EQ(roi.out.rfind(head, 0), 0u) << roi.out;
+    const struct
+    {
+        const char *scope;
+        const char *period;
+        double mwr;
+        double twr;
+    } expected[] = {
+        {"portfolio", "ytd", 11.371410999639686, 5.011658031088095},
+        {"KO", "ytd", 11.371410999639686, 5.011658031088095},
+        {"portfolio", "1y", 9.633359111453188, 9.653465346534663},
+        {"KO", "1y", 9.633359111453188, 9.653465346534663},
+        {"portfolio", "3y", 9.633359111453188, 9.653465346534663},
+        {"KO", "3y", 9.633359111453188, 9.653465346534663},
+        {"portfolio", "5y", 9.633359111453188, 9.653465346534663},
+        {"KO", "5y", 9.633359111453188, 9.653465346534663},
+        {"portfolio", "all", 9.633359111453188, 9.653465346534663},
+        {"KO", "all", 9.633359111453188, 9.653465346534663},
+    };
+    const std::vector<std::string> lines = Split(roi.out.substr(head.size()), '\n');
+    ASSERT_EQ(lines.size(), std::size(expected) + 1) << roi.out; // and the empty text after the last line
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(lines[i]);
+        const std::vector<std::string> fields = Split(lines[i], ',');
+        ASSERT_EQ(fields.size(), 4u);
+        EXPECT_EQ(fields[0], expected[i].scope);
+        EXPECT_EQ(fields[1], expected[i].period);
+        EXPECT_NEAR(std::stod(fields[2]), expected[i].mwr, 1e-7);
+        EXPECT_NEAR(std::stod(fields[3]), expected[i].twr, 1e-9);
+    }
+
+    // On the day of the purchase there is nothing to measure yet: the fields stay empty.
+    const Outcome early = RunCli({Data(), "--today", "2023-06-15", "page", "roi"});
+    ASSERT_EQ(early.code, 0) << early.err;
+    EXPECT_NE(early.out.find("# returns\nportfolio,ytd,,\nKO,ytd,,\n"), std::string::npos) << early.out;
+
+    // The Increase page: regular dividends per share paid in 2023 and in 2022, the special one left out.
+    const Outcome increase = RunCli({Data(), "--today", "2024-06-15", "page", "increase"});
+    ASSERT_EQ(increase.code, 0) << increase.err;
+    EXPECT_EQ(increase.out, "# cdsIncreases\nID,yminus1,yminus2,symbol\n1,0.45,0.4,KO\n");
 }
 
 // KO, 10 shares since 2020 and 2 more since 1 May 2024, net of its 25 % tax: the payment of 6 May is

@@ -1,0 +1,256 @@
+#include <Calendar.h>
+#include <GridView.h>
+#include <ListColumns.h>
+#include <Returns.h>
+#include <SymbolIndexes.h>
+#include <TestSupport.h>
+#include <Workspace.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace perennia {
+namespace {
+
+using test::D;
+
+// The expected rates below were computed apart from this code, by a short Python script that finds the
+// XIRR of the same flows by plain bisection of Σ c / (1 + r) ^ (days / 365), and for the time-weighted
+// ones by multiplying out the sub-period factors by hand.
+
+struct IrrCase
+{
+    const char *name;
+    std::vector<CashFlow> flows;
+    std::optional<double> rate;
+};
+
+TEST(SolveIrr, FindsTheRateOrSaysThereIsNone)
+{
+    const IrrCase cases[] = {
+        {"spreadsheet's own example",
+         {{D(2008, 1, 1), -10000},
+          {D(2008, 3, 1), 2750},
+          {D(2008, 10, 30), 4250},
+          {D(2009, 2, 15), 3250},
+          {D(2009, 4, 1), 2750}},
+         0.3733625335188314},
+        {"sale at a loss a year later", {{D(2021, 1, 1), -1000}, {D(2022, 1, 1), 800}}, -0.2},
+        {"flows in any order", {{D(2022, 1, 1), 800}, {D(2021, 1, 1), -1000}}, -0.2},
+        {"single flow", {{D(2021, 1, 1), -1000}}, std::nullopt},
+        {"all paid in", {{D(2021, 1, 1), -1000}, {D(2022, 1, 1), -500}}, std::nullopt},
+        {"all received", {{D(2021, 1, 1), 1000}, {D(2022, 1, 1), 500}}, std::nullopt},
+        {"all on one day", {{D(2021, 1, 1), -1000}, {D(2021, 1, 1), 1100}}, std::nullopt},
+        {"zero flows are no flows", {{D(2021, 1, 1), -1000}, {D(2022, 1, 1), 0}}, std::nullopt},
+        // -100 + 250 v - 160 v² has no real root: the sum never changes sign.
+        {"no rate solves it",
+         {{D(2021, 1, 1), -100}, {D(2022, 1, 1), 250}, {D(2023, 1, 1), -160}},
+         std::nullopt},
+    };
+    for (const IrrCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<double> rate = SolveIrr(c.flows);
+        ASSERT_EQ(rate.has_value(), c.rate.has_value());
+        if (c.rate) {
+            EXPECT_NEAR(*rate, *c.rate, 1e-9);
+        }
+    }
+}
+
+TEST(SolveIrr, TakesTheRootNearestToZeroWhenThereAreTwo)
+{
+    // -100 + 230 v - 132 v² = 0 has v = 1/1.1 and v = 1/1.2: rates of 10 % and 20 %.
+    const std::optional<double> rate
+        = SolveIrr({{D(2021, 1, 1), -100}, {D(2022, 1, 1), 230}, {D(2023, 1, 1), -132}});
+    ASSERT_TRUE(rate.has_value());
+    EXPECT_NEAR(*rate, 0.1, 1e-6);
+}
+
+PositionHistory::Trade Trade(Date aDay, double aShares, double aTotal, double aCommission = 0)
+{
+    return {aDay, aShares, aTotal, aCommission};
+}
+
+// Bought 100 for 1000 with 10 commission, sold 40 at a loss for 320 with 5 commission, two dividends of
+// 0.5 with 25 % withheld, 60 shares worth 9 today.
+PositionHistory TradedHolding()
+{
+    PositionHistory position;
+    position.symbol = "ABC";
+    position.tax = 25;
+    position.lastPrice = 9;
+    position.trades = {Trade(D(2022, 3, 15), 100, 1000, 10), Trade(D(2023, 2, 1), -40, -320, 5)};
+    position.payments = {{D(2023, 6, 1), D(2023, 6, 15), 0.5},
+                         {D(2022, 9, 1), D(2022, 9, 15), 0.5},
+                         {D(2024, 6, 1), D(2024, 7, 1), 0.5}}; // not paid yet
+    return position;
+}
+
+TEST(Returns, MoneyWeightedCountsPurchasesSalesNetDividendsAndTodaysValue)
+{
+    const PositionHistory position = TradedHolding();
+    const std::span<const PositionHistory> one(&position, 1);
+    // Flows -1010, +37.5, +315, +22.5, +540 on their days.
+    const std::optional<double> mwr = MoneyWeightedReturn(one, std::nullopt, D(2024, 6, 15));
+    ASSERT_TRUE(mwr.has_value());
+    EXPECT_NEAR(*mwr, -5.643554937789203, 1e-7);
+    // (832.5 / 1010) × (562.5 / 480): the first sub-period ends with 800 less the sale's commission plus
+    // 37.5 of dividends, the second starts from the 480 left and ends with 540 plus 22.5.
+    const std::optional<double> twr = TimeWeightedReturn(one, std::nullopt, D(2024, 6, 15));
+    ASSERT_TRUE(twr.has_value());
+    EXPECT_NEAR(*twr, -3.4073329207920833, 1e-9);
+}
+
+TEST(Returns, PeriodWithoutFlowsStartsFromTheEstimatedValueAtItsStart)
+{
+    // Bought at 10 four years ago, 14 today: a year back the price on the line between them is 12.99795.
+    PositionHistory position;
+    position.symbol = "HLD";
+    position.lastPrice = 14;
+    position.trades = {Trade(D(2020, 6, 15), 100, 1000)};
+    const std::span<const PositionHistory> one(&position, 1);
+    const Date today = D(2024, 6, 15);
+    EXPECT_NEAR(position.PriceOn(D(2023, 6, 15), today), 12.99794661190965, 1e-9);
+
+    const std::optional<double> mwr
+        = MoneyWeightedReturn(one, PeriodStart(ReturnPeriod::OneYear, today), today);
+    const std::optional<double> twr
+        = TimeWeightedReturn(one, PeriodStart(ReturnPeriod::OneYear, today), today);
+    ASSERT_TRUE(mwr.has_value());
+    ASSERT_TRUE(twr.has_value());
+    EXPECT_NEAR(*mwr, 7.687467355817102, 1e-7);
+    EXPECT_NEAR(*twr, 7.709320695102684, 1e-9);
+}
+
+TEST(Returns, NothingHeldInThePeriodHasNoResult)
+{
+    PositionHistory position;
+    position.symbol = "OLD";
+    position.lastPrice = 20;
+    position.trades = {Trade(D(2019, 1, 10), 10, 100), Trade(D(2020, 1, 10), -10, -150)};
+    const std::span<const PositionHistory> one(&position, 1);
+    const Date today = D(2024, 6, 15);
+    for (const ReturnPeriod period :
+         {ReturnPeriod::ThisYear, ReturnPeriod::OneYear, ReturnPeriod::ThreeYears}) {
+        SCOPED_TRACE(std::string(PeriodName(period)));
+        EXPECT_FALSE(MoneyWeightedReturn(one, PeriodStart(period, today), today).has_value());
+        EXPECT_FALSE(TimeWeightedReturn(one, PeriodStart(period, today), today).has_value());
+    }
+    // Over all of it: 100 in, 150 out a year later.
+    const std::optional<double> all = MoneyWeightedReturn(one, std::nullopt, today);
+    ASSERT_TRUE(all.has_value());
+    EXPECT_NEAR(*all, 50, 1e-7);
+    EXPECT_NEAR(TimeWeightedReturn(one, std::nullopt, today).value_or(0), 50, 1e-9);
+}
+
+TEST(Returns, SingleFlowHasNoResult)
+{
+    // A purchase today: the only flow in is matched by today's value on the same day.
+    PositionHistory position;
+    position.symbol = "NEW";
+    position.lastPrice = 10;
+    position.trades = {Trade(D(2024, 6, 15), 10, 100)};
+    const std::span<const PositionHistory> one(&position, 1);
+    EXPECT_FALSE(MoneyWeightedReturn(one, std::nullopt, D(2024, 6, 15)).has_value());
+    EXPECT_FALSE(TimeWeightedReturn(one, std::nullopt, D(2024, 6, 15)).has_value());
+}
+
+TEST(Returns, DepositMidPeriodDoesNotMoveTheTimeWeightedReturn)
+{
+    const Date today = D(2024, 1, 2);
+    // One holding: 100 at 10, another 100 at 12 half-way, 13.2 today: 20 % then 10 %.
+    PositionHistory added;
+    added.symbol = "ADD";
+    added.lastPrice = 13.2;
+    added.trades = {Trade(D(2023, 1, 2), 100, 1000), Trade(D(2023, 7, 3), 100, 1200)};
+    EXPECT_NEAR(TimeWeightedReturn({&added, 1}, std::nullopt, today).value_or(0), 32, 1e-9);
+    EXPECT_NEAR(MoneyWeightedReturn({&added, 1}, std::nullopt, today).value_or(0), 28.123759770370928, 1e-7);
+
+    // A portfolio whose second holding is bought half-way: the first is valued on that day at the price
+    // on the line between its purchase and today (11.5956), the sub-periods chain 1.159562 × 2420 / 2159.56.
+    PositionHistory first;
+    first.symbol = "AAA";
+    first.lastPrice = 13.2;
+    first.trades = {Trade(D(2023, 1, 2), 100, 1000)};
+    PositionHistory second;
+    second.symbol = "BBB";
+    second.lastPrice = 22;
+    second.trades = {Trade(D(2023, 7, 3), 50, 1000)};
+    const std::vector<PositionHistory> both{first, second};
+    EXPECT_NEAR(TimeWeightedReturn(both, std::nullopt, today).value_or(0), 29.940221252410424, 1e-9);
+    EXPECT_NEAR(MoneyWeightedReturn(both, std::nullopt, today).value_or(0), 28.571557996264996, 1e-7);
+}
+
+TEST(Returns, ShortPositionHasNoTimeWeightedResult)
+{
+    PositionHistory position;
+    position.symbol = "SHT";
+    position.lastPrice = 8;
+    position.trades = {Trade(D(2023, 1, 2), -100, -1000)};
+    EXPECT_FALSE(TimeWeightedReturn({&position, 1}, std::nullopt, D(2024, 1, 2)).has_value());
+}
+
+TEST(Returns, PeriodsStartWhereTheirNamesSay)
+{
+    const struct
+    {
+        ReturnPeriod period;
+        Date today;
+        std::optional<Date> start;
+    } cases[] = {
+        {ReturnPeriod::ThisYear, D(2024, 6, 15), D(2024, 1, 1)},
+        {ReturnPeriod::OneYear, D(2024, 6, 15), D(2023, 6, 15)},
+        {ReturnPeriod::OneYear, D(2024, 2, 29), D(2023, 2, 28)},
+        {ReturnPeriod::ThreeYears, D(2024, 6, 15), D(2021, 6, 15)},
+        {ReturnPeriod::FiveYears, D(2024, 6, 15), D(2019, 6, 15)},
+        {ReturnPeriod::All, D(2024, 6, 15), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(PeriodName(c.period)) + " " + FormatIsoDate(c.today));
+        EXPECT_EQ(PeriodStart(c.period, c.today), c.start);
+        EXPECT_EQ(ParsePeriodName(PeriodName(c.period)), c.period);
+    }
+    EXPECT_FALSE(ParsePeriodName("2y").has_value());
+}
+
+// The table over a workspace: the shown holdings that are not cash, their transactions found by symbol
+// without regard to case, and the portfolio line over those that have a price.
+TEST(Returns, TableCoversTheShownHoldingsAndLeavesUnpricedOnesOutOfThePortfolio)
+{
+    test::TempFolder temp;
+    Workspace workspace(temp.Path(), temp.Path());
+    GridView myAssets(kPortfolioGrid);
+    test::Add(workspace.cds, {{"ticker", std::string("KO")}, {"stocks", 100.0}, {"last_price", 13.2}});
+    test::Add(workspace.cds, {{"ticker", std::string("NOPRICE")}, {"stocks", 10.0}});
+    test::Add(workspace.cds, {{"ticker", std::string("USD")}, {"stocks", 1.0}, {"last_price", 500.0}});
+    const auto buy = [&](const std::string &aSymbol, double aShares, double aTotal, Date aDay) {
+        test::Add(workspace.cdsPurchaseHistory, {{"symbol", aSymbol},
+                                                 {"shares", aShares},
+                                                 {"total_price", aTotal},
+                                                 {"commissions", 0.0},
+                                                 {"buy_date", MakeDateTime(aDay, 10)}});
+    };
+    buy("ko", 100, 1000, D(2023, 1, 2));
+    buy("NOPRICE", 10, 100, D(2023, 1, 2));
+    buy("USD", 1, 500, D(2023, 1, 2));
+    DividendIndex dividends(workspace.cdsDividendHistory);
+
+    const std::vector<PositionHistory> positions = CollectPositions(workspace, myAssets, dividends);
+    ASSERT_EQ(positions.size(), 2u);
+    const ReturnsTable table = ComputeReturns(positions, ReturnPeriod::All, D(2024, 1, 2));
+    ASSERT_EQ(table.rows.size(), 3u);
+    EXPECT_EQ(table.rows[0].scope, "portfolio");
+    EXPECT_NEAR(table.rows[0].twr.value_or(0), 32, 1e-9);
+    EXPECT_NEAR(table.rows[0].mwr.value_or(0), 32, 1e-7); // 365 days: one year of 32 %
+    EXPECT_EQ(table.rows[1].scope, "KO");
+    EXPECT_NEAR(table.rows[1].twr.value_or(0), 32, 1e-9);
+    EXPECT_EQ(table.rows[2].scope, "NOPRICE");
+    EXPECT_FALSE(table.rows[2].mwr.has_value());
+    EXPECT_FALSE(table.rows[2].twr.has_value());
+}
+
+} // namespace
+} // namespace perennia
