@@ -363,8 +363,12 @@ BalanceResult RunPortfolioBalance(const CalculatorSources &aSources, BalanceMode
         std::map<std::string, double> byTag;
         for (const size_t row : rows) {
             const Dataset::Record &record = cds.RecordAt(row);
-            byTag[text(record[tag])] += NumberOf(record[value]);
+            // Cash is no part of the market value total the tags share, so it is no part of any tag.
+            if (!IsCashBySector(text(record[industry])))
+                byTag[text(record[tag])] += NumberOf(record[value]);
         }
+        if (byTag.empty())
+            return balance;
         const double x = total / static_cast<double>(byTag.size());
         for (const auto &[name, sum] : byTag)
             add(name, whole(x - sum));
@@ -501,6 +505,11 @@ double DividendsForYear(const CalculatorSources &aSources, int aYear, int aCurre
     });
     const Date yesterday{aSources.clock.Today().day - 1};
     return RoundToCents(Convert(aSources, sum, yesterday, aCurrency));
+}
+
+std::string CalculatorMoneyText(double aAmount, int aCurrency, bool aHideCents)
+{
+    return ReplaceDollarSign(FormatFloat(aHideCents ? "$,0" : "$,0.00", aAmount), aCurrency);
 }
 
 } // namespace perennia

@@ -105,8 +105,8 @@ struct BalanceResult
     std::string message;
 };
 
-// "Run" of the portfolio balance box over the rows the My Assets list shows. "Stock" mode leaves out cash
-// holdings, whose value is money rather than shares.
+// "Run" of the portfolio balance box over the rows the My Assets list shows. "Stock" and "Tag" modes leave
+// out cash holdings: their value is money rather than shares, and it is no part of the market value total.
 BalanceResult RunPortfolioBalance(const CalculatorSources &aSources, BalanceMode aMode);
 
 // --- When can I purchase? ---------------------------------------------------------------------------------
@@ -125,5 +125,9 @@ std::vector<int> DividendYears(const CalculatorSources &aSources);
 // The net dividends paid in aYear on the shares held at each ex-day, in the picker's currency at
 // yesterday's rate, rounded to cents. A symbol no longer held counts gross.
 double DividendsForYear(const CalculatorSources &aSources, int aYear, int aCurrency);
+
+// The text of a money field of the calculators ("Amount:", "Dividends:"): "$,0.00", or "$,0" with hidden
+// cents, the dollar sign replaced by the picker currency's sign.
+std::string CalculatorMoneyText(double aAmount, int aCurrency, bool aHideCents);
 
 } // namespace perennia

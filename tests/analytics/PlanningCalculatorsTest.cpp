@@ -317,7 +317,13 @@ TEST_F(PlanningCalculatorsTest, BalanceByYieldAndByTag)
     Hold("C", 10, 5.05, 4, 0, Value(), "Income");   // 50.50, no yield
     // Yield: B = 4, total 4050.50; A should be worth 3037.875 (+203.79 shares), B 1012.625 (-66.25 shares).
     EXPECT_EQ(Lines(BalanceMode::Yield), (std::vector<std::string>{"A Buy 203", "B Sell 67"}));
-    // Tag: each of two tags should hold 2025.25: Growth has 1000, Income 3050.50.
+    Add(workspace_.cds, {{"ticker", std::string("EUR")},
+                         {"company_name", std::string("Euro")},
+                         {"industry", std::string("Cash")},
+                         {"stocks", 1.0},
+                         {"last_price", 800.0},
+                         {"tag", std::string("Income")}});
+    // Tag: each of two tags should hold 2025.25: Growth has 1000, Income 3050.50 (its cash no part of it).
     EXPECT_EQ(Lines(BalanceMode::Tag), (std::vector<std::string>{"Growth Buy 1025", "Income Sell 1026"}));
 }
 
