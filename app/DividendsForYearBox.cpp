@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -22,6 +23,7 @@ namespace perennia {
 DividendsForYearBox::DividendsForYearBox(CalculatorContext &aContext, QWidget *aParent)
     : QGroupBox(QStringLiteral("Dividends for year X"), aParent)
     , context_(aContext)
+    , purchases_(aContext.workspace.cdsPurchaseHistory)
 {
     setObjectName(QStringLiteral("gbDividendsForYear"));
     cbDivsForYear_ = new QComboBox(this);
@@ -46,6 +48,7 @@ DividendsForYearBox::DividendsForYearBox(CalculatorContext &aContext, QWidget *a
     layout->setColumnStretch(1, 1);
     connect(icbDiv4Year_, &QComboBox::currentIndexChanged, this, &DividendsForYearBox::icbDiv4YearChange);
     connect(btnCheck_, &QPushButton::clicked, this, &DividendsForYearBox::btnCheckDivsClick);
+    observer_ = purchases_.AddObserver([this] { PurchaseHistoryChanged(); });
     ApplyMoneyFormat();
 }
 
@@ -65,11 +68,22 @@ void DividendsForYearBox::UpdateDiv4Year()
     ceDivsForYear_->SetValue(0);
 }
 
-void DividendsForYearBox::showEvent(QShowEvent *aEvent)
+DividendsForYearBox::~DividendsForYearBox()
 {
-    QGroupBox::showEvent(aEvent);
-    if (DividendYears(context_.Sources()) != years_)
-        UpdateDiv4Year();
+    purchases_.RemoveObserver(observer_);
+}
+
+void DividendsForYearBox::PurchaseHistoryChanged()
+{
+    // A batch of changes (a whole portfolio loaded) is looked at once, when it is over.
+    if (recheckQueued_)
+        return;
+    recheckQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        recheckQueued_ = false;
+        if (DividendYears(context_.Sources()) != years_)
+            UpdateDiv4Year();
+    });
 }
 
 void DividendsForYearBox::LoadSettings()

@@ -10,6 +10,7 @@ class QPushButton;
 namespace perennia {
 
 class CurrencyEdit;
+class Dataset;
 struct CalculatorContext;
 
 // The "Dividends for year X" box of the settings page: the net dividends the portfolio received in a year
@@ -20,6 +21,7 @@ class DividendsForYearBox : public QGroupBox
 
 public:
     explicit DividendsForYearBox(CalculatorContext &aContext, QWidget *aParent = nullptr);
+    ~DividendsForYearBox() override;
 
     // UpdateDiv4Year: the year list from the purchase history, the first year chosen, the result 0.
     void UpdateDiv4Year();
@@ -29,16 +31,17 @@ public:
     void ApplyMoneyFormat();
     void btnCheckDivsClick();
 
-protected:
-    // The purchase history may have gained an older year while the page was away.
-    void showEvent(QShowEvent *aEvent) override;
-
 private:
+    // After the purchase history changed: the year list again when its years are no longer the same.
+    void PurchaseHistoryChanged();
     void icbDiv4YearChange();
     int Currency() const;
 
     CalculatorContext &context_;
     std::vector<int> years_;
+    Dataset &purchases_; // observed; it outlives the box, while the context may not
+    int observer_ = 0;
+    bool recheckQueued_ = false;
     QComboBox *cbDivsForYear_ = nullptr;
     QComboBox *icbDiv4Year_ = nullptr;
     CurrencyEdit *ceDivsForYear_ = nullptr;

@@ -125,8 +125,14 @@ void TimeToFreedomBox::LoadSettings()
     if (!context_.workspace.HasPortfolio())
         return;
     const int currency = context_.workspace.Portfolio().TTFCurrency();
-    const QSignalBlocker quiet(icbTTF_);
-    icbTTF_->setCurrentIndex(currency >= 0 && currency < icbTTF_->count() ? currency : 0);
+    {
+        const QSignalBlocker quiet(icbTTF_);
+        icbTTF_->setCurrentIndex(currency >= 0 && currency < icbTTF_->count() ? currency : 0);
+        // Another portfolio starts from its worth.
+        const QSignalBlocker quietMode(rbWorth_);
+        rbWorth_->setChecked(true);
+    }
+    ShowCurrentValue();
 }
 
 void TimeToFreedomBox::icbTTFChange()

@@ -28,7 +28,8 @@ public:
     // The period item aIndex chosen and its growth shown, as when a person chooses it.
     void cbYearsGrowthChange(int aIndex);
     double Growth() const;
-    // The picker's currency from the portfolio's settings, without writing it back.
+    // The picker's currency from the portfolio's settings, without writing it back, and the portfolio's
+    // current worth.
     void LoadSettings();
     // The current value label again, e.g. after "Hide cents for totals" changed.
     void ShowCurrentValue();

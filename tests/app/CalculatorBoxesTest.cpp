@@ -15,6 +15,7 @@
 #include <Workspace.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -181,6 +182,14 @@ TEST_F(CalculatorBoxesTest, DividendsForYearListsTheYearsAndChecksTheChosenOne)
     EXPECT_EQ(workspace_.Portfolio().D4YCurrency(), 2);
     Find<QPushButton>(box, "btnCheckDivs")->click();
     EXPECT_EQ(result->text(), QStringLiteral("£75.00"));
+
+    // A transaction of an earlier year lengthens the list once the change is over.
+    Add(workspace_.cdsPurchaseHistory,
+        {{"symbol", std::string("PEP")}, {"shares", 10.0}, {"buy_date", MakeDateTime(D(2018, 5, 2), 10)}});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(years->count(), 7);
+    EXPECT_EQ(years->currentText(), QStringLiteral("2018"));
+    EXPECT_EQ(result->text(), QStringLiteral("£0.00"));
 }
 
 } // namespace
