@@ -375,19 +375,25 @@ BalanceResult RunPortfolioBalance(const CalculatorSources &aSources, BalanceMode
     } else {
         double b = 0;
         size_t n = 0;
+        // A cash holding's value is money, not shares of a price, and no part of the market value total.
+        const auto cash = [&](const Dataset::Record &aRecord) {
+            return IsCashBySector(text(aRecord[industry]));
+        };
         for (const size_t row : rows) {
             const Dataset::Record &record = cds.RecordAt(row);
+            if (cash(record))
+                continue;
             if (!IsNull(record[yield]))
                 b += NumberOf(record[yield]);
-            if (!IsCashBySector(text(record[industry])))
-                ++n;
+            ++n;
         }
         for (const size_t row : rows) {
             const Dataset::Record &record = cds.RecordAt(row);
+            if (cash(record))
+                continue;
             double x = 0;
             if (aMode == BalanceMode::Stock) {
-                // A cash holding's value is money, not shares of a price.
-                if (n == 0 || IsCashBySector(text(record[industry])))
+                if (n == 0)
                     continue;
                 x = total / static_cast<double>(n);
             } else {

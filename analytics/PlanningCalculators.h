@@ -105,8 +105,8 @@ struct BalanceResult
     std::string message;
 };
 
-// "Run" of the portfolio balance box over the rows the My Assets list shows. "Stock" and "Tag" modes leave
-// out cash holdings: their value is money rather than shares, and it is no part of the market value total.
+// "Run" of the portfolio balance box over the rows the My Assets list shows. Cash holdings are left out in
+// every mode: their value is money rather than shares, and it is no part of the market value total.
 BalanceResult RunPortfolioBalance(const CalculatorSources &aSources, BalanceMode aMode);
 
 // --- When can I purchase? ---------------------------------------------------------------------------------

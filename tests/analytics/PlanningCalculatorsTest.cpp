@@ -315,14 +315,17 @@ TEST_F(PlanningCalculatorsTest, BalanceByYieldAndByTag)
     Hold("A", 100, 10, 4, 0, Value(3.0), "Growth"); // 1000
     Hold("B", 100, 30, 4, 0, Value(1.0), "Income"); // 3000
     Hold("C", 10, 5.05, 4, 0, Value(), "Income");   // 50.50, no yield
-    // Yield: B = 4, total 4050.50; A should be worth 3037.875 (+203.79 shares), B 1012.625 (-66.25 shares).
-    EXPECT_EQ(Lines(BalanceMode::Yield), (std::vector<std::string>{"A Buy 203", "B Sell 67"}));
+    // Cash, even with a yield of 0 and a tag, has no part in either.
     Add(workspace_.cds, {{"ticker", std::string("EUR")},
                          {"company_name", std::string("Euro")},
                          {"industry", std::string("Cash")},
                          {"stocks", 1.0},
                          {"last_price", 800.0},
+                         {"dividend_yield", 0.0},
                          {"tag", std::string("Income")}});
+    // Yield: B = 4, total 4050.50; A should be worth 3037.875 (+203.79 shares), B 1012.625 (-66.25 shares).
+    EXPECT_EQ(Lines(BalanceMode::Yield), (std::vector<std::string>{"A Buy 203", "B Sell 67"}));
+
     // Tag: each of two tags should hold 2025.25: Growth has 1000, Income 3050.50 (its cash no part of it).
     EXPECT_EQ(Lines(BalanceMode::Tag), (std::vector<std::string>{"Growth Buy 1025", "Income Sell 1026"}));
 }
