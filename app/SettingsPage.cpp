@@ -1,10 +1,14 @@
 #include "SettingsPage.h"
 
+#include "CalculatorContext.h"
 #include "CommissionPlanBox.h"
+#include "DividendsForYearBox.h"
 #include "ExchangeRatesBox.h"
+#include "PortfolioBalanceBox.h"
 #include "QuickCalculatorBox.h"
 #include "SourcesBox.h"
 #include "TimeToFreedomBox.h"
+#include "WhenCanIPurchaseBox.h"
 
 #include <DividendHistory.h>
 #include <Settings.h>
@@ -18,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
@@ -74,16 +79,54 @@ SettingsPage::SettingsPage(Workspace &aWorkspace, const Clock &aClock, Interacti
     portfolioBox_->hide();
     connect(pcPortfolios_, &QTabWidget::currentChanged, this, &SettingsPage::pcPortfoliosChange);
 
-    auto *tools = new QVBoxLayout;
-    tools->addWidget(new QuickCalculatorBox(this));
-    timeToFreedom_ = new TimeToFreedomBox(aWorkspace, aClock, aInteraction, aMyAssets, aDividends, this);
+    calculators_.reset(
+        new CalculatorContext{aWorkspace, aClock, aInteraction, aMyAssets, aDividends, {}, {}, {}});
+    auto *toolsArea = new QScrollArea(this);
+    toolsArea->setObjectName(QStringLiteral("sbTools"));
+    toolsArea->setWidgetResizable(true);
+    toolsArea->setFrameShape(QFrame::NoFrame);
+    auto *toolsPanel = new QWidget(toolsArea);
+    auto *tools = new QVBoxLayout(toolsPanel);
+    tools->setContentsMargins(0, 0, 0, 0);
+    tools->addWidget(new QuickCalculatorBox(toolsPanel));
+    timeToFreedom_ = new TimeToFreedomBox(*calculators_, toolsPanel);
     tools->addWidget(timeToFreedom_);
+    balance_ = new PortfolioBalanceBox(*calculators_, toolsPanel);
+    tools->addWidget(balance_);
+    purchase_ = new WhenCanIPurchaseBox(*calculators_, toolsPanel);
+    tools->addWidget(purchase_);
+    dividendsForYear_ = new DividendsForYearBox(*calculators_, toolsPanel);
+    tools->addWidget(dividendsForYear_);
     tools->addStretch(1);
+    toolsArea->setWidget(toolsPanel);
 
     auto *columns = new QHBoxLayout;
     columns->addWidget(pcPortfolios_, 3);
-    columns->addLayout(tools, 2);
+    columns->addWidget(toolsArea, 2);
     layout->addLayout(columns, 1);
+}
+
+SettingsPage::~SettingsPage() = default;
+
+void SettingsPage::SetCalculatorConverter(AmountConverter aConvert)
+{
+    calculators_->convert = std::move(aConvert);
+}
+
+void SettingsPage::SetNext365Source(std::function<double()> aNext365)
+{
+    calculators_->next365 = std::move(aNext365);
+}
+
+void SettingsPage::SetClearFindText(std::function<void()> aClear)
+{
+    calculators_->clearFindText = std::move(aClear);
+}
+
+void SettingsPage::ApplyMoneyFormats()
+{
+    timeToFreedom_->ShowCurrentValue();
+    dividendsForYear_->ApplyMoneyFormat();
 }
 
 QWidget *SettingsPage::BuildGeneralTab()
@@ -279,6 +322,8 @@ void SettingsPage::LoadSettings()
 void SettingsPage::LoadPortfolioSettings()
 {
     commissions_->LoadPortfolioSettings();
+    timeToFreedom_->LoadSettings();
+    dividendsForYear_->LoadSettings();
 }
 
 void SettingsPage::ShowLastUpdateTimes(const QString &aPrices, const QString &aDividends)
@@ -296,6 +341,7 @@ void SettingsPage::SetUpdatesEnabled(bool aEnabled)
 void SettingsPage::ResetCalculatorChoices()
 {
     timeToFreedom_->cbYearsGrowthChange(0);
+    dividendsForYear_->UpdateDiv4Year();
 }
 
 void SettingsPage::pcPortfoliosChange(int aTab)

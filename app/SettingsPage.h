@@ -1,7 +1,11 @@
 #pragma once
 
+#include <DividendHistory.h>
+
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,12 +20,16 @@ namespace perennia {
 class Clock;
 class CommissionPlanBox;
 class DividendIndex;
+class DividendsForYearBox;
 class ExchangeRatesBox;
 class GridView;
 class Interaction;
+class PortfolioBalanceBox;
 class SourcesBox;
 class TimeToFreedomBox;
+class WhenCanIPurchaseBox;
 class Workspace;
+struct CalculatorContext;
 
 // The settings page ("Tools && Settings"): the tab strip with the general settings, the exchange rates and
 // the market-data services on "General" and the current portfolio's settings on a portfolio's tab, and the
@@ -34,6 +42,7 @@ class SettingsPage : public QWidget
 public:
     SettingsPage(Workspace &aWorkspace, const Clock &aClock, Interaction &aInteraction,
                  const GridView &aMyAssets, DividendIndex *aDividends, QWidget *aParent = nullptr);
+    ~SettingsPage() override;
 
     // A tab captioned with the portfolio's name, after the others.
     void AddPortfolioTab(const QString &aName);
@@ -48,10 +57,17 @@ public:
     void RenamePortfolioTab(int aTab, const QString &aName);
     // The settings the page shows (the dashboard page switches, the default tax), without saving them.
     void LoadSettings();
-    // The current portfolio's commission plan, without saving it.
+    // The current portfolio's commission plan and the calculators' currencies, without saving them.
     void LoadPortfolioSettings();
-    // The growth period back to its first item, measured afresh.
+    // The growth period back to its first item, measured afresh, and the year list of the purchase history.
     void ResetCalculatorChoices();
+    // What the calculators need from the main window: dollars into a currency once the rates are loaded,
+    // the overview's income of the next 365 days in dollars, and a way to clear the My Assets find text.
+    void SetCalculatorConverter(AmountConverter aConvert);
+    void SetNext365Source(std::function<double()> aNext365);
+    void SetClearFindText(std::function<void()> aClear);
+    // ApplyMoneyFormats: the calculators' amounts with or without cents.
+    void ApplyMoneyFormats();
 
     // UpdateLastPriceDivCheck: the two "Last updated at" labels.
     void ShowLastUpdateTimes(const QString &aPrices, const QString &aDividends);
@@ -100,7 +116,11 @@ private:
     CommissionPlanBox *commissions_ = nullptr;
     ExchangeRatesBox *exchangeRates_ = nullptr;
     SourcesBox *sources_ = nullptr;
+    std::unique_ptr<CalculatorContext> calculators_;
     TimeToFreedomBox *timeToFreedom_ = nullptr;
+    PortfolioBalanceBox *balance_ = nullptr;
+    WhenCanIPurchaseBox *purchase_ = nullptr;
+    DividendsForYearBox *dividendsForYear_ = nullptr;
 };
 
 } // namespace perennia

@@ -42,6 +42,7 @@
 #include <BatchSteps.h>
 #include <Calendar.h>
 #include <CurlHttpClient.h>
+#include <Currencies.h>
 #include <DataFolder.h>
 #include <ExchangeRates.h>
 #include <HoldingCalculator.h>
@@ -173,6 +174,16 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
     panels_->addWidget(BuildListPanel());
     settingsPage_
         = new SettingsPage(*workspace_, clock_, *interaction_, myAssetsView_, &calculator_->Dividends());
+    settingsPage_->SetClearFindText([this] { myAssetsView_.SetFindText({}); });
+    settingsPage_->SetNext365Source([this] {
+        // The overview shows its figures in the dashboard currency; the calculator takes dollars.
+        const double next365 = overview_ != nullptr ? overview_->Shown().figures.next365 : 0;
+        const int currency = workspace_->HasPortfolio() ? workspace_->Portfolio().DashboardCurrency() : 0;
+        if (next365 == 0 || currency <= 0 || currency >= static_cast<int>(kCurrencies.size()) || !rates_)
+            return next365;
+        return MainThreadConverter(rates_.get())(next365, MakeDateTime(Date{clock_.Today().day - 1}),
+                                                 kCurrencies[static_cast<size_t>(currency)].code, true);
+    });
     connect(settingsPage_, &SettingsPage::DashboardPagesChanged, this,
             &TfrmMain::ApplyDashboardPageVisibility);
     connect(&settingsPage_->Commissions(), &CommissionPlanBox::PlanSaved, this,
@@ -530,6 +541,7 @@ StartupSequence::Outcome TfrmMain::StartUp()
     overview_->SetConverter(MainThreadConverter(rates_.get()));
     ShowMyAssetsMoney();
     settingsPage_->ExchangeRateBox().SetRates(rates_.get());
+    settingsPage_->SetCalculatorConverter(MainThreadConverter(rates_.get()));
     return outcome;
 }
 
@@ -929,7 +941,6 @@ void TfrmMain::LoadPortfolioSettingsIntoEditors()
 
 void TfrmMain::ResetCalculatorChoices()
 {
-    // The year list of "Dividends for year X" comes with the calculators work.
     settingsPage_->ResetCalculatorChoices();
 }
 
@@ -988,6 +999,7 @@ void TfrmMain::ApplyMoneyFormats()
     const bool hideCents = workspace_->HasPortfolio() && workspace_->Portfolio().HideTotalsCents();
     grdMyAssets_->Model().SetList(MyAssetsList(hideCents));
     ShowMyAssetsMoney();
+    settingsPage_->ApplyMoneyFormats();
 }
 
 void TfrmMain::ShowMyAssetsMoney()

@@ -4,41 +4,53 @@
 
 class QComboBox;
 class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
 
 namespace perennia {
 
-class Clock;
-class DividendIndex;
-class GridView;
-class Interaction;
-class Workspace;
+class CurrencyEdit;
+struct CalculatorContext;
 
-// The "Time to freedom" box of the settings page: for now its growth, the average yearly dividend increase
-// (`seDivIncrease`) and the period it is measured over (`cbYearsGrowth`). Choosing a period measures the
-// portfolio and shows the result; typing a figure of one's own makes the period "Custom".
+// The "Time to freedom" box of the settings page: how many months until the portfolio's worth, or its
+// monthly dividend income, reaches the target "Amount:". Its growth is the average yearly dividend increase
+// (`seDivIncrease`) over the period chosen in `cbYearsGrowth`; typing a figure of one's own makes the period
+// "Custom". The picker `icbTTF` chooses the currency of the current value and the target.
 class TimeToFreedomBox : public QGroupBox
 {
     Q_OBJECT
 
 public:
-    // aDividends: the dividend history by symbol as the holding calculations keep it; may be null.
-    TimeToFreedomBox(Workspace &aWorkspace, const Clock &aClock, Interaction &aInteraction,
-                     const GridView &aMyAssets, DividendIndex *aDividends, QWidget *aParent = nullptr);
+    TimeToFreedomBox(CalculatorContext &aContext, QWidget *aParent = nullptr);
 
     // The period item aIndex chosen and its growth shown, as when a person chooses it.
     void cbYearsGrowthChange(int aIndex);
     double Growth() const;
+    // The picker's currency from the portfolio's settings, without writing it back, and the portfolio's
+    // current worth.
+    void LoadSettings();
+    // The current value label again, e.g. after "Hide cents for totals" changed.
+    void ShowCurrentValue();
+    // "Run": the simulation behind the progress window.
+    void btnTTFRunClick();
 
 private:
     void seDivIncreaseChange();
+    void icbTTFChange();
+    int Currency() const;
 
-    Workspace &workspace_;
-    const Clock &clock_;
-    Interaction &interaction_;
-    const GridView &myAssets_;
-    DividendIndex *dividends_; // not owned
+    CalculatorContext &context_;
     QDoubleSpinBox *seDivIncrease_ = nullptr;
     QComboBox *cbYearsGrowth_ = nullptr;
+    CurrencyEdit *ceTTFAmount_ = nullptr;
+    QComboBox *icbTTF_ = nullptr;
+    QRadioButton *rbWorth_ = nullptr;
+    QRadioButton *rbIncome_ = nullptr;
+    QLabel *lblCurrent_ = nullptr;
+    QLineEdit *teTTFMonths_ = nullptr;
+    QPushButton *btnRun_ = nullptr;
 };
 
 } // namespace perennia

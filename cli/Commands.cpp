@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "AddCommand.h"
+#include "CalcCommands.h"
 #include "ComparisonCommands.h"
 #include "MonthlyCommands.h"
 #include "PortfoliosCommand.h"
@@ -111,6 +112,14 @@ Commands:
   portfolios                 List the portfolios as CSV: name, holdings (the number of assets the
                              My Assets list counts), market_value (its total value in US dollars)
                              and current (true for the portfolio the program opens).
+  calc NAME ARGUMENTS        Run a planning calculator on the current portfolio and print what its
+                             box shows: "time-to-freedom TARGET [--monthly] [--growth PERCENT]"
+                             (months until the worth, or with --monthly the monthly income,
+                             reaches TARGET; growth defaults to the ten-year average increase),
+                             "balance [--by-yield|--by-tag]" (what to buy or sell to balance the
+                             holdings), "purchase AMOUNT" (months until the US Dollar cash reaches
+                             AMOUNT) or "year YEAR" (net dividends received in YEAR). The currency
+                             and hidden cents are the portfolio's settings.
   help                       Show this text.
 
 Options:
@@ -651,6 +660,24 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
         }
         if (command == "activity")
             return Activity(line, aOut);
+        if (command == "calc") {
+            CalcRequest request;
+            try {
+                request = ParseCalcRequest({words.begin() + 1, words.end()});
+            } catch (const CalcUsageError &error) {
+                throw UsageError(error.what());
+            }
+            MarketSession session(line);
+            OpenPortfolio(session.Space(), std::nullopt);
+            ExchangeRates &rates = session.Rates();
+            RunCalc(
+                session.Space(), session.TheClock(),
+                [&rates](double aAmount, DateTime aDay, std::string_view aCode, bool aOpposite) {
+                    return rates.GetAmountAfterER(aAmount, aDay, aCode, aOpposite, false);
+                },
+                request, aOut);
+            return 0;
+        }
         aErr << "perennia-cli: unknown command \"" << command << "\"\n" << kUsage;
         return 2;
     } catch (const UsageError &error) {
