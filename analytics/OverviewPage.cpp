@@ -17,6 +17,7 @@
 #include <Workspace.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -36,7 +37,7 @@ struct Holding
     bool newestSpecial = false;
     int rowsMet = 0;
     bool secondNewestSpecial = false;
-    const std::vector<TransactionIndex::Entry> *transactions = nullptr; // the symbol's, for the shares held
+    TransactionIndex::SharesCursor shares; // over the symbol's transactions, for the shares held
 };
 
 struct HistoryRow
@@ -139,6 +140,34 @@ int YearOf(Date aDate)
 {
     return CivilFromDate(aDate).year;
 }
+
+// The calendar years around the current one, told apart by comparing days: a walk of the whole history
+// asks for the year of every row.
+class NearYears
+{
+public:
+    explicit NearYears(int aYear)
+    {
+        for (int i = 0; i < kCount; ++i)
+            starts_[static_cast<size_t>(i)] = DateFromCivil(aYear + kFirst + i, 1, 1);
+    }
+    // The year of aDate less the current year: -2 to 1, or kOutside for any other year.
+    int Offset(Date aDate) const
+    {
+        if (aDate < starts_[0] || !(aDate < starts_[kCount - 1]))
+            return kOutside;
+        int i = 0;
+        while (!(aDate < starts_[static_cast<size_t>(i + 1)]))
+            ++i;
+        return kFirst + i;
+    }
+    static constexpr int kOutside = 100;
+
+private:
+    static constexpr int kFirst = -2;
+    static constexpr int kCount = 5; // 1 January of the years -2 to 2
+    std::array<Date, kCount> starts_{};
+};
 
 struct DatedLine
 {
@@ -367,7 +396,8 @@ OverviewPage BuildOverviewPage(const OverviewSources &aSources)
     };
     TransactionIndex shares(workspace.cdsPurchaseHistory);
     for (auto &[symbol, holding] : holdings)
-        holding.transactions = shares.TransactionsOf(symbol);
+        holding.shares = TransactionIndex::SharesCursor(shares.TransactionsOf(symbol));
+    const NearYears nearYears(year);
     // The walk the lists make meets the same rows in the same order: what it may skip is learnt here.
     int64_t heldLag = 0;
     bool newestFirst = true;
@@ -377,21 +407,21 @@ OverviewPage BuildOverviewPage(const OverviewSources &aSources)
         newestFirst = newestFirst && aRow.exDay.day <= previousExDay;
         previousExDay = aRow.exDay.day;
         const double f = aHolding.factor;
-        const int payYear = YearOf(aRow.payDay);
-        if (payYear == year - 1 && aHolding.stocks != 0)
+        const int payYear = nearYears.Offset(aRow.payDay);
+        if (payYear == -1 && aHolding.stocks != 0)
             figures.lastYear += conv(aRow.amount * aHolding.stocks * f, aRow.payDay);
-        if (payYear == year - 2 && aHolding.stocks != 0)
+        if (payYear == -2 && aHolding.stocks != 0)
             figures.twoYearsAgo += conv(aRow.amount * aHolding.stocks * f, aRow.payDay);
-        const double s = TransactionIndex::SharesBefore(aHolding.transactions, MakeDateTime(aRow.exDay));
+        const double s = aHolding.shares.SharesBefore(MakeDateTime(aRow.exDay));
         if (s != 0) {
             const double v = conv(aRow.amount * s * f, aRow.payDay);
             if (aRow.payDay > today && aRow.payDay <= yearAhead)
                 figures.next365 += v;
-            if (payYear == year + 1)
+            if (payYear == 1)
                 figures.nextYear += v;
             if (aRow.payDay <= today)
                 figures.received += v;
-            if (payYear == year) {
+            if (payYear == 0) {
                 figures.thisYear += v;
                 if (aRow.payDay > today)
                     figures.tilEoy += v;

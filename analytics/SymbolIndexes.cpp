@@ -80,18 +80,46 @@ const std::vector<TransactionIndex::Entry> *TransactionIndex::TransactionsOf(std
     return found == bySymbol_.end() ? nullptr : &found->second;
 }
 
+namespace {
+
+// Where the transactions before the ex-day begin: they are the tail of the newest-first order.
+size_t FirstBefore(const std::vector<TransactionIndex::Entry> &aEntries, DateTime aExDate)
+{
+    const auto first
+        = std::partition_point(aEntries.begin(), aEntries.end(), [&](const TransactionIndex::Entry &aEntry) {
+              return aEntry.when >= aExDate.msecs;
+          });
+    return static_cast<size_t>(first - aEntries.begin());
+}
+
+double SumFrom(const std::vector<TransactionIndex::Entry> &aEntries, size_t aFirst)
+{
+    double shares = 0;
+    for (size_t i = aFirst; i < aEntries.size(); ++i)
+        shares += aEntries[i].shares;
+    return shares;
+}
+
+} // namespace
+
 double TransactionIndex::SharesBefore(const std::vector<Entry> *aTransactions, DateTime aExDate)
 {
     if (aTransactions == nullptr)
         return 0;
-    const std::vector<Entry> &entries = *aTransactions;
-    // The transactions before the ex-day are the tail of the newest-first order.
-    const auto first = std::partition_point(
-        entries.begin(), entries.end(), [&](const Entry &aEntry) { return aEntry.when >= aExDate.msecs; });
-    double shares = 0;
-    for (auto entry = first; entry != entries.end(); ++entry)
-        shares += entry->shares;
-    return shares;
+    return SumFrom(*aTransactions, FirstBefore(*aTransactions, aExDate));
+}
+
+double TransactionIndex::SharesCursor::SharesBefore(DateTime aExDate)
+{
+    if (transactions_ == nullptr)
+        return 0;
+    const size_t first = FirstBefore(*transactions_, aExDate);
+    if (!known_ || first != first_) {
+        shares_ = SumFrom(*transactions_, first);
+        first_ = first;
+        known_ = true;
+    }
+    return shares_;
 }
 
 DividendIndex::DividendIndex(Dataset &aHistory)
@@ -119,10 +147,14 @@ void DividendIndex::Rebuild()
                                       payDay != nullptr ? *payDay : Date{}, NumberOf(aRow[amountField]),
                                       special != nullptr && *special});
     });
+    // Read in the order of the "exday" index, each symbol's payments are in order already; only the
+    // rows of a filtered history need sorting.
+    const auto newerFirst = [](const Payment &aLeft, const Payment &aRight) {
+        return aLeft.exDay > aRight.exDay;
+    };
     for (auto &[ticker, payments] : byTicker_)
-        std::stable_sort(payments.begin(), payments.end(), [](const Payment &aLeft, const Payment &aRight) {
-            return aLeft.exDay > aRight.exDay;
-        });
+        if (!std::is_sorted(payments.begin(), payments.end(), newerFirst))
+            std::stable_sort(payments.begin(), payments.end(), newerFirst);
     watch_.MarkFresh();
 }
 

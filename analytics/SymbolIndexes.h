@@ -59,6 +59,25 @@ public:
     // What SharesHeld gives for the symbol of aTransactions (null: none), summed the same way.
     static double SharesBefore(const std::vector<Entry> *aTransactions, DateTime aExDate);
 
+    // SharesBefore for one symbol asked about many dates: the sum is kept and only taken again when a
+    // date falls between other transactions than the one asked before, so a walk of a symbol's many
+    // payments adds its transactions up once per gap between them. The sums are the same to the last bit.
+    class SharesCursor
+    {
+    public:
+        SharesCursor() = default;
+        explicit SharesCursor(const std::vector<Entry> *aTransactions)
+            : transactions_(aTransactions)
+        {}
+        double SharesBefore(DateTime aExDate);
+
+    private:
+        const std::vector<Entry> *transactions_ = nullptr;
+        size_t first_ = 0;
+        double shares_ = 0;
+        bool known_ = false;
+    };
+
 private:
     void Rebuild();
 
