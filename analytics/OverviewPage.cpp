@@ -50,9 +50,8 @@ struct HistoryRow
     double increase;
 };
 
-// The held symbols, folded as the history filter compares them, with the holdings they belong to.
-std::unordered_map<std::string, Holding> ShownHoldings(const OverviewSources &aSources,
-                                                       OverviewFigures *aFigures)
+// The held symbols, compared as the history filter compares them, with the holdings they belong to.
+NoCaseMap<Holding> ShownHoldings(const OverviewSources &aSources, OverviewFigures *aFigures)
 {
     Dataset &cds = aSources.workspace.cds;
     const size_t ticker = FieldPlace(cds, "ticker");
@@ -62,7 +61,7 @@ std::unordered_map<std::string, Holding> ShownHoldings(const OverviewSources &aS
     const size_t commissions = FieldPlace(cds, "commissions");
     const size_t invested = FieldPlace(cds, "total_invested");
     const size_t kind = FieldPlace(cds, "stock_type");
-    std::unordered_map<std::string, Holding> holdings;
+    NoCaseMap<Holding> holdings;
     for (const size_t row : aSources.myAssets.ShownRows(cds)) {
         const Dataset::Record &record = cds.RecordAt(row);
         const auto *symbol = std::get_if<std::string>(&record[ticker]);
@@ -73,7 +72,7 @@ std::unordered_map<std::string, Holding> ShownHoldings(const OverviewSources &aS
         holding.factor = aSources.gross ? 1.0 : (100 - NumberOf(record[tax])) / 100;
         if (const auto *code = std::get_if<int64_t>(&record[frequency]))
             holding.frequency = *code;
-        holdings.emplace(ToLowerAscii(*symbol), holding);
+        holdings.emplace(*symbol, holding);
         if (aFigures != nullptr) {
             aFigures->commissions += NumberOf(record[commissions]);
             const auto *type = std::get_if<int64_t>(&record[kind]);
@@ -89,8 +88,7 @@ std::unordered_map<std::string, Holding> ShownHoldings(const OverviewSources &aS
 // same to the last bit. One set look-up per row instead of a test against a chain of symbols. A visitor
 // that returns false ends the walk.
 template<typename Visit>
-void ForHeldHistory(const Dataset &aHistory, std::unordered_map<std::string, Holding> &aHoldings,
-                    Visit aVisit)
+void ForHeldHistory(const Dataset &aHistory, NoCaseMap<Holding> &aHoldings, Visit aVisit)
 {
     const size_t ticker = FieldPlace(aHistory, "ticker");
     const size_t exDay = FieldPlace(aHistory, "ex_day");
@@ -98,14 +96,11 @@ void ForHeldHistory(const Dataset &aHistory, std::unordered_map<std::string, Hol
     const size_t amount = FieldPlace(aHistory, "amount");
     const size_t special = FieldPlace(aHistory, "special");
     const size_t increase = FieldPlace(aHistory, "increase");
-    std::string key;
     const auto visit = [&](const Dataset::Record &aRow) {
         const auto *symbol = std::get_if<std::string>(&aRow[ticker]);
         if (symbol == nullptr)
             return true;
-        key.resize(symbol->size());
-        std::transform(symbol->begin(), symbol->end(), key.begin(), FoldCase);
-        const auto found = aHoldings.find(key);
+        const auto found = aHoldings.find(std::string_view(*symbol));
         if (found == aHoldings.end())
             return true;
         const auto *ex = std::get_if<Date>(&aRow[exDay]);
@@ -182,7 +177,7 @@ std::string Bracketed(Date aDate, const std::string &aTicker, int aDateFormat)
 
 // Notes whether each held symbol's second newest row of the whole history is special: a decrease right
 // after a special dividend is only the return to the regular amount.
-void NoteSecondNewestSpecial(const Dataset &aHistory, std::unordered_map<std::string, Holding> &aHoldings)
+void NoteSecondNewestSpecial(const Dataset &aHistory, NoCaseMap<Holding> &aHoldings)
 {
     size_t settled = 0;
     ForHeldHistory(aHistory, aHoldings, [&](Holding &aHolding, const HistoryRow &aRow) {

@@ -26,15 +26,17 @@ void ForEveryRecord(const Dataset &aDataset, Visit aVisit)
         aVisit(row);
 }
 
-// The bucket key of a symbol: folded as the filter language compares texts. Null for an empty field.
-const std::string *SymbolOf(const Value &aValue, std::string &aKey)
+// The bucket of a symbol, made on first sight; null for an empty field.
+template<typename T>
+T *BucketOf(NoCaseMap<T> &aMap, const Value &aValue)
 {
     const auto *text = std::get_if<std::string>(&aValue);
     if (text == nullptr)
         return nullptr;
-    aKey.resize(text->size());
-    std::transform(text->begin(), text->end(), aKey.begin(), FoldCase);
-    return &aKey;
+    auto found = aMap.find(std::string_view(*text));
+    if (found == aMap.end())
+        found = aMap.emplace(*text, T{}).first;
+    return &found->second;
 }
 
 } // namespace
@@ -50,13 +52,12 @@ void TransactionIndex::Rebuild()
     const size_t dateField = FieldPlace(transactions, "buy_date");
     const size_t sharesField = FieldPlace(transactions, "shares");
     bySymbol_.clear();
-    std::string key;
     ForEveryRecord(transactions, [&](const Dataset::Record &aRow) {
-        const std::string *symbol = SymbolOf(aRow[symbolField], key);
-        if (symbol == nullptr)
+        std::vector<Entry> *entries = BucketOf(bySymbol_, aRow[symbolField]);
+        if (entries == nullptr)
             return;
         const auto *when = std::get_if<DateTime>(&aRow[dateField]);
-        bySymbol_[*symbol].push_back({when != nullptr ? when->msecs : 0, NumberOf(aRow[sharesField])});
+        entries->push_back({when != nullptr ? when->msecs : 0, NumberOf(aRow[sharesField])});
     });
     // Newest first, ties kept in the order met; an empty date sorts last, as the index puts it.
     for (auto &[symbol, entries] : bySymbol_)
@@ -76,7 +77,7 @@ const std::vector<TransactionIndex::Entry> *TransactionIndex::TransactionsOf(std
 {
     if (watch_.Stale())
         Rebuild();
-    const auto found = bySymbol_.find(ToLowerAscii(aSymbol));
+    const auto found = bySymbol_.find(aSymbol);
     return found == bySymbol_.end() ? nullptr : &found->second;
 }
 
@@ -135,17 +136,15 @@ void DividendIndex::Rebuild()
     const size_t amountField = FieldPlace(history, "amount");
     const size_t specialField = FieldPlace(history, "special");
     byTicker_.clear();
-    std::string key;
     ForEveryRecord(history, [&](const Dataset::Record &aRow) {
-        const std::string *ticker = SymbolOf(aRow[tickerField], key);
-        if (ticker == nullptr)
+        std::vector<Payment> *payments = BucketOf(byTicker_, aRow[tickerField]);
+        if (payments == nullptr)
             return;
         const auto *exDay = std::get_if<Date>(&aRow[exDayField]);
         const auto *payDay = std::get_if<Date>(&aRow[payDayField]);
         const auto *special = std::get_if<bool>(&aRow[specialField]);
-        byTicker_[*ticker].push_back({exDay != nullptr ? *exDay : Date{},
-                                      payDay != nullptr ? *payDay : Date{}, NumberOf(aRow[amountField]),
-                                      special != nullptr && *special});
+        payments->push_back({exDay != nullptr ? *exDay : Date{}, payDay != nullptr ? *payDay : Date{},
+                             NumberOf(aRow[amountField]), special != nullptr && *special});
     });
     // Read in the order of the "exday" index, each symbol's payments are in order already; only the
     // rows of a filtered history need sorting.
@@ -163,7 +162,7 @@ const std::vector<DividendIndex::Payment> &DividendIndex::PaymentsOf(std::string
     static const std::vector<Payment> none;
     if (watch_.Stale())
         Rebuild();
-    const auto found = byTicker_.find(ToLowerAscii(aTicker));
+    const auto found = byTicker_.find(aTicker);
     return found == byTicker_.end() ? none : found->second;
 }
 

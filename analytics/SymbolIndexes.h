@@ -12,6 +12,45 @@
 
 namespace perennia {
 
+// Hashing and comparing symbols without regard to letter case, as the filter language compares them, so
+// that a map keyed by symbol is searched with any spelling of it and without folding a copy first.
+struct NoCaseHash
+{
+    using is_transparent = void;
+    size_t operator()(std::string_view aText) const noexcept
+    {
+        uint64_t hash = 14695981039346656037ull; // FNV-1a over the folded letters
+        for (const char c : aText) {
+            const char folded = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+            hash = (hash ^ static_cast<unsigned char>(folded)) * 1099511628211ull;
+        }
+        return static_cast<size_t>(hash);
+    }
+};
+
+struct NoCaseEqual
+{
+    using is_transparent = void;
+    bool operator()(std::string_view aLeft, std::string_view aRight) const noexcept
+    {
+        if (aLeft.size() != aRight.size())
+            return false;
+        for (size_t i = 0; i < aLeft.size(); ++i) {
+            const char l
+                = aLeft[i] >= 'A' && aLeft[i] <= 'Z' ? static_cast<char>(aLeft[i] - 'A' + 'a') : aLeft[i];
+            const char r
+                = aRight[i] >= 'A' && aRight[i] <= 'Z' ? static_cast<char>(aRight[i] - 'A' + 'a') : aRight[i];
+            if (l != r)
+                return false;
+        }
+        return true;
+    }
+};
+
+// A map by symbol; the first spelling met is the one kept as the key.
+template<typename T>
+using NoCaseMap = std::unordered_map<std::string, T, NoCaseHash, NoCaseEqual>;
+
 // Tells whether a dataset may have changed since an index was built from it, by the dataset's change
 // count, which also counts changes made while its display is switched off.
 class ChangeWatch
@@ -82,7 +121,7 @@ private:
     void Rebuild();
 
     ChangeWatch watch_;
-    std::unordered_map<std::string, std::vector<Entry>> bySymbol_;
+    NoCaseMap<std::vector<Entry>> bySymbol_;
 };
 
 // The dividend history indexed by symbol, each symbol's payments in the order of the history's "exday"
@@ -108,7 +147,7 @@ private:
     void Rebuild();
 
     ChangeWatch watch_;
-    std::unordered_map<std::string, std::vector<Payment>> byTicker_;
+    NoCaseMap<std::vector<Payment>> byTicker_;
 };
 
 } // namespace perennia
