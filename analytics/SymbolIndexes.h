@@ -17,7 +17,9 @@ namespace perennia {
 struct NoCaseHash
 {
     using is_transparent = void;
-    size_t operator()(std::string_view aText) const noexcept
+    // Not noexcept on purpose: the standard library then keeps each key's hash beside it, and a look-up
+    // compares those instead of hashing every key it passes again.
+    size_t operator()(std::string_view aText) const
     {
         uint64_t hash = 14695981039346656037ull; // FNV-1a over the folded letters
         for (const char c : aText) {
