@@ -389,6 +389,12 @@ OverviewPage BuildOverviewPage(const OverviewSources &aSources)
     const auto conv = [&](double aAmount, Date aDay) {
         return aSources.convert(aAmount, MakeDateTime(aDay), aSources.currency, false);
     };
+    // One index of the history by symbol serves the walk below and both periods of the average increase;
+    // the program keeps one across builds.
+    std::optional<DividendIndex> ownIndex;
+    if (aSources.dividends == nullptr)
+        ownIndex.emplace(workspace.cdsDividendHistory);
+    DividendIndex &dividends = aSources.dividends != nullptr ? *aSources.dividends : *ownIndex;
     TransactionIndex shares(workspace.cdsPurchaseHistory);
     for (auto &[symbol, holding] : holdings)
         holding.shares = TransactionIndex::SharesCursor(shares.TransactionsOf(symbol));
@@ -397,7 +403,7 @@ OverviewPage BuildOverviewPage(const OverviewSources &aSources)
     int64_t heldLag = 0;
     bool newestFirst = true;
     int64_t previousExDay = std::numeric_limits<int64_t>::max();
-    ForHeldHistory(workspace.cdsDividendHistory, holdings, [&](Holding &aHolding, const HistoryRow &aRow) {
+    const auto count = [&](Holding &aHolding, const HistoryRow &aRow) {
         heldLag = std::max(heldLag, int64_t{aRow.payDay.day} - int64_t{aRow.exDay.day});
         newestFirst = newestFirst && aRow.exDay.day <= previousExDay;
         previousExDay = aRow.exDay.day;
@@ -445,7 +451,26 @@ OverviewPage BuildOverviewPage(const OverviewSources &aSources)
             }
         }
         return true;
-    });
+    };
+    // The index tells the history's order without reading its records again, when it has it.
+    if (const DividendIndex::HistoryOrder *order = dividends.InHistoryOrder()) {
+        std::vector<Holding *> holdingOf(order->tickers.size(), nullptr);
+        for (size_t i = 0; i < holdingOf.size(); ++i) {
+            const auto found = holdings.find(std::string_view(*order->tickers[i]));
+            if (found != holdings.end())
+                holdingOf[i] = &found->second;
+        }
+        for (const DividendIndex::HistoryOrder::Step &step : order->steps) {
+            Holding *holding = holdingOf[step.symbol];
+            if (holding == nullptr)
+                continue;
+            const DividendIndex::Payment &payment = (*order->payments[step.symbol])[step.payment];
+            count(*holding, HistoryRow{order->tickers[step.symbol], payment.exDay, payment.payDay,
+                                       payment.amount, payment.special, payment.increase});
+        }
+    } else {
+        ForHeldHistory(workspace.cdsDividendHistory, holdings, count);
+    }
 
     page.lists = CheckWarnings(aSources, newestFirst ? std::optional<int64_t>(heldLag) : std::nullopt);
 
@@ -474,11 +499,6 @@ OverviewPage BuildOverviewPage(const OverviewSources &aSources)
         }
     }
 
-    // One index of the history by symbol serves both periods; the program keeps one across builds.
-    std::optional<DividendIndex> ownIndex;
-    if (aSources.dividends == nullptr)
-        ownIndex.emplace(workspace.cdsDividendHistory);
-    DividendIndex &dividends = aSources.dividends != nullptr ? *aSources.dividends : *ownIndex;
     const DivIncreaseSources increase{workspace.cdsDividendHistory,
                                       workspace.cdsScreener,
                                       workspace.cds,

@@ -135,26 +135,53 @@ void DividendIndex::Rebuild()
     const size_t payDayField = FieldPlace(history, "pay_day");
     const size_t amountField = FieldPlace(history, "amount");
     const size_t specialField = FieldPlace(history, "special");
+    const size_t increaseField = FieldPlace(history, "increase");
     byTicker_.clear();
+    order_ = {};
+    NoCaseMap<uint32_t> symbolPlaces;
+    std::vector<std::vector<Payment> *> buckets; // by place; nodes of the map, so they stay where they are
     ForEveryRecord(history, [&](const Dataset::Record &aRow) {
-        std::vector<Payment> *payments = BucketOf(byTicker_, aRow[tickerField]);
-        if (payments == nullptr)
+        const auto *ticker = std::get_if<std::string>(&aRow[tickerField]);
+        if (ticker == nullptr)
             return;
+        auto place = symbolPlaces.find(std::string_view(*ticker));
+        if (place == symbolPlaces.end()) {
+            const auto bucket = byTicker_.emplace(*ticker, std::vector<Payment>{}).first;
+            order_.tickers.push_back(&bucket->first);
+            order_.payments.push_back(&bucket->second);
+            buckets.push_back(&bucket->second);
+            place = symbolPlaces.emplace(*ticker, static_cast<uint32_t>(buckets.size() - 1)).first;
+        }
+        std::vector<Payment> &payments = *buckets[place->second];
         const auto *exDay = std::get_if<Date>(&aRow[exDayField]);
         const auto *payDay = std::get_if<Date>(&aRow[payDayField]);
         const auto *special = std::get_if<bool>(&aRow[specialField]);
-        payments->push_back({exDay != nullptr ? *exDay : Date{}, payDay != nullptr ? *payDay : Date{},
-                             NumberOf(aRow[amountField]), special != nullptr && *special});
+        order_.steps.push_back({place->second, static_cast<uint32_t>(payments.size())});
+        payments.push_back({exDay != nullptr ? *exDay : Date{}, payDay != nullptr ? *payDay : Date{},
+                            NumberOf(aRow[amountField]), special != nullptr && *special,
+                            NumberOf(aRow[increaseField])});
     });
     // Read in the order of the "exday" index, each symbol's payments are in order already; only the
-    // rows of a filtered history need sorting.
+    // rows of a filtered history need sorting, and then the order they were read in is not the index's.
     const auto newerFirst = [](const Payment &aLeft, const Payment &aRight) {
         return aLeft.exDay > aRight.exDay;
     };
+    inOrder_ = !history.Filtered();
     for (auto &[ticker, payments] : byTicker_)
-        if (!std::is_sorted(payments.begin(), payments.end(), newerFirst))
+        if (!std::is_sorted(payments.begin(), payments.end(), newerFirst)) {
             std::stable_sort(payments.begin(), payments.end(), newerFirst);
+            inOrder_ = false;
+        }
+    if (!inOrder_)
+        order_.steps = {};
     watch_.MarkFresh();
+}
+
+const DividendIndex::HistoryOrder *DividendIndex::InHistoryOrder()
+{
+    if (watch_.Stale())
+        Rebuild();
+    return inOrder_ ? &order_ : nullptr;
 }
 
 const std::vector<DividendIndex::Payment> &DividendIndex::PaymentsOf(std::string_view aTicker)

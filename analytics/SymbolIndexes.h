@@ -137,6 +137,7 @@ public:
         Date payDay;
         double amount = 0;
         bool special = false;
+        double increase = 0;
     };
 
     explicit DividendIndex(Dataset &aHistory);
@@ -145,11 +146,32 @@ public:
     // case. The reference holds until the next call.
     const std::vector<Payment> &PaymentsOf(std::string_view aTicker);
 
+    // The whole history in the order its records are read (newest ex-day first), told by the index
+    // instead of the records: each step names a symbol, by its place in `tickers` and `payments`, and
+    // the payment's place among that symbol's payments. A walk of these meets the payments in the order
+    // a walk of the records does, so sums come out the same to the last bit.
+    struct HistoryOrder
+    {
+        std::vector<const std::string *> tickers; // each symbol as first spelt
+        std::vector<const std::vector<Payment> *> payments;
+        struct Step
+        {
+            uint32_t symbol;
+            uint32_t payment;
+        };
+        std::vector<Step> steps;
+    };
+    // Null when the history is filtered or its records are not read newest ex-day first: the records
+    // must then be walked. The pointer holds until the next call.
+    const HistoryOrder *InHistoryOrder();
+
 private:
     void Rebuild();
 
     ChangeWatch watch_;
     NoCaseMap<std::vector<Payment>> byTicker_;
+    HistoryOrder order_;
+    bool inOrder_ = false;
 };
 
 } // namespace perennia
