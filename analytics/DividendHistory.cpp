@@ -270,6 +270,16 @@ double CalculateDivIncrease(const DivIncreaseSources &aSources, int aYears, std:
     DividendIndex &dividends = aSources.dividends != nullptr ? *aSources.dividends : *ownIndex;
     const int year = CivilFromDate(aSources.clock.Today()).year;
     std::array<double, 11> sums{}; // sums[k]: the payments of the calendar year year - k
+    // yearStarts[k]: 1 January of the year year - k, so that a payment's year is found by comparing days.
+    std::array<Date, 11> yearStarts{};
+    for (int k = 0; k <= aYears; ++k)
+        yearStarts[static_cast<size_t>(k)] = DateFromCivil(year - k, 1, 1);
+    const auto ageOf = [&](Date aPayDay) {
+        int age = 1;
+        while (age <= aYears && aPayDay < yearStarts[static_cast<size_t>(age)])
+            ++age;
+        return age;
+    };
     {
         ControlsScope measuredControls(measured);
         PositionScope measuredPosition(measured);
@@ -284,8 +294,10 @@ double CalculateDivIncrease(const DivIncreaseSources &aSources, int aYears, std:
             for (const DividendIndex::Payment &payment : dividends.PaymentsOf(TextOf(row[tickerField]))) {
                 if (payment.special)
                     continue;
-                const int age = year - CivilFromDate(payment.payDay).year;
-                if (age < 1 || age > aYears)
+                if (!(payment.payDay < yearStarts[0]))
+                    continue; // this year or later
+                const int age = ageOf(payment.payDay);
+                if (age > aYears)
                     continue;
                 sums[static_cast<size_t>(age)] += payment.amount * weight;
             }

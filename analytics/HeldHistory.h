@@ -54,11 +54,13 @@ struct HistoryEntry
     std::optional<Date> calcDate;
 };
 
-// Calls aVisit(const HistoryEntry &) for every row of the dividend history whatever its filter, newest
-// ex-day first with ties in the order of the "exday" index: the order a walk of the history filtered to
-// the held symbols meets them, so that sums come out the same to the last bit.
-template<typename Visit>
-void ForEveryHistoryRow(const Dataset &aHistory, Visit aVisit)
+// Calls aVisit(const HistoryEntry &) for the rows of the dividend history, whatever its filter, for which
+// aWanted(Date exDay, Date payDay) holds, newest ex-day first with ties in the order of the "exday" index:
+// the order a walk of the history filtered to the held symbols meets them, so that sums come out the same
+// to the last bit. aWanted sees only the two dates, so that a walk that needs few of the many rows reads
+// no more of the others.
+template<typename Wanted, typename Visit>
+void ForHistoryRowsWhere(const Dataset &aHistory, Wanted aWanted, Visit aVisit)
 {
     const size_t ticker = FieldPlace(aHistory, "ticker");
     const size_t exDay = FieldPlace(aHistory, "ex_day");
@@ -68,11 +70,13 @@ void ForEveryHistoryRow(const Dataset &aHistory, Visit aVisit)
     const size_t increase = FieldPlace(aHistory, "increase");
     const size_t calcDate = FieldPlace(aHistory, "calc_date");
     const auto visit = [&](const Dataset::Record &aRow) {
+        const auto *ex = std::get_if<Date>(&aRow[exDay]);
+        const auto *pay = std::get_if<Date>(&aRow[payDay]);
+        if (!aWanted(ex != nullptr ? *ex : Date{}, pay != nullptr ? *pay : Date{}))
+            return;
         const auto *symbol = std::get_if<std::string>(&aRow[ticker]);
         if (symbol == nullptr)
             return;
-        const auto *ex = std::get_if<Date>(&aRow[exDay]);
-        const auto *pay = std::get_if<Date>(&aRow[payDay]);
         const auto *isSpecial = std::get_if<bool>(&aRow[special]);
         const auto *calc = std::get_if<Date>(&aRow[calcDate]);
         aVisit(HistoryEntry{symbol, ex != nullptr ? *ex : Date{}, pay != nullptr ? *pay : Date{},

@@ -57,10 +57,11 @@ void BuildMonthlyPage(const MonthlySources &aSources)
     std::unordered_map<const HeldHolding *, bool> projected;
     TransactionIndex shares(workspace.cdsPurchaseHistory);
     std::string key;
-    ForEveryHistoryRow(workspace.cdsDividendHistory, [&](const HistoryEntry &aRow) {
+    const auto placedAfterWindow = [&](Date aExDay, Date aPayDay) {
+        return (aSources.exDay ? aExDay : aPayDay) > window;
+    };
+    ForHistoryRowsWhere(workspace.cdsDividendHistory, placedAfterWindow, [&](const HistoryEntry &aRow) {
         const Date d = aSources.exDay ? aRow.exDay : aRow.payDay;
-        if (!(d > window))
-            return;
         const HeldHolding *holding = holdings.Find(*aRow.ticker, key);
         if (holding == nullptr)
             return;

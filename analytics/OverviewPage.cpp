@@ -17,6 +17,7 @@
 #include <Workspace.h>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
 #include <unordered_map>
@@ -36,7 +37,7 @@ struct Holding
     bool newestSpecial = false;
     int rowsMet = 0;
     bool secondNewestSpecial = false;
-    const std::vector<TransactionIndex::Entry> *transactions = nullptr; // the symbol's, for the shares held
+    TransactionIndex::SharesCursor shares; // over the symbol's transactions, for the shares held
 };
 
 struct HistoryRow
@@ -49,9 +50,8 @@ struct HistoryRow
     double increase;
 };
 
-// The held symbols, folded as the history filter compares them, with the holdings they belong to.
-std::unordered_map<std::string, Holding> ShownHoldings(const OverviewSources &aSources,
-                                                       OverviewFigures *aFigures)
+// The held symbols, compared as the history filter compares them, with the holdings they belong to.
+NoCaseMap<Holding> ShownHoldings(const OverviewSources &aSources, OverviewFigures *aFigures)
 {
     Dataset &cds = aSources.workspace.cds;
     const size_t ticker = FieldPlace(cds, "ticker");
@@ -61,7 +61,7 @@ std::unordered_map<std::string, Holding> ShownHoldings(const OverviewSources &aS
     const size_t commissions = FieldPlace(cds, "commissions");
     const size_t invested = FieldPlace(cds, "total_invested");
     const size_t kind = FieldPlace(cds, "stock_type");
-    std::unordered_map<std::string, Holding> holdings;
+    NoCaseMap<Holding> holdings;
     for (const size_t row : aSources.myAssets.ShownRows(cds)) {
         const Dataset::Record &record = cds.RecordAt(row);
         const auto *symbol = std::get_if<std::string>(&record[ticker]);
@@ -72,7 +72,7 @@ std::unordered_map<std::string, Holding> ShownHoldings(const OverviewSources &aS
         holding.factor = aSources.gross ? 1.0 : (100 - NumberOf(record[tax])) / 100;
         if (const auto *code = std::get_if<int64_t>(&record[frequency]))
             holding.frequency = *code;
-        holdings.emplace(ToLowerAscii(*symbol), holding);
+        holdings.emplace(*symbol, holding);
         if (aFigures != nullptr) {
             aFigures->commissions += NumberOf(record[commissions]);
             const auto *type = std::get_if<int64_t>(&record[kind]);
@@ -88,8 +88,7 @@ std::unordered_map<std::string, Holding> ShownHoldings(const OverviewSources &aS
 // same to the last bit. One set look-up per row instead of a test against a chain of symbols. A visitor
 // that returns false ends the walk.
 template<typename Visit>
-void ForHeldHistory(const Dataset &aHistory, std::unordered_map<std::string, Holding> &aHoldings,
-                    Visit aVisit)
+void ForHeldHistory(const Dataset &aHistory, NoCaseMap<Holding> &aHoldings, Visit aVisit)
 {
     const size_t ticker = FieldPlace(aHistory, "ticker");
     const size_t exDay = FieldPlace(aHistory, "ex_day");
@@ -97,14 +96,11 @@ void ForHeldHistory(const Dataset &aHistory, std::unordered_map<std::string, Hol
     const size_t amount = FieldPlace(aHistory, "amount");
     const size_t special = FieldPlace(aHistory, "special");
     const size_t increase = FieldPlace(aHistory, "increase");
-    std::string key;
     const auto visit = [&](const Dataset::Record &aRow) {
         const auto *symbol = std::get_if<std::string>(&aRow[ticker]);
         if (symbol == nullptr)
             return true;
-        key.resize(symbol->size());
-        std::transform(symbol->begin(), symbol->end(), key.begin(), FoldCase);
-        const auto found = aHoldings.find(key);
+        const auto found = aHoldings.find(std::string_view(*symbol));
         if (found == aHoldings.end())
             return true;
         const auto *ex = std::get_if<Date>(&aRow[exDay]);
@@ -140,6 +136,34 @@ int YearOf(Date aDate)
     return CivilFromDate(aDate).year;
 }
 
+// The calendar years around the current one, told apart by comparing days: a walk of the whole history
+// asks for the year of every row.
+class NearYears
+{
+public:
+    explicit NearYears(int aYear)
+    {
+        for (int i = 0; i < kCount; ++i)
+            starts_[static_cast<size_t>(i)] = DateFromCivil(aYear + kFirst + i, 1, 1);
+    }
+    // The year of aDate less the current year: -2 to 1, or kOutside for any other year.
+    int Offset(Date aDate) const
+    {
+        if (aDate < starts_[0] || !(aDate < starts_[kCount - 1]))
+            return kOutside;
+        int i = 0;
+        while (!(aDate < starts_[static_cast<size_t>(i + 1)]))
+            ++i;
+        return kFirst + i;
+    }
+    static constexpr int kOutside = 100;
+
+private:
+    static constexpr int kFirst = -2;
+    static constexpr int kCount = 5; // 1 January of the years -2 to 2
+    std::array<Date, kCount> starts_{};
+};
+
 struct DatedLine
 {
     Date date;
@@ -153,7 +177,7 @@ std::string Bracketed(Date aDate, const std::string &aTicker, int aDateFormat)
 
 // Notes whether each held symbol's second newest row of the whole history is special: a decrease right
 // after a special dividend is only the return to the regular amount.
-void NoteSecondNewestSpecial(const Dataset &aHistory, std::unordered_map<std::string, Holding> &aHoldings)
+void NoteSecondNewestSpecial(const Dataset &aHistory, NoCaseMap<Holding> &aHoldings)
 {
     size_t settled = 0;
     ForHeldHistory(aHistory, aHoldings, [&](Holding &aHolding, const HistoryRow &aRow) {
@@ -378,33 +402,40 @@ OverviewPage BuildOverviewPage(const OverviewSources &aSources)
     const auto conv = [&](double aAmount, Date aDay) {
         return aSources.convert(aAmount, MakeDateTime(aDay), aSources.currency, false);
     };
+    // One index of the history by symbol serves the walk below and both periods of the average increase;
+    // the program keeps one across builds.
+    std::optional<DividendIndex> ownIndex;
+    if (aSources.dividends == nullptr)
+        ownIndex.emplace(workspace.cdsDividendHistory);
+    DividendIndex &dividends = aSources.dividends != nullptr ? *aSources.dividends : *ownIndex;
     TransactionIndex shares(workspace.cdsPurchaseHistory);
     for (auto &[symbol, holding] : holdings)
-        holding.transactions = shares.TransactionsOf(symbol);
+        holding.shares = TransactionIndex::SharesCursor(shares.TransactionsOf(symbol));
+    const NearYears nearYears(year);
     // The walk the lists make meets the same rows in the same order: what it may skip is learnt here.
     int64_t heldLag = 0;
     bool newestFirst = true;
     int64_t previousExDay = std::numeric_limits<int64_t>::max();
-    ForHeldHistory(workspace.cdsDividendHistory, holdings, [&](Holding &aHolding, const HistoryRow &aRow) {
+    const auto count = [&](Holding &aHolding, const HistoryRow &aRow) {
         heldLag = std::max(heldLag, int64_t{aRow.payDay.day} - int64_t{aRow.exDay.day});
         newestFirst = newestFirst && aRow.exDay.day <= previousExDay;
         previousExDay = aRow.exDay.day;
         const double f = aHolding.factor;
-        const int payYear = YearOf(aRow.payDay);
-        if (payYear == year - 1 && aHolding.stocks != 0)
+        const int payYear = nearYears.Offset(aRow.payDay);
+        if (payYear == -1 && aHolding.stocks != 0)
             figures.lastYear += conv(aRow.amount * aHolding.stocks * f, aRow.payDay);
-        if (payYear == year - 2 && aHolding.stocks != 0)
+        if (payYear == -2 && aHolding.stocks != 0)
             figures.twoYearsAgo += conv(aRow.amount * aHolding.stocks * f, aRow.payDay);
-        const double s = TransactionIndex::SharesBefore(aHolding.transactions, MakeDateTime(aRow.exDay));
+        const double s = aHolding.shares.SharesBefore(MakeDateTime(aRow.exDay));
         if (s != 0) {
             const double v = conv(aRow.amount * s * f, aRow.payDay);
             if (aRow.payDay > today && aRow.payDay <= yearAhead)
                 figures.next365 += v;
-            if (payYear == year + 1)
+            if (payYear == 1)
                 figures.nextYear += v;
             if (aRow.payDay <= today)
                 figures.received += v;
-            if (payYear == year) {
+            if (payYear == 0) {
                 figures.thisYear += v;
                 if (aRow.payDay > today)
                     figures.tilEoy += v;
@@ -433,7 +464,26 @@ OverviewPage BuildOverviewPage(const OverviewSources &aSources)
             }
         }
         return true;
-    });
+    };
+    // The index tells the history's order without reading its records again, when it has it.
+    if (const DividendIndex::HistoryOrder *order = dividends.InHistoryOrder()) {
+        std::vector<Holding *> holdingOf(order->tickers.size(), nullptr);
+        for (size_t i = 0; i < holdingOf.size(); ++i) {
+            const auto found = holdings.find(std::string_view(*order->tickers[i]));
+            if (found != holdings.end())
+                holdingOf[i] = &found->second;
+        }
+        for (const DividendIndex::HistoryOrder::Step &step : order->steps) {
+            Holding *holding = holdingOf[step.symbol];
+            if (holding == nullptr)
+                continue;
+            const DividendIndex::Payment &payment = (*order->payments[step.symbol])[step.payment];
+            count(*holding, HistoryRow{order->tickers[step.symbol], payment.exDay, payment.payDay,
+                                       payment.amount, payment.special, payment.increase});
+        }
+    } else {
+        ForHeldHistory(workspace.cdsDividendHistory, holdings, count);
+    }
 
     page.lists = CheckWarnings(aSources, newestFirst ? std::optional<int64_t>(heldLag) : std::nullopt);
 
@@ -464,11 +514,6 @@ OverviewPage BuildOverviewPage(const OverviewSources &aSources)
     }
 
     step("Calculating portfolio dividends growth");
-    // One index of the history by symbol serves both periods; the program keeps one across builds.
-    std::optional<DividendIndex> ownIndex;
-    if (aSources.dividends == nullptr)
-        ownIndex.emplace(workspace.cdsDividendHistory);
-    DividendIndex &dividends = aSources.dividends != nullptr ? *aSources.dividends : *ownIndex;
     const DivIncreaseSources increase{workspace.cdsDividendHistory,
                                       workspace.cdsScreener,
                                       workspace.cds,

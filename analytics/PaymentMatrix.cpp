@@ -132,10 +132,11 @@ void BuildPaymentMatrix(const MonthlySources &aSources)
     TransactionIndex shares(workspace.cdsPurchaseHistory);
     std::string key;
     std::string rowKey;
-    ForEveryHistoryRow(workspace.cdsDividendHistory, [&](const HistoryEntry &aRow) {
+    const auto placedInWindow = [&](Date aExDay, Date aPayDay) {
+        return !((aSources.exDay ? aExDay : aPayDay) < window);
+    };
+    ForHistoryRowsWhere(workspace.cdsDividendHistory, placedInWindow, [&](const HistoryEntry &aRow) {
         const Date d = aSources.exDay ? aRow.exDay : aRow.payDay;
-        if (d < window)
-            return;
         const std::string &ticker = *aRow.ticker;
         const HeldHolding *holding = holdings.Find(ticker, key); // leaves the folded symbol in key
         // An announced payment of a foreign symbol is in dollars at the rate of its calc_date; converting

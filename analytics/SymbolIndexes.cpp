@@ -26,15 +26,17 @@ void ForEveryRecord(const Dataset &aDataset, Visit aVisit)
         aVisit(row);
 }
 
-// The bucket key of a symbol: folded as the filter language compares texts. Null for an empty field.
-const std::string *SymbolOf(const Value &aValue, std::string &aKey)
+// The bucket of a symbol, made on first sight; null for an empty field.
+template<typename T>
+T *BucketOf(NoCaseMap<T> &aMap, const Value &aValue)
 {
     const auto *text = std::get_if<std::string>(&aValue);
     if (text == nullptr)
         return nullptr;
-    aKey.resize(text->size());
-    std::transform(text->begin(), text->end(), aKey.begin(), FoldCase);
-    return &aKey;
+    auto found = aMap.find(std::string_view(*text));
+    if (found == aMap.end())
+        found = aMap.emplace(*text, T{}).first;
+    return &found->second;
 }
 
 } // namespace
@@ -50,13 +52,12 @@ void TransactionIndex::Rebuild()
     const size_t dateField = FieldPlace(transactions, "buy_date");
     const size_t sharesField = FieldPlace(transactions, "shares");
     bySymbol_.clear();
-    std::string key;
     ForEveryRecord(transactions, [&](const Dataset::Record &aRow) {
-        const std::string *symbol = SymbolOf(aRow[symbolField], key);
-        if (symbol == nullptr)
+        std::vector<Entry> *entries = BucketOf(bySymbol_, aRow[symbolField]);
+        if (entries == nullptr)
             return;
         const auto *when = std::get_if<DateTime>(&aRow[dateField]);
-        bySymbol_[*symbol].push_back({when != nullptr ? when->msecs : 0, NumberOf(aRow[sharesField])});
+        entries->push_back({when != nullptr ? when->msecs : 0, NumberOf(aRow[sharesField])});
     });
     // Newest first, ties kept in the order met; an empty date sorts last, as the index puts it.
     for (auto &[symbol, entries] : bySymbol_)
@@ -76,22 +77,50 @@ const std::vector<TransactionIndex::Entry> *TransactionIndex::TransactionsOf(std
 {
     if (watch_.Stale())
         Rebuild();
-    const auto found = bySymbol_.find(ToLowerAscii(aSymbol));
+    const auto found = bySymbol_.find(aSymbol);
     return found == bySymbol_.end() ? nullptr : &found->second;
 }
+
+namespace {
+
+// Where the transactions before the ex-day begin: they are the tail of the newest-first order.
+size_t FirstBefore(const std::vector<TransactionIndex::Entry> &aEntries, DateTime aExDate)
+{
+    const auto first
+        = std::partition_point(aEntries.begin(), aEntries.end(), [&](const TransactionIndex::Entry &aEntry) {
+              return aEntry.when >= aExDate.msecs;
+          });
+    return static_cast<size_t>(first - aEntries.begin());
+}
+
+double SumFrom(const std::vector<TransactionIndex::Entry> &aEntries, size_t aFirst)
+{
+    double shares = 0;
+    for (size_t i = aFirst; i < aEntries.size(); ++i)
+        shares += aEntries[i].shares;
+    return shares;
+}
+
+} // namespace
 
 double TransactionIndex::SharesBefore(const std::vector<Entry> *aTransactions, DateTime aExDate)
 {
     if (aTransactions == nullptr)
         return 0;
-    const std::vector<Entry> &entries = *aTransactions;
-    // The transactions before the ex-day are the tail of the newest-first order.
-    const auto first = std::partition_point(
-        entries.begin(), entries.end(), [&](const Entry &aEntry) { return aEntry.when >= aExDate.msecs; });
-    double shares = 0;
-    for (auto entry = first; entry != entries.end(); ++entry)
-        shares += entry->shares;
-    return shares;
+    return SumFrom(*aTransactions, FirstBefore(*aTransactions, aExDate));
+}
+
+double TransactionIndex::SharesCursor::SharesBefore(DateTime aExDate)
+{
+    if (transactions_ == nullptr)
+        return 0;
+    const size_t first = FirstBefore(*transactions_, aExDate);
+    if (!known_ || first != first_) {
+        shares_ = SumFrom(*transactions_, first);
+        first_ = first;
+        known_ = true;
+    }
+    return shares_;
 }
 
 DividendIndex::DividendIndex(Dataset &aHistory)
@@ -106,24 +135,53 @@ void DividendIndex::Rebuild()
     const size_t payDayField = FieldPlace(history, "pay_day");
     const size_t amountField = FieldPlace(history, "amount");
     const size_t specialField = FieldPlace(history, "special");
+    const size_t increaseField = FieldPlace(history, "increase");
     byTicker_.clear();
-    std::string key;
+    order_ = {};
+    NoCaseMap<uint32_t> symbolPlaces;
+    std::vector<std::vector<Payment> *> buckets; // by place; nodes of the map, so they stay where they are
     ForEveryRecord(history, [&](const Dataset::Record &aRow) {
-        const std::string *ticker = SymbolOf(aRow[tickerField], key);
+        const auto *ticker = std::get_if<std::string>(&aRow[tickerField]);
         if (ticker == nullptr)
             return;
+        auto place = symbolPlaces.find(std::string_view(*ticker));
+        if (place == symbolPlaces.end()) {
+            const auto bucket = byTicker_.emplace(*ticker, std::vector<Payment>{}).first;
+            order_.tickers.push_back(&bucket->first);
+            order_.payments.push_back(&bucket->second);
+            buckets.push_back(&bucket->second);
+            place = symbolPlaces.emplace(*ticker, static_cast<uint32_t>(buckets.size() - 1)).first;
+        }
+        std::vector<Payment> &payments = *buckets[place->second];
         const auto *exDay = std::get_if<Date>(&aRow[exDayField]);
         const auto *payDay = std::get_if<Date>(&aRow[payDayField]);
         const auto *special = std::get_if<bool>(&aRow[specialField]);
-        byTicker_[*ticker].push_back({exDay != nullptr ? *exDay : Date{},
-                                      payDay != nullptr ? *payDay : Date{}, NumberOf(aRow[amountField]),
-                                      special != nullptr && *special});
+        order_.steps.push_back({place->second, static_cast<uint32_t>(payments.size())});
+        payments.push_back({exDay != nullptr ? *exDay : Date{}, payDay != nullptr ? *payDay : Date{},
+                            NumberOf(aRow[amountField]), special != nullptr && *special,
+                            NumberOf(aRow[increaseField])});
     });
+    // Read in the order of the "exday" index, each symbol's payments are in order already; only the
+    // rows of a filtered history need sorting, and then the order they were read in is not the index's.
+    const auto newerFirst = [](const Payment &aLeft, const Payment &aRight) {
+        return aLeft.exDay > aRight.exDay;
+    };
+    inOrder_ = !history.Filtered();
     for (auto &[ticker, payments] : byTicker_)
-        std::stable_sort(payments.begin(), payments.end(), [](const Payment &aLeft, const Payment &aRight) {
-            return aLeft.exDay > aRight.exDay;
-        });
+        if (!std::is_sorted(payments.begin(), payments.end(), newerFirst)) {
+            std::stable_sort(payments.begin(), payments.end(), newerFirst);
+            inOrder_ = false;
+        }
+    if (!inOrder_)
+        order_.steps = {};
     watch_.MarkFresh();
+}
+
+const DividendIndex::HistoryOrder *DividendIndex::InHistoryOrder()
+{
+    if (watch_.Stale())
+        Rebuild();
+    return inOrder_ ? &order_ : nullptr;
 }
 
 const std::vector<DividendIndex::Payment> &DividendIndex::PaymentsOf(std::string_view aTicker)
@@ -131,7 +189,7 @@ const std::vector<DividendIndex::Payment> &DividendIndex::PaymentsOf(std::string
     static const std::vector<Payment> none;
     if (watch_.Stale())
         Rebuild();
-    const auto found = byTicker_.find(ToLowerAscii(aTicker));
+    const auto found = byTicker_.find(aTicker);
     return found == byTicker_.end() ? none : found->second;
 }
 

@@ -101,8 +101,9 @@ void BuildOverviewWithKeptIndex(benchmark::State &aState)
 }
 BENCHMARK(BuildOverviewWithKeptIndex)->Unit(benchmark::kMillisecond);
 
-// The parts of the build, to see where its time goes: the three lists, and the portfolio's average
-// increase over ten years (the build asks for 10 and 5 years).
+// The parts of the build, to see where its time goes: the three lists, the portfolio's average
+// increase over ten years (the build asks for 10 and 5 years), and making the history's index by symbol,
+// which a build without a kept index pays once.
 void OverviewParts(benchmark::State &aState)
 {
     Fixture fixture;
@@ -116,13 +117,17 @@ void OverviewParts(benchmark::State &aState)
                                       0,
                                       nullptr};
     for (auto _ : aState) {
-        if (aState.range(0) == 0)
+        if (aState.range(0) == 0) {
             benchmark::DoNotOptimize(CheckDividendWarnings(sources).warnings.size());
-        else
+        } else if (aState.range(0) == 1) {
             benchmark::DoNotOptimize(CalculateDivIncrease(increase, 10, ""));
+        } else {
+            DividendIndex dividends(workspace.cdsDividendHistory);
+            benchmark::DoNotOptimize(dividends.PaymentsOf("S0").size());
+        }
     }
 }
-BENCHMARK(OverviewParts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(OverviewParts)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace perennia

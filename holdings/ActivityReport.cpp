@@ -88,7 +88,13 @@ void GenerateActivityReport(Workspace &aWorkspace, const ActivityCurrency &aCurr
     const HeldHoldings holdings(aWorkspace.cds);
     TransactionIndex shares(purchases);
     std::string key;
-    ForEveryHistoryRow(aWorkspace.cdsDividendHistory, [&](const HistoryEntry &aRow) {
+    const auto inPeriodDay = [&](Date aDay) {
+        return inPeriod(MakeDateTime(aDay));
+    };
+    const auto eitherDayInPeriod = [&](Date aExDay, Date aPayDay) {
+        return inPeriodDay(aExDay) || inPeriodDay(aPayDay);
+    };
+    ForHistoryRowsWhere(aWorkspace.cdsDividendHistory, eitherDayInPeriod, [&](const HistoryEntry &aRow) {
         const DateTime exDay = MakeDateTime(aRow.exDay);
         const DateTime payDay = MakeDateTime(aRow.payDay);
         const bool exIn = inPeriod(exDay);

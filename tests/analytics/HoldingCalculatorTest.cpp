@@ -5,6 +5,7 @@
 #include <GridView.h>
 #include <HoldingCalculator.h>
 #include <Schema.h>
+#include <SymbolIndexes.h>
 #include <TestSupport.h>
 #include <Workspace.h>
 
@@ -306,6 +307,21 @@ TEST_F(CalculatorTest, SharesHeldEqualTheFilteredWalkToTheLastBit)
         EXPECT_EQ(indexed, SharesByFilteredWalk(history, name, exDate))
             << name << " " << FormatIsoDate(DateOf(exDate));
     }
+    // A cursor over one symbol keeps its last sum between questions: asked in any order, on days with
+    // and between transactions, it answers what the walk does.
+    TransactionIndex index(history);
+    for (int s = 0; s <= 4; ++s) {
+        const std::string name = "S" + std::to_string(s);
+        TransactionIndex::SharesCursor cursor(index.TransactionsOf(name));
+        for (int i = 0; i < 60; ++i) {
+            const DateTime exDate = MakeDateTime(Date{start.day + day(random)}, i % 2 * 8);
+            for (int again = 0; again < 2; ++again)
+                EXPECT_EQ(cursor.SharesBefore(exDate), SharesByFilteredWalk(history, name, exDate))
+                    << name << " " << FormatIsoDateTime(exDate);
+        }
+    }
+    TransactionIndex::SharesCursor none(index.TransactionsOf("S9"));
+    EXPECT_EQ(none.SharesBefore(MakeDateTime(start)), 0.0) << "a symbol without transactions";
 }
 
 TEST_F(CalculatorTest, IncomeIsTheNetDividendsReceivedSoFar)

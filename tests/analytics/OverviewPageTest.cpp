@@ -486,7 +486,11 @@ TEST_F(OverviewPageTest, FiguresAndListsEqualAPlainWalkOfTheHistoryOnRandomPortf
                 Pay(symbol, exDay, payDay, amount, special, increase);
         }
         for (const bool gross : {false, true}) {
+            // A filter left on the history narrows nothing: every other round builds with one.
+            if (round % 2 == 1)
+                workspace_.cdsDividendHistory.SetFilter("ticker='S1'");
             const OverviewPage built = Build(gross);
+            workspace_.cdsDividendHistory.ClearFilter();
             const ReferenceBuild plain = PlainBuild(workspace_, today, gross);
             const OverviewFigures &a = built.figures;
             const OverviewFigures &b = plain.figures;

@@ -4,9 +4,17 @@
 #include <TestSupport.h>
 #include <Workspace.h>
 
+#include <NumberFormat.h>
+#include <Rounding.h>
+#include <Text.h>
+
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace perennia {
@@ -167,6 +175,160 @@ TEST_F(ActivityReportTest, AmountTextAndThePeriodsEnds)
     EXPECT_EQ(FromChanged(period, D(2024, 6, 1)).to, D(2024, 6, 15));
     EXPECT_EQ(ToChanged(period, D(2024, 5, 1)).from, D(2024, 4, 1));
     EXPECT_EQ(ToChanged(period, D(2024, 6, 1)).from, D(2024, 5, 16));
+}
+
+// One line of the report with every field as stored.
+struct Reported
+{
+    std::string symbol;
+    std::string activity;
+    int64_t when;
+    double amount;
+    std::optional<double> tax;
+    std::optional<double> commissions;
+
+    auto Tied() const { return std::tie(when, symbol, activity, amount, tax, commissions); }
+    bool operator==(const Reported &aOther) const { return Tied() == aOther.Tied(); }
+    bool operator<(const Reported &aOther) const { return Tied() < aOther.Tied(); }
+};
+
+// A rate that differs from day to day, so that an amount converted at the wrong day shows.
+double DayRate(double aAmount, DateTime aDay, std::string_view, bool)
+{
+    return aAmount * (0.75 + static_cast<double>(DateOf(aDay).day % 7) / 8);
+}
+
+// The shares held before a day as the rule reads: the purchase history filtered to the symbol, its
+// transactions before that day added up in the history's order.
+double SharesByFilteredWalk(Dataset &aTransactions, const std::string &aSymbol, DateTime aExDate)
+{
+    aTransactions.SetFilter("symbol='" + aSymbol + "'");
+    double shares = 0;
+    for (aTransactions.First(); !aTransactions.Eof(); aTransactions.Next())
+        if (aTransactions.AsDateTime("buy_date") < aExDate)
+            shares += aTransactions.AsFloat("shares");
+    aTransactions.ClearFilter();
+    return shares;
+}
+
+// The report made the plain way: every transaction, then every dividend of the whole history in its
+// order with a filtered walk of the purchase history for each.
+std::vector<Reported> PlainReport(Workspace &aWorkspace, DateTime aFrom, DateTime aTo, TSummaries &aSummary)
+{
+    const auto inPeriod = [&](DateTime aWhen) {
+        return aWhen.msecs > aFrom.msecs - kMsecsPerDay && aWhen.msecs < aTo.msecs + kMsecsPerDay;
+    };
+    const auto conv = [](double aAmount, DateTime aDay) {
+        return std::abs(DayRate(aAmount, aDay, "EUR", false));
+    };
+    std::vector<Reported> rows;
+    Dataset &transactions = aWorkspace.cdsPurchaseHistory;
+    for (transactions.First(); !transactions.Eof(); transactions.Next()) {
+        const DateTime when = transactions.AsDateTime("buy_date");
+        if (!inPeriod(when))
+            continue;
+        const std::string symbol = transactions.AsString("symbol");
+        const double total = transactions.AsFloat("total_price");
+        const double commissions = transactions.AsFloat("commissions");
+        const double shares = transactions.AsFloat("shares");
+        std::string activity = "Updated cash amount";
+        if (symbol != "EUR" && symbol != "USD") {
+            activity = (shares <= 0 ? "Sold " : "Purchased ") + FormatNumber(std::abs(shares), 2) + " shares";
+            (shares <= 0 ? aSummary.sales : aSummary.purchases) += total;
+        }
+        rows.push_back(
+            {symbol, activity, when.msecs, conv(total + commissions, when), std::nullopt, commissions});
+    }
+    Dataset &history = aWorkspace.cdsDividendHistory;
+    for (history.First(); !history.Eof(); history.Next()) {
+        const std::string ticker = history.AsString("ticker");
+        const DateTime exDay = MakeDateTime(history.AsDate("ex_day"));
+        const DateTime payDay = MakeDateTime(history.AsDate("pay_day"));
+        const double amount = history.AsFloat("amount");
+        const double s = SharesByFilteredWalk(transactions, ticker, exDay);
+        if (s == 0)
+            continue;
+        const std::string perShare
+            = FloatToStr(RoundToCents(amount)) + "$ (" + FormatNumber(s, 2) + " shares)";
+        if (inPeriod(exDay))
+            rows.push_back({ticker, "Ex day of " + perShare, exDay.msecs, conv(amount * s, exDay),
+                            std::nullopt, std::nullopt});
+        if (inPeriod(payDay)) {
+            double tax = 25;
+            Dataset &holdings = aWorkspace.cds;
+            for (holdings.First(); !holdings.Eof(); holdings.Next())
+                if (EqualsNoCase(holdings.AsString("ticker"), ticker)) {
+                    tax = holdings.AsFloat("tax");
+                    break;
+                }
+            aSummary.divs += amount * s;
+            rows.push_back({ticker, "Pay day of " + perShare, payDay.msecs, conv(amount * s, exDay),
+                            conv(tax / 100 * amount * s, exDay), std::nullopt});
+        }
+    }
+    return rows;
+}
+
+std::vector<Reported> ReportedRows(Dataset &aReport)
+{
+    const auto optional = [&](std::string_view aField) {
+        return aReport.IsNullField(aField) ? std::nullopt : std::optional<double>(aReport.AsFloat(aField));
+    };
+    std::vector<Reported> rows;
+    for (aReport.First(); !aReport.Eof(); aReport.Next())
+        rows.push_back({aReport.AsString("Symbol"), aReport.AsString("Activity"),
+                        aReport.AsDateTime("ActivityDate").msecs, aReport.AsFloat("Amount"), optional("tax"),
+                        optional("commissions")});
+    return rows;
+}
+
+// Random portfolios with symbols written in either case, sales, cash updates, payments of symbols sold or
+// never held, periods short and long: the report and its sums are those of the plain walk, bit for bit.
+TEST_F(ActivityReportTest, EqualsAPlainWalkOfTheHistoriesOnRandomPortfolios)
+{
+    std::mt19937 random(20241217);
+    const auto pick = [&random](int aLow, int aHigh) {
+        return std::uniform_int_distribution<int>(aLow, aHigh)(random);
+    };
+    const Date today = D(2024, 6, 15);
+    const auto symbol = [&] {
+        const int n = pick(0, 9);
+        return (pick(0, 4) == 0 ? "s" : "S") + std::to_string(n);
+    };
+    for (int round = 0; round < 8; ++round) {
+        workspace_.cds.EmptyDataset();
+        workspace_.cdsPurchaseHistory.EmptyDataset();
+        workspace_.cdsDividendHistory.EmptyDataset();
+        for (int i = 0; i < 8; ++i) // S8 and S9 are never held
+            Hold("S" + std::to_string(i), pick(0, 4) * 7.5);
+        for (int t = 0; t < 200; ++t) {
+            const bool cash = pick(0, 9) == 0;
+            const double shares = cash ? 1 : pick(-300, 2000) / 100.0;
+            Transaction(cash ? "EUR" : symbol(), shares, shares * pick(100, 9000) / 100.0, pick(0, 3) * 2.5,
+                        MakeDateTime(Date{today.day - pick(-20, 400)}, pick(0, 23), pick(0, 59)));
+        }
+        for (int p = 0; p < 400; ++p) {
+            const Date exDay{today.day - pick(-60, 420)};
+            Pay(symbol(), exDay, Date{exDay.day + pick(0, 45)}, pick(1, 3000) / 1000.0);
+        }
+        const int length = pick(0, 3) == 0 ? pick(0, 200) : 30;
+        const DateTime to = MakeDateTime(Date{today.day - pick(0, 60)}, pick(0, 23));
+        const DateTime from{to.msecs - length * kMsecsPerDay - pick(0, 3) * kMsecsPerDay / 4};
+
+        TSummaries fast;
+        GenerateActivityReport(workspace_, {DayRate, "EUR"}, from, to, fast);
+        TSummaries plain;
+        std::vector<Reported> expected = PlainReport(workspace_, from, to, plain);
+        std::vector<Reported> reported = ReportedRows(workspace_.cdsActivityReport);
+        // The list's own index decides the order of what it shows; what is in it must match.
+        std::sort(expected.begin(), expected.end());
+        std::sort(reported.begin(), reported.end());
+        ASSERT_FALSE(expected.empty()) << "round " << round;
+        EXPECT_EQ(reported, expected) << "round " << round;
+        EXPECT_EQ(fast.purchases, plain.purchases) << "round " << round;
+        EXPECT_EQ(fast.sales, plain.sales) << "round " << round;
+        EXPECT_EQ(fast.divs, plain.divs) << "round " << round;
+    }
 }
 
 } // namespace
