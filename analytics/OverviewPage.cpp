@@ -473,12 +473,12 @@ OverviewPage BuildOverviewPage(const OverviewSources &aSources)
             if (found != holdings.end())
                 holdingOf[i] = &found->second;
         }
-        for (const DividendIndex::HistoryOrder::Step &step : order->steps) {
-            Holding *holding = holdingOf[step.symbol];
+        for (const DividendIndex::HistoryOrder::Step &next : order->steps) {
+            Holding *holding = holdingOf[next.symbol];
             if (holding == nullptr)
                 continue;
-            const DividendIndex::Payment &payment = (*order->payments[step.symbol])[step.payment];
-            count(*holding, HistoryRow{order->tickers[step.symbol], payment.exDay, payment.payDay,
+            const DividendIndex::Payment &payment = (*order->payments[next.symbol])[next.payment];
+            count(*holding, HistoryRow{order->tickers[next.symbol], payment.exDay, payment.payDay,
                                        payment.amount, payment.special, payment.increase});
         }
     } else {
