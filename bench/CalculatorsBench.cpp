@@ -12,6 +12,7 @@
 #include <SymbolIndexes.h>
 #include <Workspace.h>
 
+#include "LargeDatasets.h"
 #include "LargePortfolio.h"
 
 #include <benchmark/benchmark.h>
@@ -31,21 +32,10 @@ const Date kToday = DateFromCivil(2024, 6, 15);
 void FillPortfolio(Workspace &aWorkspace)
 {
     Dataset &cds = aWorkspace.cds;
-    cds.OnCalcFields = [](Dataset &aHoldings) {
-        CalculateHoldingFields(aHoldings, {});
-    };
-    for (int i = 0; i < kHoldings; ++i) {
-        cds.Append();
-        cds.Set("ticker", Symbol(i));
-        cds.Set("stocks", Value(40.0 + i % 13));
-        cds.Set("price_bought", Value(20.0 + i % 31));
-        cds.Set("last_price", Value(25.0 + i % 29));
-        cds.Set("tax", Value(i % 3 == 0 ? 25.0 : 15.0));
-        cds.Set("dividend_yield", Value(1.0 + i % 5));
-        cds.Set("tag", std::string(i % 2 == 0 ? "Growth" : "Income"));
-        cds.Set("dividend_frequency", Value(int64_t{i % 7 == 0 ? 12 : 4}));
-        cds.Post();
-    }
+    FillLargeHoldings(cds, [](Dataset &aHoldings, int i) {
+        aHoldings.Set("dividend_yield", Value(1.0 + i % 5));
+        aHoldings.Set("tag", std::string(i % 2 == 0 ? "Growth" : "Income"));
+    });
     cds.Append();
     cds.Set("ticker", std::string("USD"));
     cds.Set("company_name", std::string("US Dollar"));

@@ -13,6 +13,7 @@
 #include <SymbolIndexes.h>
 #include <Workspace.h>
 
+#include "LargeDatasets.h"
 #include "LargePortfolio.h"
 
 #include <benchmark/benchmark.h>
@@ -30,21 +31,7 @@ const Date kToday = DateFromCivil(2024, 6, 15);
 
 void FillPortfolio(Workspace &aWorkspace)
 {
-    Dataset &cds = aWorkspace.cds;
-    cds.OnCalcFields = [](Dataset &aHoldings) {
-        CalculateHoldingFields(aHoldings, {});
-    };
-    for (int i = 0; i < kHoldings; ++i) {
-        cds.Append();
-        cds.Set("ticker", Symbol(i));
-        cds.Set("stocks", Value(40.0 + i % 13));
-        cds.Set("price_bought", Value(20.0 + i % 31));
-        cds.Set("last_price", Value(25.0 + i % 29));
-        cds.Set("commissions", Value(4.95));
-        cds.Set("tax", Value(i % 3 == 0 ? 25.0 : 15.0));
-        cds.Set("dividend_frequency", Value(int64_t{i % 7 == 0 ? 12 : 4}));
-        cds.Post();
-    }
+    FillLargeHoldings(aWorkspace.cds);
     // Purchases of 10 shares and, every ninth, a sale of 2, four a day from 2010 on.
     Packet transactions = aWorkspace.cdsPurchaseHistory.ToPacket();
     for (int i = 0; i < kTransactions; ++i) {
@@ -56,12 +43,7 @@ void FillPortfolio(Workspace &aWorkspace)
     }
     aWorkspace.cdsPurchaseHistory.TakePacketData(std::move(transactions));
     // 40 payments a day from 2010 into the autumn of 2023.
-    Packet history = aWorkspace.cdsDividendHistory.ToPacket();
-    for (int i = 0; i < kPayments; ++i)
-        history.rows.push_back({Value(int64_t{i + 1}), Date{kStart.day + i / 40},
-                                Date{kStart.day + i / 40 + 20}, Value(0.25 + (i % 97) / 100.0), Symbol(i),
-                                i % 50 == 0, Value(i % 11 == 0 ? 2.5 : 0.0), Value()});
-    aWorkspace.cdsDividendHistory.TakePacketData(std::move(history));
+    FillLargeHistory(aWorkspace.cdsDividendHistory, kStart);
 }
 
 struct Fixture
