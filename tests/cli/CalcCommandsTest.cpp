@@ -20,6 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test::AppendRecord;
+using test::DollarCash;
 using test::Outcome;
 using test::RunCli;
 
@@ -36,46 +38,33 @@ protected:
         GlobalSettings(folder_, folder_).SetLastPortfolio("Main");
 
         auto cds = MakeDataset("cds");
-        Add(*cds, {{"ticker", std::string("KO")},
-                   {"stocks", 10.0},
-                   {"price_bought", 50.0},
-                   {"last_price", 55.0},
-                   {"dividend_frequency", int64_t{4}},
-                   {"tax", 25.0}});
-        Add(*cds, {{"ticker", std::string("PEP")},
-                   {"stocks", 10.0},
-                   {"price_bought", 150.0},
-                   {"last_price", 165.0}});
-        Add(*cds, {{"ticker", std::string("USD")},
-                   {"company_name", std::string("US Dollar")},
-                   {"industry", std::string("Cash")},
-                   {"stock_type", int64_t{CASH}},
-                   {"stocks", 1.0},
-                   {"price_bought", 1000.0},
-                   {"last_price", 1000.0}});
+        AppendRecord(*cds, {{"ticker", std::string("KO")},
+                            {"stocks", 10.0},
+                            {"price_bought", 50.0},
+                            {"last_price", 55.0},
+                            {"dividend_frequency", int64_t{4}},
+                            {"tax", 25.0}});
+        AppendRecord(*cds, {{"ticker", std::string("PEP")},
+                            {"stocks", 10.0},
+                            {"price_bought", 150.0},
+                            {"last_price", 165.0}});
+        AppendRecord(*cds, DollarCash(1000.0));
         SaveDataSet(*cds, folder_ / "Main" / "Portfolio.bin");
         auto purchases = MakeDataset("cdsPurchaseHistory");
-        Add(*purchases, {{"symbol", std::string("KO")},
-                         {"shares", 10.0},
-                         {"buy_date", Value(MakeDateTime(DateFromCivil(2020, 1, 2), 10))}});
+        AppendRecord(*purchases, {{"symbol", std::string("KO")},
+                                  {"shares", 10.0},
+                                  {"buy_date", Value(MakeDateTime(DateFromCivil(2020, 1, 2), 10))}});
         SaveDataSet(*purchases, folder_ / "Main" / "purchasehistory.xml");
         auto history = MakeDataset("cdsDividendHistory");
-        Add(*history, {{"ticker", std::string("KO")},
-                       {"ex_day", Value(DateFromCivil(2024, 4, 25))},
-                       {"pay_day", Value(DateFromCivil(2024, 5, 6))},
-                       {"amount", 0.5},
-                       {"special", false}});
+        AppendRecord(*history, {{"ticker", std::string("KO")},
+                                {"ex_day", Value(DateFromCivil(2024, 4, 25))},
+                                {"pay_day", Value(DateFromCivil(2024, 5, 6))},
+                                {"amount", 0.5},
+                                {"special", false}});
         SaveDataSet(*history, folder_ / "dividendshistory.bin");
     }
     void TearDown() override { fs::remove_all(folder_); }
 
-    static void Add(Dataset &aDataset, const std::map<std::string, Value> &aFields)
-    {
-        aDataset.Append();
-        for (const auto &[field, value] : aFields)
-            aDataset.Set(field, value);
-        aDataset.Post();
-    }
     Outcome Calc(std::vector<std::string> aWords)
     {
         std::vector<std::string> arguments{"--data=" + folder_.string(), "--today", "2024-06-15", "calc"};

@@ -18,6 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test::AppendRecord;
+using test::DollarCash;
 using test::Outcome;
 using test::RunCli;
 
@@ -33,31 +35,19 @@ protected:
         GlobalSettings(folder_, folder_).SetLastPortfolio("Main");
 
         auto cds = MakeDataset("cds");
-        const auto hold = [&](const std::map<std::string, Value> &aFields) {
-            cds->Append();
-            for (const auto &[field, value] : aFields)
-                cds->Set(field, value);
-            cds->Post();
-        };
-        hold({{"ticker", std::string("KO")},
-              {"company_name", std::string("Coca-Cola")},
-              {"industry", std::string("Beverages")},
-              {"stocks", 10.0},
-              {"price_bought", 50.0},
-              {"last_price", 55.0}});
-        hold({{"ticker", std::string("T")},
-              {"company_name", std::string("AT&T")},
-              {"industry", std::string("Telecom")},
-              {"stocks", 20.0},
-              {"price_bought", 15.0},
-              {"last_price", 12.5}});
-        hold({{"ticker", std::string("USD")},
-              {"company_name", std::string("US Dollar")},
-              {"industry", std::string("Cash")},
-              {"stock_type", int64_t{CASH}},
-              {"stocks", 1.0},
-              {"price_bought", 1000.0},
-              {"last_price", 1000.0}});
+        AppendRecord(*cds, {{"ticker", std::string("KO")},
+                            {"company_name", std::string("Coca-Cola")},
+                            {"industry", std::string("Beverages")},
+                            {"stocks", 10.0},
+                            {"price_bought", 50.0},
+                            {"last_price", 55.0}});
+        AppendRecord(*cds, {{"ticker", std::string("T")},
+                            {"company_name", std::string("AT&T")},
+                            {"industry", std::string("Telecom")},
+                            {"stocks", 20.0},
+                            {"price_bought", 15.0},
+                            {"last_price", 12.5}});
+        AppendRecord(*cds, DollarCash(1000.0));
         SaveDataSet(*cds, folder_ / "Main" / "Portfolio.bin");
 
         auto history = MakeDataset("cdsDividendHistory");

@@ -20,6 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using test::AppendRecord;
+using test::DollarCash;
 using test::Outcome;
 using test::RunCli;
 
@@ -52,31 +54,19 @@ protected:
         settings.SetFixedCommission(4.95);
 
         auto cds = MakeDataset("cds");
-        const auto add = [&](const std::map<std::string, Value> &aFields) {
-            cds->Append();
-            for (const auto &[field, value] : aFields)
-                cds->Set(field, value);
-            cds->Post();
-        };
-        add({{"ticker", std::string("KO")},
-             {"company_name", std::string("Coca-Cola")},
-             {"stocks", 10.0},
-             {"price_bought", 50.0},
-             {"last_price", 55.0},
-             {"next_dividend", 0.5},
-             {"dividend_frequency", int64_t{4}},
-             {"tax", 25.0},
-             {"Rating_percent", 70.0},
-             {"dividend_yield", 3.2},
-             {"income", 20.0},
-             {"commissions", 5.0}});
-        add({{"ticker", std::string("USD")},
-             {"company_name", std::string("US Dollar")},
-             {"industry", std::string("Cash")},
-             {"stock_type", int64_t{CASH}},
-             {"stocks", 1.0},
-             {"price_bought", 1000.0},
-             {"last_price", 1000.0}});
+        AppendRecord(*cds, {{"ticker", std::string("KO")},
+                            {"company_name", std::string("Coca-Cola")},
+                            {"stocks", 10.0},
+                            {"price_bought", 50.0},
+                            {"last_price", 55.0},
+                            {"next_dividend", 0.5},
+                            {"dividend_frequency", int64_t{4}},
+                            {"tax", 25.0},
+                            {"Rating_percent", 70.0},
+                            {"dividend_yield", 3.2},
+                            {"income", 20.0},
+                            {"commissions", 5.0}});
+        AppendRecord(*cds, DollarCash(1000.0));
         SaveDataSet(*cds, folder_ / "Main" / "Portfolio.bin");
     }
     void TearDown() override { fs::remove_all(folder_); }
