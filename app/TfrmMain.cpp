@@ -186,6 +186,7 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
     });
     connect(settingsPage_, &SettingsPage::DashboardPagesChanged, this,
             &TfrmMain::ApplyDashboardPageVisibility);
+    connect(settingsPage_, &SettingsPage::MoneyFormatsChanged, this, &TfrmMain::ApplyMoneyFormats);
     connect(&settingsPage_->Commissions(), &CommissionPlanBox::PlanSaved, this,
             &TfrmMain::CommissionPlanSaved);
     // The list's commissions show the sign of the currency they are entered in.
@@ -783,9 +784,10 @@ void TfrmMain::dxLayoutControl1Group_RootTabChanging(int aPage)
     GlobalSettings &settings = workspace_->Settings();
     lblGreeting_->setText(
         ToQString(GreetingLine(HourOf(clock_.NowLocal()), settings.YourName(), settings.LastPortfolio())));
-    icbMyAssetsCurrency_->setVisible(aPage == 1);
-    // The holdings menu belongs to the other pages; the overview has its own boxes.
-    btnHoldingsMenu_->setVisible(aPage != 0);
+    // The monthly legend with its boxes is part of the two monthly pages, so it comes and goes with them.
+    const PageChrome chrome = ChromeOfPage(aPage);
+    icbMyAssetsCurrency_->setVisible(chrome.myAssetsCurrency);
+    btnHoldingsMenu_->setVisible(chrome.holdingsMenu);
     RecordDashboardPage(*workspace_, aPage);
     if (aPage == 0)
         overview_->Rebuild();
@@ -997,7 +999,10 @@ void TfrmMain::BuildAllPortfoliosMenu(const std::vector<std::pair<std::string, b
 void TfrmMain::ApplyMoneyFormats()
 {
     const bool hideCents = workspace_->HasPortfolio() && workspace_->Portfolio().HideTotalsCents();
+    // Changing the list's formats resets the grid's header: keep the columns where the user put them.
+    const GridLayout layout = grdMyAssets_->Layout();
     grdMyAssets_->Model().SetList(MyAssetsList(hideCents));
+    grdMyAssets_->ApplyLayout(layout);
     ShowMyAssetsMoney();
     settingsPage_->ApplyMoneyFormats();
 }
