@@ -2,6 +2,7 @@
 
 #include "QtText.h"
 
+#include <ActivityCards.h>
 #include <Calendar.h>
 #include <Dataset.h>
 #include <NumberFormat.h>
@@ -24,6 +25,18 @@
 
 namespace perennia {
 namespace {
+
+QString DateDisplayFormat(int aDateFormat)
+{
+    switch (aDateFormat) {
+    case 1:
+        return QStringLiteral("MM/dd/yyyy");
+    case 2:
+        return QStringLiteral("yyyy/MM/dd");
+    default:
+        return QStringLiteral("dd/MM/yyyy");
+    }
+}
 
 QDate ToQDate(Date aDate)
 {
@@ -50,6 +63,7 @@ TfrmActivityReport::TfrmActivityReport(Workspace &aWorkspace, const Clock &aCloc
     , purchases_(new QLabel(this))
     , sales_(new QLabel(this))
     , dividends_(new QLabel(this))
+    , footer_(new QLabel(this))
 {
     setObjectName(QStringLiteral("TfrmActivityReport"));
     setWindowTitle(QStringLiteral("Activity Report - cash updates, transactions and dividends ex/pay days"));
@@ -59,6 +73,9 @@ TfrmActivityReport::TfrmActivityReport(Workspace &aWorkspace, const Clock &aCloc
     to_->setObjectName(QStringLiteral("dtTo"));
     from_->setCalendarPopup(true);
     to_->setCalendarPopup(true);
+    const QString dateFormat = DateDisplayFormat(aWorkspace.Settings().DateFormat());
+    from_->setDisplayFormat(dateFormat);
+    to_->setDisplayFormat(dateFormat);
     auto *show = new QPushButton(QStringLiteral("Show Report"), this);
     show->setObjectName(QStringLiteral("btnShowReport"));
     period->addWidget(new QLabel(QStringLiteral("From:"), this));
@@ -78,6 +95,14 @@ TfrmActivityReport::TfrmActivityReport(Workspace &aWorkspace, const Clock &aCloc
     grid_->verticalHeader()->setVisible(false);
     grid_->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(grid_, 1);
+    footer_->setObjectName(QStringLiteral("lblActivityFooter"));
+    footer_->setAlignment(Qt::AlignRight);
+    layout->addWidget(footer_);
+    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int aRow, int) {
+        const QTableWidgetItem *symbol = grid_->item(aRow, 0);
+        if (symbol != nullptr && ActivityRowOpensStock(ToStdString(symbol->text())))
+            emit OpenStockRequested(symbol->text());
+    });
     auto *summaries = new QGroupBox(QStringLiteral("Summaries"), this);
     auto *summaryLayout = new QVBoxLayout(summaries);
     purchases_->setObjectName(QStringLiteral("lblPurchases"));
@@ -162,6 +187,9 @@ void TfrmActivityReport::ShowReport()
         grid_->setItem(r, 4, new QTableWidgetItem(number("commissions")));
     }
     grid_->resizeColumnsToContents();
+    const ActivityReportSums sums = SumActivityReport(report);
+    footer_->setText(QStringLiteral("Tax: %1    commissions: %2")
+                         .arg(ToQString(money.Format(sums.tax)), ToQString(money.Format(sums.commissions))));
     const std::vector<std::string> lines = ActivitySummaryLines(summaries, hideCents);
     purchases_->setText(ToQString(lines[0]));
     sales_->setText(ToQString(lines[1]));

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QDateEdit;
+class QString;
 class QLabel;
 class QTableWidget;
 
@@ -29,6 +30,10 @@ public:
     void SetPeriod(Date aFrom, Date aTo);
     QTableWidget *Grid() const { return grid_; }
 
+signals:
+    // A row of a stock (not a cash update) was double-clicked: its stock window is wanted.
+    void OpenStockRequested(const QString &aSymbol);
+
 protected:
     void done(int aResult) override;
 
@@ -45,6 +50,7 @@ private:
     QLabel *purchases_;
     QLabel *sales_;
     QLabel *dividends_;
+    QLabel *footer_;
 };
 
 } // namespace perennia

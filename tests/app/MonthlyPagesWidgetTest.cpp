@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QStackedBarSeries>
 #include <QTableWidget>
 
@@ -158,8 +159,20 @@ TEST_F(MonthlyPagesWidgetTest, ActivityReportWindowListsThePeriodAndItsSums)
     EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("lblDividends"))->text(),
               QStringLiteral("Dividends: $0.00"));
 
+    EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("lblActivityFooter"))->text(),
+              QStringLiteral("Tax: $0.00    commissions: $7.00"));
+
+    // A stock's row asks for its stock window; the cash update does not.
+    QSignalSpy opened(&window, &TfrmActivityReport::OpenStockRequested);
+    emit grid->cellDoubleClicked(0, 1);
+    EXPECT_EQ(opened.count(), 0);
+    emit grid->cellDoubleClicked(2, 2);
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.at(0).at(0).toString(), QStringLiteral("KO"));
+
     auto *from = window.findChild<QDateEdit *>(QStringLiteral("dtFrom"));
     auto *to = window.findChild<QDateEdit *>(QStringLiteral("dtTo"));
+    EXPECT_EQ(from->text(), QStringLiteral("16/05/2024"));
     from->setDate(QDate(2024, 7, 1));
     EXPECT_EQ(to->date(), QDate(2024, 7, 31));
 }
