@@ -12,6 +12,7 @@
 #include <QBarSet>
 #include <QChart>
 #include <QCheckBox>
+#include <QColor>
 #include <QDateEdit>
 #include <QLabel>
 #include <QSignalSpy>
@@ -19,6 +20,8 @@
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace perennia {
 namespace {
@@ -83,6 +86,23 @@ TEST_F(MonthlyPagesWidgetTest, MonthlyChartStacksTheThreeKindsPerMonth)
     EXPECT_EQ(sets[0]->at(0), 50);
     EXPECT_EQ(sets[1]->at(1), 50);
     EXPECT_EQ(sets[2]->at(2), 50);
+    EXPECT_EQ(sets[0]->color(), QColor(10, 0, 205));
+    EXPECT_EQ(sets[1]->color(), QColor(86, 13, 22));
+    EXPECT_EQ(sets[2]->color(), QColor(139, 66, 248));
+    // One caption over each month: the sum of its three parts in the portfolio currency.
+    EXPECT_EQ(page.Captions(), std::vector<QString>(6, QStringLiteral("$50.00")));
+    Add(workspace_.cdsDividendHistory, {{"ticker", std::string("KO")},
+                                        {"ex_day", D(2024, 6, 1)},
+                                        {"pay_day", D(2024, 6, 5)},
+                                        {"amount", 0.254},
+                                        {"special", true}});
+    workspace_.Portfolio().SetPortfolioCurrency(1);
+    page.Rebuild();
+    EXPECT_EQ(page.Captions()[1], QStringLiteral("€75.40"));
+    workspace_.Portfolio().SetHideTotalsCents(true);
+    page.Rebuild();
+    EXPECT_EQ(page.Captions()[1], QStringLiteral("€75"));
+    EXPECT_EQ(page.Captions()[0], QStringLiteral("€50"));
 
     // "Gross" is stored for the portfolio and "Ex Day" for the program, and both rebuild the chart.
     page.findChild<QCheckBox *>(QStringLiteral("cbExDay"))->click();
