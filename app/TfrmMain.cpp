@@ -791,6 +791,12 @@ void TfrmMain::dxLayoutControl1Group_RootTabChanging(int aPage)
     RecordDashboardPage(*workspace_, aPage);
     if (aPage == 0)
         overview_->Rebuild();
+    if (aPage == 1) {
+        // My Assets: the list takes the focus with its first row chosen.
+        grdMyAssets_->Table()->clearSelection();
+        grdMyAssets_->Table()->setFocus();
+        grdMyAssets_->FocusFirstRow();
+    }
     if (aPage == 5)
         monthlyPage_->Rebuild();
     if (aPage == 6)

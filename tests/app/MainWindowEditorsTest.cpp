@@ -340,6 +340,23 @@ TEST_F(MainWindowEditorsTest, HideCentsForTotalsIsSavedAndReformatsTheMoneyAtOnc
               QStringLiteral("$554"));
 }
 
+TEST_F(MainWindowEditorsTest, MyAssetsComesToTheFrontWithItsFirstRowChosen)
+{
+    test::WritePortfolio(Data(), "Income", {kHolding, kEuroCash}, {});
+    Open();
+    QTableView *table = window->MyAssetsGrid().Table();
+    window->Dashboard().setCurrentIndex(1);
+    table->selectRow(1);
+    table->setCurrentIndex(table->model()->index(1, 2));
+    window->Dashboard().setCurrentIndex(0);
+    window->Dashboard().setCurrentIndex(1);
+    const QModelIndexList rows = table->selectionModel()->selectedRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.front().row(), 0);
+    EXPECT_EQ(table->currentIndex().row(), 0);
+    EXPECT_TRUE(table->hasFocus());
+}
+
 TEST_F(MainWindowEditorsTest, TheTaxEditorSavesTheDefaultTaxAndTheQuickCalculatorCounts)
 {
     test::WritePortfolio(Data(), "Income", {}, {});
