@@ -1005,10 +1005,7 @@ void TfrmMain::BuildAllPortfoliosMenu(const std::vector<std::pair<std::string, b
 void TfrmMain::ApplyMoneyFormats()
 {
     const bool hideCents = workspace_->HasPortfolio() && workspace_->Portfolio().HideTotalsCents();
-    // Changing the list's formats resets the grid's header: keep the columns where the user put them.
-    const GridLayout layout = grdMyAssets_->Layout();
     grdMyAssets_->Model().SetList(MyAssetsList(hideCents));
-    grdMyAssets_->ApplyLayout(layout);
     ShowMyAssetsMoney();
     settingsPage_->ApplyMoneyFormats();
 }
