@@ -17,10 +17,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTableWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace perennia {
@@ -59,7 +60,7 @@ TfrmActivityReport::TfrmActivityReport(Workspace &aWorkspace, const Clock &aCloc
     , currency_(std::move(aCurrency))
     , from_(new QDateEdit(this))
     , to_(new QDateEdit(this))
-    , grid_(new QTableWidget(this))
+    , grid_(new QTreeWidget(this))
     , purchases_(new QLabel(this))
     , sales_(new QLabel(this))
     , dividends_(new QLabel(this))
@@ -87,21 +88,21 @@ TfrmActivityReport::TfrmActivityReport(Workspace &aWorkspace, const Clock &aCloc
     layout->addLayout(period);
     grid_->setObjectName(QStringLiteral("grdActivity"));
     grid_->setColumnCount(5);
-    grid_->setHorizontalHeaderLabels({QStringLiteral("Symbol"), QStringLiteral("Activity"),
-                                      QStringLiteral("Amount"), QStringLiteral("Tax"),
-                                      QStringLiteral("commissions")});
+    grid_->setHeaderLabels({QStringLiteral("Symbol"), QStringLiteral("Activity"), QStringLiteral("Amount"),
+                            QStringLiteral("Tax"), QStringLiteral("commissions")});
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->verticalHeader()->setVisible(false);
-    grid_->horizontalHeader()->setStretchLastSection(true);
+    grid_->setRootIsDecorated(true);
+    grid_->header()->setStretchLastSection(true);
     layout->addWidget(grid_, 1);
     footer_->setObjectName(QStringLiteral("lblActivityFooter"));
     footer_->setAlignment(Qt::AlignRight);
     layout->addWidget(footer_);
-    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int aRow, int) {
-        const QTableWidgetItem *symbol = grid_->item(aRow, 0);
-        if (symbol != nullptr && ActivityRowOpensStock(ToStdString(symbol->text())))
-            emit OpenStockRequested(symbol->text());
+    connect(grid_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *aItem, int) {
+        // A day's heading has no symbol of its own.
+        if (aItem != nullptr && aItem->parent() != nullptr
+            && ActivityRowOpensStock(ToStdString(aItem->text(0))))
+            emit OpenStockRequested(aItem->text(0));
     });
     auto *summaries = new QGroupBox(QStringLiteral("Summaries"), this);
     auto *summaryLayout = new QVBoxLayout(summaries);
@@ -163,9 +164,13 @@ void TfrmActivityReport::ShowReport()
         return day(aLeft) > day(aRight);
     });
     const NumberFormat money("$,0.00");
-    grid_->setRowCount(static_cast<int>(order.size()));
-    for (size_t row = 0; row < order.size(); ++row) {
-        const Dataset::Record &record = report.RecordAt(order[row]);
+    const int dateFormat = workspace_.Settings().DateFormat();
+    grid_->clear();
+    // One group per day of the activity, each heading its rows.
+    QTreeWidgetItem *group = nullptr;
+    std::optional<Date> groupDay;
+    for (const size_t row : order) {
+        const Dataset::Record &record = report.RecordAt(row);
         const auto text = [&](const char *aField) {
             const auto *value
                 = std::get_if<std::string>(&record[static_cast<size_t>(report.FieldIndex(aField))]);
@@ -175,18 +180,28 @@ void TfrmActivityReport::ShowReport()
             const Value &value = record[static_cast<size_t>(report.FieldIndex(aField))];
             return IsNull(value) ? QString() : ToQString(money.Format(NumberOf(value)));
         };
+        const auto *when = std::get_if<DateTime>(&record[static_cast<size_t>(date)]);
+        const std::optional<Date> day = when != nullptr ? std::optional(DateOf(*when)) : std::nullopt;
+        if (group == nullptr || day != groupDay) {
+            group = new QTreeWidgetItem(grid_);
+            group->setText(0, day ? ToQString(FormatShortDate(*day, dateFormat)) : QString());
+            group->setFirstColumnSpanned(true);
+            groupDay = day;
+        }
         const std::string symbol = text("Symbol");
-        const int r = static_cast<int>(row);
-        grid_->setItem(r, 0, new QTableWidgetItem(ToQString(symbol)));
-        grid_->setItem(r, 1, new QTableWidgetItem(ToQString(text("Activity"))));
-        grid_->setItem(
-            r, 2,
-            new QTableWidgetItem(ToQString(ActivityAmountText(
-                symbol, NumberOf(record[static_cast<size_t>(report.FieldIndex("Amount"))]), hideCents))));
-        grid_->setItem(r, 3, new QTableWidgetItem(number("tax")));
-        grid_->setItem(r, 4, new QTableWidgetItem(number("commissions")));
+        auto *item = new QTreeWidgetItem(group);
+        item->setText(0, ToQString(symbol));
+        item->setText(1, ToQString(text("Activity")));
+        item->setText(
+            2, ToQString(ActivityAmountText(
+                   symbol, NumberOf(record[static_cast<size_t>(report.FieldIndex("Amount"))]), hideCents)));
+        item->setText(3, number("tax"));
+        item->setText(4, number("commissions"));
     }
-    grid_->resizeColumnsToContents();
+    grid_->expandAll();
+    for (int column = 0; column < grid_->columnCount(); ++column)
+        grid_->resizeColumnToContents(column);
+    grid_->collapseAll();
     const ActivityReportSums sums = SumActivityReport(report);
     footer_->setText(QStringLiteral("Tax: %1    commissions: %2")
                          .arg(ToQString(money.Format(sums.tax)), ToQString(money.Format(sums.commissions))));
@@ -194,8 +209,8 @@ void TfrmActivityReport::ShowReport()
     purchases_->setText(ToQString(lines[0]));
     sales_->setText(ToQString(lines[1]));
     dividends_->setText(ToQString(lines[2]));
-    if (grid_->rowCount() > 0)
-        grid_->selectRow(0);
+    if (grid_->topLevelItemCount() > 0)
+        grid_->setCurrentItem(grid_->topLevelItem(0));
 }
 
 void TfrmActivityReport::done(int aResult)

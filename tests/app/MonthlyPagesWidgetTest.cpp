@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QStackedBarSeries>
 #include <QTableWidget>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -165,15 +166,28 @@ TEST_F(MonthlyPagesWidgetTest, ActivityReportWindowListsThePeriodAndItsSums)
                                         {"commissions", 0.0},
                                         {"buy_date", MakeDateTime(D(2024, 6, 12), 10)}});
     TfrmActivityReport window(workspace_, clock_, {Identity, "USD"});
-    QTableWidget *grid = window.Grid();
-    // The last 30 days, newest first: the cash update, the ex-day of 10 June (with the 10 shares bought on
-    // 1 June) and the purchase.
-    ASSERT_EQ(grid->rowCount(), 3);
-    EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("Updated cash amount"));
-    EXPECT_EQ(grid->item(0, 2)->text(), QStringLiteral("€250.00"));
-    EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("Ex day of 0.5$ (110.00 shares)"));
-    EXPECT_EQ(grid->item(2, 1)->text(), QStringLiteral("Purchased 10.00 shares"));
-    EXPECT_EQ(grid->item(2, 2)->text(), QStringLiteral("$1,007.00"));
+    QTreeWidget *grid = window.Grid();
+    // The last 30 days, one group per day, newest first: the cash update, the ex-day of 10 June (with the
+    // 10 shares bought on 1 June) and the purchase. The groups open collapsed, the first one chosen.
+    ASSERT_EQ(grid->topLevelItemCount(), 3);
+    QStringList days;
+    std::vector<QTreeWidgetItem *> rows;
+    for (int group = 0; group < grid->topLevelItemCount(); ++group) {
+        QTreeWidgetItem *day = grid->topLevelItem(group);
+        days << day->text(0);
+        EXPECT_FALSE(day->isExpanded()) << day->text(0).toStdString();
+        for (int child = 0; child < day->childCount(); ++child)
+            rows.push_back(day->child(child));
+    }
+    EXPECT_EQ(days, (QStringList{QStringLiteral("12/06/2024"), QStringLiteral("10/06/2024"),
+                                 QStringLiteral("01/06/2024")}));
+    EXPECT_EQ(grid->currentItem(), grid->topLevelItem(0));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]->text(1), QStringLiteral("Updated cash amount"));
+    EXPECT_EQ(rows[0]->text(2), QStringLiteral("€250.00"));
+    EXPECT_EQ(rows[1]->text(1), QStringLiteral("Ex day of 0.5$ (110.00 shares)"));
+    EXPECT_EQ(rows[2]->text(1), QStringLiteral("Purchased 10.00 shares"));
+    EXPECT_EQ(rows[2]->text(2), QStringLiteral("$1,007.00"));
     EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("lblPurchases"))->text(),
               QStringLiteral("Purchases: $1,000.00"));
     EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("lblDividends"))->text(),
@@ -184,9 +198,10 @@ TEST_F(MonthlyPagesWidgetTest, ActivityReportWindowListsThePeriodAndItsSums)
 
     // A stock's row asks for its stock window; the cash update does not.
     QSignalSpy opened(&window, &TfrmActivityReport::OpenStockRequested);
-    emit grid->cellDoubleClicked(0, 1);
+    emit grid->itemDoubleClicked(rows[0], 1);
+    emit grid->itemDoubleClicked(grid->topLevelItem(2), 0);
     EXPECT_EQ(opened.count(), 0);
-    emit grid->cellDoubleClicked(2, 2);
+    emit grid->itemDoubleClicked(rows[2], 2);
     ASSERT_EQ(opened.count(), 1);
     EXPECT_EQ(opened.at(0).at(0).toString(), QStringLiteral("KO"));
 
