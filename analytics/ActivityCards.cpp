@@ -3,6 +3,7 @@
 #include "AssetTotals.h"
 
 #include <Calendar.h>
+#include <Currencies.h>
 #include <Dataset.h>
 
 #include <algorithm>
@@ -49,6 +50,26 @@ std::vector<ActivityCard> ActivityCards(const Dataset &aReport, const MoneyDispl
         cards.push_back(std::move(card));
     }
     return cards;
+}
+
+ActivityReportSums SumActivityReport(const Dataset &aReport)
+{
+    const size_t tax = static_cast<size_t>(aReport.FieldIndex("tax"));
+    const size_t commissions = static_cast<size_t>(aReport.FieldIndex("commissions"));
+    ActivityReportSums sums;
+    for (size_t row = 0; row < aReport.RecordCount(); ++row) {
+        const Dataset::Record &record = aReport.RecordAt(row);
+        if (!IsNull(record[tax]))
+            sums.tax += NumberOf(record[tax]);
+        if (!IsNull(record[commissions]))
+            sums.commissions += NumberOf(record[commissions]);
+    }
+    return sums;
+}
+
+bool ActivityRowOpensStock(std::string_view aSymbol)
+{
+    return !aSymbol.empty() && CurrencyIndex(aSymbol) < 0;
 }
 
 } // namespace perennia

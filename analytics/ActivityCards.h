@@ -3,6 +3,7 @@
 #include "ValueDisplay.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace perennia {
@@ -24,5 +25,17 @@ struct ActivityCard
 // currency; with hide cents they are whole.
 std::vector<ActivityCard> ActivityCards(const Dataset &aReport, const MoneyDisplay &aDisplay,
                                         int aDateFormat);
+
+// The report window's footer: the sums of the rows' tax and commissions (empty values count nothing).
+struct ActivityReportSums
+{
+    double tax = 0;
+    double commissions = 0;
+};
+ActivityReportSums SumActivityReport(const Dataset &aReport);
+
+// A double click on a row of the report window opens the stock window of its symbol unless the symbol is
+// one of the eight currency codes (a cash update), compared without regard to case.
+bool ActivityRowOpensStock(std::string_view aSymbol);
 
 } // namespace perennia

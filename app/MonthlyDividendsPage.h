@@ -2,10 +2,15 @@
 
 #include <DividendHistory.h>
 
+#include <QString>
 #include <QWidget>
+
+#include <utility>
+#include <vector>
 
 class QChart;
 class QChartView;
+class QGraphicsSimpleTextItem;
 
 namespace perennia {
 
@@ -26,13 +31,19 @@ public:
     // Runs the builder with the legend's choices and draws the chart again.
     void Rebuild();
     QChart *Chart() const;
+    // The caption over each month's column, oldest month first.
+    std::vector<QString> Captions() const;
 
 private:
+    void PlaceCaptions();
+
     Workspace &workspace_;
     const Clock &clock_;
     AmountConverter convert_;
     MonthlyLegend *legend_;
     QChartView *chartView_;
+    // Each caption with the top of its column.
+    std::vector<std::pair<QGraphicsSimpleTextItem *, double>> captions_;
 };
 
 } // namespace perennia

@@ -347,6 +347,7 @@ void OverviewPageWidget::ShowActivityReport()
     if (!workspace_.HasPortfolio())
         return;
     TfrmActivityReport report(workspace_, clock_, PageActivityCurrency(), this);
+    connect(&report, &TfrmActivityReport::OpenStockRequested, this, &OverviewPageWidget::OpenStockRequested);
     report.exec();
     DrawActivityCards();
 }

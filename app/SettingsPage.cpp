@@ -180,6 +180,20 @@ QWidget *SettingsPage::BuildPortfolioBox()
     connect(seTax_, &QDoubleSpinBox::valueChanged, this, &SettingsPage::seTaxChange);
     layout->addWidget(dividends);
 
+    auto *display = new QGroupBox(QStringLiteral("Display"), box);
+    display->setObjectName(QStringLiteral("gbDisplay"));
+    auto *displayLayout = new QVBoxLayout(display);
+    cbHideCents_ = new QCheckBox(QStringLiteral("Hide cents for totals"), display);
+    cbHideCents_->setObjectName(QStringLiteral("cbHideCents"));
+    displayLayout->addWidget(cbHideCents_);
+    connect(cbHideCents_, &QCheckBox::toggled, this, [this](bool aHide) {
+        if (workspace_.LoadingSettings || !workspace_.HasPortfolio())
+            return;
+        workspace_.Portfolio().SetHideTotalsCents(aHide);
+        emit MoneyFormatsChanged();
+    });
+    layout->addWidget(display);
+
     auto *updates = new QGroupBox(QStringLiteral("Prices and Dividends"), box);
     updates->setObjectName(QStringLiteral("gbUpdates"));
     auto *updatesLayout = new QGridLayout(updates);
@@ -321,6 +335,10 @@ void SettingsPage::LoadSettings()
 
 void SettingsPage::LoadPortfolioSettings()
 {
+    {
+        const QSignalBlocker quiet(cbHideCents_);
+        cbHideCents_->setChecked(workspace_.HasPortfolio() && workspace_.Portfolio().HideTotalsCents());
+    }
     commissions_->LoadPortfolioSettings();
     timeToFreedom_->LoadSettings();
     dividendsForYear_->LoadSettings();

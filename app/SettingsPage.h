@@ -94,6 +94,8 @@ signals:
     void InitializeTransactionsClicked();
     // "Show Activity": the activity report window.
     void ShowActivityClicked();
+    // "Hide cents for totals" was clicked and its setting written: the money formats apply again.
+    void MoneyFormatsChanged();
 
 private:
     QWidget *BuildGeneralTab();
@@ -110,6 +112,7 @@ private:
     std::vector<QCheckBox *> tabBoxes_;
     QWidget *portfolioBox_ = nullptr;
     QDoubleSpinBox *seTax_ = nullptr;
+    QCheckBox *cbHideCents_ = nullptr;
     QLabel *lblLastPriceUpdate_ = nullptr;
     QLabel *lblLastDivUpdate_ = nullptr;
     std::vector<QPushButton *> updateButtons_;

@@ -2,6 +2,7 @@
 
 #include "QtText.h"
 
+#include <ActivityCards.h>
 #include <Calendar.h>
 #include <Dataset.h>
 #include <NumberFormat.h>
@@ -16,14 +17,27 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QTableWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace perennia {
 namespace {
+
+QString DateDisplayFormat(int aDateFormat)
+{
+    switch (aDateFormat) {
+    case 1:
+        return QStringLiteral("MM/dd/yyyy");
+    case 2:
+        return QStringLiteral("yyyy/MM/dd");
+    default:
+        return QStringLiteral("dd/MM/yyyy");
+    }
+}
 
 QDate ToQDate(Date aDate)
 {
@@ -46,10 +60,11 @@ TfrmActivityReport::TfrmActivityReport(Workspace &aWorkspace, const Clock &aCloc
     , currency_(std::move(aCurrency))
     , from_(new QDateEdit(this))
     , to_(new QDateEdit(this))
-    , grid_(new QTableWidget(this))
+    , grid_(new QTreeWidget(this))
     , purchases_(new QLabel(this))
     , sales_(new QLabel(this))
     , dividends_(new QLabel(this))
+    , footer_(new QLabel(this))
 {
     setObjectName(QStringLiteral("TfrmActivityReport"));
     setWindowTitle(QStringLiteral("Activity Report - cash updates, transactions and dividends ex/pay days"));
@@ -59,6 +74,9 @@ TfrmActivityReport::TfrmActivityReport(Workspace &aWorkspace, const Clock &aCloc
     to_->setObjectName(QStringLiteral("dtTo"));
     from_->setCalendarPopup(true);
     to_->setCalendarPopup(true);
+    const QString dateFormat = DateDisplayFormat(aWorkspace.Settings().DateFormat());
+    from_->setDisplayFormat(dateFormat);
+    to_->setDisplayFormat(dateFormat);
     auto *show = new QPushButton(QStringLiteral("Show Report"), this);
     show->setObjectName(QStringLiteral("btnShowReport"));
     period->addWidget(new QLabel(QStringLiteral("From:"), this));
@@ -70,14 +88,22 @@ TfrmActivityReport::TfrmActivityReport(Workspace &aWorkspace, const Clock &aCloc
     layout->addLayout(period);
     grid_->setObjectName(QStringLiteral("grdActivity"));
     grid_->setColumnCount(5);
-    grid_->setHorizontalHeaderLabels({QStringLiteral("Symbol"), QStringLiteral("Activity"),
-                                      QStringLiteral("Amount"), QStringLiteral("Tax"),
-                                      QStringLiteral("commissions")});
+    grid_->setHeaderLabels({QStringLiteral("Symbol"), QStringLiteral("Activity"), QStringLiteral("Amount"),
+                            QStringLiteral("Tax"), QStringLiteral("commissions")});
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid_->verticalHeader()->setVisible(false);
-    grid_->horizontalHeader()->setStretchLastSection(true);
+    grid_->setRootIsDecorated(true);
+    grid_->header()->setStretchLastSection(true);
     layout->addWidget(grid_, 1);
+    footer_->setObjectName(QStringLiteral("lblActivityFooter"));
+    footer_->setAlignment(Qt::AlignRight);
+    layout->addWidget(footer_);
+    connect(grid_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *aItem, int) {
+        // A day's heading has no symbol of its own.
+        if (aItem != nullptr && aItem->parent() != nullptr
+            && ActivityRowOpensStock(ToStdString(aItem->text(0))))
+            emit OpenStockRequested(aItem->text(0));
+    });
     auto *summaries = new QGroupBox(QStringLiteral("Summaries"), this);
     auto *summaryLayout = new QVBoxLayout(summaries);
     purchases_->setObjectName(QStringLiteral("lblPurchases"));
@@ -138,9 +164,13 @@ void TfrmActivityReport::ShowReport()
         return day(aLeft) > day(aRight);
     });
     const NumberFormat money("$,0.00");
-    grid_->setRowCount(static_cast<int>(order.size()));
-    for (size_t row = 0; row < order.size(); ++row) {
-        const Dataset::Record &record = report.RecordAt(order[row]);
+    const int dateFormat = workspace_.Settings().DateFormat();
+    grid_->clear();
+    // One group per day of the activity, each heading its rows.
+    QTreeWidgetItem *group = nullptr;
+    std::optional<Date> groupDay;
+    for (const size_t row : order) {
+        const Dataset::Record &record = report.RecordAt(row);
         const auto text = [&](const char *aField) {
             const auto *value
                 = std::get_if<std::string>(&record[static_cast<size_t>(report.FieldIndex(aField))]);
@@ -150,24 +180,37 @@ void TfrmActivityReport::ShowReport()
             const Value &value = record[static_cast<size_t>(report.FieldIndex(aField))];
             return IsNull(value) ? QString() : ToQString(money.Format(NumberOf(value)));
         };
+        const auto *when = std::get_if<DateTime>(&record[static_cast<size_t>(date)]);
+        const std::optional<Date> day = when != nullptr ? std::optional(DateOf(*when)) : std::nullopt;
+        if (group == nullptr || day != groupDay) {
+            group = new QTreeWidgetItem(grid_);
+            group->setText(0, day ? ToQString(FormatShortDate(*day, dateFormat)) : QString());
+            group->setFirstColumnSpanned(true);
+            groupDay = day;
+        }
         const std::string symbol = text("Symbol");
-        const int r = static_cast<int>(row);
-        grid_->setItem(r, 0, new QTableWidgetItem(ToQString(symbol)));
-        grid_->setItem(r, 1, new QTableWidgetItem(ToQString(text("Activity"))));
-        grid_->setItem(
-            r, 2,
-            new QTableWidgetItem(ToQString(ActivityAmountText(
-                symbol, NumberOf(record[static_cast<size_t>(report.FieldIndex("Amount"))]), hideCents))));
-        grid_->setItem(r, 3, new QTableWidgetItem(number("tax")));
-        grid_->setItem(r, 4, new QTableWidgetItem(number("commissions")));
+        auto *item = new QTreeWidgetItem(group);
+        item->setText(0, ToQString(symbol));
+        item->setText(1, ToQString(text("Activity")));
+        item->setText(
+            2, ToQString(ActivityAmountText(
+                   symbol, NumberOf(record[static_cast<size_t>(report.FieldIndex("Amount"))]), hideCents)));
+        item->setText(3, number("tax"));
+        item->setText(4, number("commissions"));
     }
-    grid_->resizeColumnsToContents();
+    grid_->expandAll();
+    for (int column = 0; column < grid_->columnCount(); ++column)
+        grid_->resizeColumnToContents(column);
+    grid_->collapseAll();
+    const ActivityReportSums sums = SumActivityReport(report);
+    footer_->setText(QStringLiteral("Tax: %1    commissions: %2")
+                         .arg(ToQString(money.Format(sums.tax)), ToQString(money.Format(sums.commissions))));
     const std::vector<std::string> lines = ActivitySummaryLines(summaries, hideCents);
     purchases_->setText(ToQString(lines[0]));
     sales_->setText(ToQString(lines[1]));
     dividends_->setText(ToQString(lines[2]));
-    if (grid_->rowCount() > 0)
-        grid_->selectRow(0);
+    if (grid_->topLevelItemCount() > 0)
+        grid_->setCurrentItem(grid_->topLevelItem(0));
 }
 
 void TfrmActivityReport::done(int aResult)

@@ -5,8 +5,9 @@
 #include <QDialog>
 
 class QDateEdit;
+class QString;
 class QLabel;
-class QTableWidget;
+class QTreeWidget;
 
 namespace perennia {
 
@@ -27,7 +28,12 @@ public:
     // "Show Report": the list and the summaries of the period the two dates give.
     void ShowReport();
     void SetPeriod(Date aFrom, Date aTo);
-    QTableWidget *Grid() const { return grid_; }
+    // The list: one heading per day, newest first, with the day's rows under it.
+    QTreeWidget *Grid() const { return grid_; }
+
+signals:
+    // A row of a stock (not a cash update) was double-clicked: its stock window is wanted.
+    void OpenStockRequested(const QString &aSymbol);
 
 protected:
     void done(int aResult) override;
@@ -41,10 +47,11 @@ private:
     ActivityCurrency currency_;
     QDateEdit *from_;
     QDateEdit *to_;
-    QTableWidget *grid_;
+    QTreeWidget *grid_;
     QLabel *purchases_;
     QLabel *sales_;
     QLabel *dividends_;
+    QLabel *footer_;
 };
 
 } // namespace perennia

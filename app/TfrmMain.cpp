@@ -186,6 +186,7 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
     });
     connect(settingsPage_, &SettingsPage::DashboardPagesChanged, this,
             &TfrmMain::ApplyDashboardPageVisibility);
+    connect(settingsPage_, &SettingsPage::MoneyFormatsChanged, this, &TfrmMain::ApplyMoneyFormats);
     connect(&settingsPage_->Commissions(), &CommissionPlanBox::PlanSaved, this,
             &TfrmMain::CommissionPlanSaved);
     // The list's commissions show the sign of the currency they are entered in.
@@ -783,12 +784,19 @@ void TfrmMain::dxLayoutControl1Group_RootTabChanging(int aPage)
     GlobalSettings &settings = workspace_->Settings();
     lblGreeting_->setText(
         ToQString(GreetingLine(HourOf(clock_.NowLocal()), settings.YourName(), settings.LastPortfolio())));
-    icbMyAssetsCurrency_->setVisible(aPage == 1);
-    // The holdings menu belongs to the other pages; the overview has its own boxes.
-    btnHoldingsMenu_->setVisible(aPage != 0);
+    // The monthly legend with its boxes is part of the two monthly pages, so it comes and goes with them.
+    const PageChrome chrome = ChromeOfPage(aPage);
+    icbMyAssetsCurrency_->setVisible(chrome.myAssetsCurrency);
+    btnHoldingsMenu_->setVisible(chrome.holdingsMenu);
     RecordDashboardPage(*workspace_, aPage);
     if (aPage == 0)
         overview_->Rebuild();
+    if (aPage == 1) {
+        // My Assets: the list takes the focus with its first row chosen.
+        grdMyAssets_->Table()->clearSelection();
+        grdMyAssets_->Table()->setFocus();
+        grdMyAssets_->FocusFirstRow();
+    }
     if (aPage == 5)
         monthlyPage_->Rebuild();
     if (aPage == 6)

@@ -112,8 +112,9 @@ Commands:
   portfolios                 List the portfolios as CSV: name, holdings (the number of assets the
                              My Assets list counts), market_value (its total value in US dollars)
                              and current (true for the portfolio the program opens).
-  calc NAME ARGUMENTS        Run a planning calculator on the current portfolio and print what its
-                             box shows: "time-to-freedom TARGET [--monthly] [--growth PERCENT]"
+  calc NAME ARGUMENTS [--portfolio P]
+                             Run a planning calculator on portfolio P (the current one when none
+                             is named) and print what its box shows: "time-to-freedom TARGET [--monthly] [--growth PERCENT]"
                              (months until the worth, or with --monthly the monthly income,
                              reaches TARGET; growth defaults to the ten-year average increase),
                              "balance [--by-yield|--by-tag]" (what to buy or sell to balance the
@@ -595,8 +596,8 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
         return 2;
     }
     if (line.portfolio && command != "update" && command != "page" && command != "add"
-        && command != "activity") {
-        aErr << "perennia-cli: --portfolio belongs to update, page, add and activity\n" << kUsage;
+        && command != "activity" && command != "calc") {
+        aErr << "perennia-cli: --portfolio belongs to update, page, add, activity and calc\n" << kUsage;
         return 2;
     }
     if (!line.stockOptions.empty() && command != "add") {
@@ -668,7 +669,7 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
                 throw UsageError(error.what());
             }
             MarketSession session(line);
-            OpenPortfolio(session.Space(), std::nullopt);
+            OpenPortfolio(session.Space(), line.portfolio);
             ExchangeRates &rates = session.Rates();
             RunCalc(
                 session.Space(), session.TheClock(),

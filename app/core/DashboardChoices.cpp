@@ -14,6 +14,22 @@ bool RecordDashboardPage(Workspace &aWorkspace, int aPage)
     return true;
 }
 
+PageChrome ChromeOfPage(int aPage)
+{
+    switch (aPage) {
+    case 0: // Overview: its own boxes stand where the menu would be.
+        return {};
+    case 1: // My Assets
+        return {.holdingsMenu = true, .myAssetsCurrency = true};
+    case 5: // Monthly Dividends
+        return {.holdingsMenu = true, .legend = true};
+    case 6: // Yearly Payment Matrix
+        return {.holdingsMenu = true, .legend = true, .kindBoxes = true};
+    default: // the comparison pages
+        return {.holdingsMenu = true};
+    }
+}
+
 LegendChoices ReadLegendChoices(Workspace &aWorkspace)
 {
     const PortfolioSettings &portfolio = aWorkspace.Portfolio();

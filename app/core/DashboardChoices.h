@@ -12,6 +12,21 @@ class Workspace;
 // The dashboard page (0-9) that became the active one, as StartApplicationWith.
 bool RecordDashboardPage(Workspace &aWorkspace, int aPage);
 
+// What of the portfolio panel's top bar a dashboard page shows when it comes to the front: the holdings
+// "Menu" button, the monthly legend (currency picker, "Ex Day", "Gross"), the legend's three boxes that
+// show or hide the kinds of payment ("Received", "To receive", "Projected") and the My Assets currency
+// picker. The overview shows none of them; every other page shows the menu.
+struct PageChrome
+{
+    bool holdingsMenu = false;
+    bool legend = false;
+    bool kindBoxes = false;
+    bool myAssetsCurrency = false;
+
+    bool operator==(const PageChrome &) const = default;
+};
+PageChrome ChromeOfPage(int aPage);
+
 // The legend strip: "Ex Day" is one choice for every portfolio; "Gross" and the two currency pickers
 // (index in the fixed currency order) belong to the current portfolio.
 struct LegendChoices

@@ -171,6 +171,51 @@ TEST_F(ActivityCardsTest, TheAmountTakesTheDashboardSignWithoutConversion)
     }
 }
 
+TEST_F(ActivityCardsTest, TheReportFooterSumsTaxAndCommissionsOverEveryRow)
+{
+    Dataset &report = workspace_.cdsActivityReport;
+    const auto row = [&report](const char *aActivity, test::Fields aMore) {
+        aMore["Symbol"] = std::string("KO");
+        aMore["Activity"] = std::string(aActivity);
+        aMore["ActivityDate"] = MakeDateTime(D(2024, 6, 1), 15);
+        Add(report, aMore);
+    };
+    row("Purchased 10.00 shares", {{"Amount", 1007.0}, {"commissions", 7.0}});
+    row("Ex day of 0.5$ (100.00 shares)", {{"Amount", 50.0}});
+    row("Pay day of 0.5$ (100.00 shares)", {{"Amount", 50.0}, {"tax", 12.5}});
+    row("Sold 5.00 shares", {{"Amount", 593.0}, {"commissions", 7.0}});
+    const ActivityReportSums sums = SumActivityReport(report);
+    EXPECT_DOUBLE_EQ(sums.tax, 12.5);
+    EXPECT_DOUBLE_EQ(sums.commissions, 14);
+
+    report.EmptyDataset();
+    const ActivityReportSums none = SumActivityReport(report);
+    EXPECT_EQ(none.tax, 0);
+    EXPECT_EQ(none.commissions, 0);
+}
+
+TEST(ActivityRowOpensStockTest, EveryRowButACurrencyCodeOpensTheStockWindow)
+{
+    const struct
+    {
+        const char *symbol;
+        bool opens;
+    } cases[] = {
+        {"KO", true},
+        {"LON:VOD", true},
+        {"TLV:TEVA", true},
+        {"EUR", false},
+        {"usd", false},
+        {"JPY", false},
+        {"CAD", false},
+        {"", false},
+        // A symbol that merely ends in a code is a stock of its own in the report.
+        {"XUSD", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ActivityRowOpensStock(c.symbol), c.opens) << c.symbol;
+}
+
 TEST(LastImportTextTest, TheDayOfTheLastImportOrNA)
 {
     const struct

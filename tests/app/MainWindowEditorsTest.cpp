@@ -19,10 +19,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -288,6 +291,70 @@ TEST_F(MainWindowEditorsTest, TheGrowthPeriodFillsTheGrowthAndTypingMakesItCusto
     Type(growth->findChild<QLineEdit *>(), "7");
     EXPECT_DOUBLE_EQ(growth->value(), 7);
     EXPECT_EQ(period->currentText(), QStringLiteral("Custom"));
+}
+
+TEST_F(MainWindowEditorsTest, HideCentsForTotalsIsSavedAndReformatsTheMoneyAtOnce)
+{
+    test::Fields holding = kHolding;
+    holding["last_price"] = Value(55.37);
+    test::WritePortfolio(Data(), "Income", {holding}, {});
+    Open();
+    auto *hideCents = Find<QCheckBox>("cbHideCents");
+    ASSERT_NE(hideCents, nullptr);
+    EXPECT_FALSE(hideCents->isChecked());
+    const DataGrid &grid = window->MyAssetsGrid();
+    const auto value = [&grid] {
+        return grid.Proxy().index(0, grid.Model().ColumnOfField("total_current_value")).data().toString();
+    };
+    auto *worth = Find<QLabel>("lblTTFCurrent");
+    EXPECT_EQ(value(), QStringLiteral("$553.70"));
+    EXPECT_EQ(grid.FooterTexts()[kMarketValueTotal], "$553.70");
+    EXPECT_EQ(worth->text(), QStringLiteral("Current Worth: $553.70"));
+
+    // A column keeps the width the user gave it while the formats change.
+    QHeaderView *header = window->MyAssetsGrid().Table()->horizontalHeader();
+    const int valueColumn = grid.Model().ColumnOfField("total_current_value");
+    header->resizeSection(valueColumn, 222);
+
+    hideCents->click();
+    EXPECT_TRUE(StoredSettings("Income").HideTotalsCents());
+    EXPECT_EQ(value(), QStringLiteral("$554"));
+    EXPECT_EQ(grid.FooterTexts()[kMarketValueTotal], "$554");
+    EXPECT_EQ(worth->text(), QStringLiteral("Current Worth: $554"));
+    EXPECT_EQ(header->sectionSize(valueColumn), 222);
+
+    hideCents->click();
+    EXPECT_FALSE(StoredSettings("Income").HideTotalsCents());
+    EXPECT_EQ(value(), QStringLiteral("$553.70"));
+
+    // The box shows the stored choice when the window opens again.
+    StoredSettings("Income").SetHideTotalsCents(true);
+    window.reset();
+    Open();
+    EXPECT_TRUE(Find<QCheckBox>("cbHideCents")->isChecked());
+    EXPECT_EQ(window->MyAssetsGrid()
+                  .Proxy()
+                  .index(0, window->MyAssetsGrid().Model().ColumnOfField("total_current_value"))
+                  .data()
+                  .toString(),
+              QStringLiteral("$554"));
+}
+
+TEST_F(MainWindowEditorsTest, MyAssetsComesToTheFrontWithItsFirstRowChosen)
+{
+    test::WritePortfolio(Data(), "Income", {kHolding, kEuroCash}, {});
+    Open();
+    QTableView *table = window->MyAssetsGrid().Table();
+    window->Dashboard().setCurrentIndex(1);
+    table->selectRow(1);
+    table->setCurrentIndex(table->model()->index(1, 2));
+    window->Dashboard().setCurrentIndex(0);
+    window->Dashboard().setCurrentIndex(1);
+    const QModelIndexList rows = table->selectionModel()->selectedRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.front().row(), 0);
+    EXPECT_EQ(table->currentIndex().row(), 0);
+    EXPECT_TRUE(table->hasFocus());
 }
 
 TEST_F(MainWindowEditorsTest, TheTaxEditorSavesTheDefaultTaxAndTheQuickCalculatorCounts)

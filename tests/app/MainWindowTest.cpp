@@ -33,6 +33,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <functional>
 
@@ -182,6 +184,42 @@ TEST_F(MainWindowTest, TheOverviewHidesTheHoldingsMenuAndBothActivityButtonsOpen
         auto *opener = window->findChild<QPushButton *>(QString::fromLatin1(button));
         ASSERT_NE(opener, nullptr) << button;
         EXPECT_EQ(openedBy(opener), QStringLiteral("TfrmActivityReport")) << button;
+    }
+}
+
+TEST_F(MainWindowTest, EachPageShowsOnlyItsOwnPartOfTheTopBar)
+{
+    fs::create_directories(Data() / "Income");
+    auto window = Open();
+    window->show();
+    // Whether any widget of that name is on screen.
+    const auto shown = [&window](const char *aName) {
+        const auto widgets = window->findChildren<QWidget *>(QString::fromLatin1(aName));
+        return std::any_of(widgets.begin(), widgets.end(),
+                           [](QWidget *aWidget) { return aWidget->isVisible(); });
+    };
+    struct Case
+    {
+        int page;
+        bool menu;
+        bool legend; // currency picker, "Ex Day" and "Gross"
+        bool kinds;  // "Received", "To receive", "Projected"
+        bool myAssetsCurrency;
+    };
+    const Case cases[] = {
+        {1, true, false, false, true},   {2, true, false, false, false}, {3, true, false, false, false},
+        {4, true, false, false, false},  {5, true, true, false, false},  {6, true, true, true, false},
+        {7, true, false, false, false},  {8, true, false, false, false}, {9, true, false, false, false},
+        {0, false, false, false, false}, {6, true, true, true, false},   {1, true, false, false, true},
+    };
+    for (const Case &c : cases) {
+        window->Dashboard().setCurrentIndex(c.page);
+        EXPECT_EQ(shown("btnHoldingsMenu"), c.menu) << "page " << c.page;
+        for (const char *name : {"icbCurrencyPortfolio", "cbExDay", "cbGross"})
+            EXPECT_EQ(shown(name), c.legend) << name << " on page " << c.page;
+        for (const char *name : {"cbReceived", "cbToReceive", "cbProjected"})
+            EXPECT_EQ(shown(name), c.kinds) << name << " on page " << c.page;
+        EXPECT_EQ(shown("icbMyAssetsCurrency"), c.myAssetsCurrency) << "page " << c.page;
     }
 }
 

@@ -12,12 +12,17 @@
 #include <QBarSet>
 #include <QChart>
 #include <QCheckBox>
+#include <QColor>
 #include <QDateEdit>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QStackedBarSeries>
 #include <QTableWidget>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace perennia {
 namespace {
@@ -82,6 +87,23 @@ TEST_F(MonthlyPagesWidgetTest, MonthlyChartStacksTheThreeKindsPerMonth)
     EXPECT_EQ(sets[0]->at(0), 50);
     EXPECT_EQ(sets[1]->at(1), 50);
     EXPECT_EQ(sets[2]->at(2), 50);
+    EXPECT_EQ(sets[0]->color(), QColor(10, 0, 205));
+    EXPECT_EQ(sets[1]->color(), QColor(86, 13, 22));
+    EXPECT_EQ(sets[2]->color(), QColor(139, 66, 248));
+    // One caption over each month: the sum of its three parts in the portfolio currency.
+    EXPECT_EQ(page.Captions(), std::vector<QString>(6, QStringLiteral("$50.00")));
+    Add(workspace_.cdsDividendHistory, {{"ticker", std::string("KO")},
+                                        {"ex_day", D(2024, 6, 1)},
+                                        {"pay_day", D(2024, 6, 5)},
+                                        {"amount", 0.254},
+                                        {"special", true}});
+    workspace_.Portfolio().SetPortfolioCurrency(1);
+    page.Rebuild();
+    EXPECT_EQ(page.Captions()[1], QStringLiteral("€75.40"));
+    workspace_.Portfolio().SetHideTotalsCents(true);
+    page.Rebuild();
+    EXPECT_EQ(page.Captions()[1], QStringLiteral("€75"));
+    EXPECT_EQ(page.Captions()[0], QStringLiteral("€50"));
 
     // "Gross" is stored for the portfolio and "Ex Day" for the program, and both rebuild the chart.
     page.findChild<QCheckBox *>(QStringLiteral("cbExDay"))->click();
@@ -144,22 +166,48 @@ TEST_F(MonthlyPagesWidgetTest, ActivityReportWindowListsThePeriodAndItsSums)
                                         {"commissions", 0.0},
                                         {"buy_date", MakeDateTime(D(2024, 6, 12), 10)}});
     TfrmActivityReport window(workspace_, clock_, {Identity, "USD"});
-    QTableWidget *grid = window.Grid();
-    // The last 30 days, newest first: the cash update, the ex-day of 10 June (with the 10 shares bought on
-    // 1 June) and the purchase.
-    ASSERT_EQ(grid->rowCount(), 3);
-    EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("Updated cash amount"));
-    EXPECT_EQ(grid->item(0, 2)->text(), QStringLiteral("€250.00"));
-    EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("Ex day of 0.5$ (110.00 shares)"));
-    EXPECT_EQ(grid->item(2, 1)->text(), QStringLiteral("Purchased 10.00 shares"));
-    EXPECT_EQ(grid->item(2, 2)->text(), QStringLiteral("$1,007.00"));
+    QTreeWidget *grid = window.Grid();
+    // The last 30 days, one group per day, newest first: the cash update, the ex-day of 10 June (with the
+    // 10 shares bought on 1 June) and the purchase. The groups open collapsed, the first one chosen.
+    ASSERT_EQ(grid->topLevelItemCount(), 3);
+    QStringList days;
+    std::vector<QTreeWidgetItem *> rows;
+    for (int group = 0; group < grid->topLevelItemCount(); ++group) {
+        QTreeWidgetItem *day = grid->topLevelItem(group);
+        days << day->text(0);
+        EXPECT_FALSE(day->isExpanded()) << day->text(0).toStdString();
+        for (int child = 0; child < day->childCount(); ++child)
+            rows.push_back(day->child(child));
+    }
+    EXPECT_EQ(days, (QStringList{QStringLiteral("12/06/2024"), QStringLiteral("10/06/2024"),
+                                 QStringLiteral("01/06/2024")}));
+    EXPECT_EQ(grid->currentItem(), grid->topLevelItem(0));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]->text(1), QStringLiteral("Updated cash amount"));
+    EXPECT_EQ(rows[0]->text(2), QStringLiteral("€250.00"));
+    EXPECT_EQ(rows[1]->text(1), QStringLiteral("Ex day of 0.5$ (110.00 shares)"));
+    EXPECT_EQ(rows[2]->text(1), QStringLiteral("Purchased 10.00 shares"));
+    EXPECT_EQ(rows[2]->text(2), QStringLiteral("$1,007.00"));
     EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("lblPurchases"))->text(),
               QStringLiteral("Purchases: $1,000.00"));
     EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("lblDividends"))->text(),
               QStringLiteral("Dividends: $0.00"));
 
+    EXPECT_EQ(window.findChild<QLabel *>(QStringLiteral("lblActivityFooter"))->text(),
+              QStringLiteral("Tax: $0.00    commissions: $7.00"));
+
+    // A stock's row asks for its stock window; the cash update does not.
+    QSignalSpy opened(&window, &TfrmActivityReport::OpenStockRequested);
+    emit grid->itemDoubleClicked(rows[0], 1);
+    emit grid->itemDoubleClicked(grid->topLevelItem(2), 0);
+    EXPECT_EQ(opened.count(), 0);
+    emit grid->itemDoubleClicked(rows[2], 2);
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.at(0).at(0).toString(), QStringLiteral("KO"));
+
     auto *from = window.findChild<QDateEdit *>(QStringLiteral("dtFrom"));
     auto *to = window.findChild<QDateEdit *>(QStringLiteral("dtTo"));
+    EXPECT_EQ(from->text(), QStringLiteral("16/05/2024"));
     from->setDate(QDate(2024, 7, 1));
     EXPECT_EQ(to->date(), QDate(2024, 7, 31));
 }

@@ -21,6 +21,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -303,8 +304,11 @@ TEST_F(OverviewActivityWidgetTest, ReportOpensTheActivityWindowAndClosingItLists
             from->setDate(QDate(2024, 4, 1));
         if (auto *show = modal->findChild<QPushButton *>(QStringLiteral("btnShowReport")))
             show->click();
-        if (auto *grid = modal->findChild<QTableWidget *>(QStringLiteral("grdActivity")))
-            rowsOfTheWiderPeriod = grid->rowCount();
+        if (auto *grid = modal->findChild<QTreeWidget *>(QStringLiteral("grdActivity"))) {
+            rowsOfTheWiderPeriod = 0;
+            for (int day = 0; day < grid->topLevelItemCount(); ++day)
+                rowsOfTheWiderPeriod += grid->topLevelItem(day)->childCount();
+        }
         closed = modal->close();
     };
     QTimer::singleShot(0, &guard, lookAtTheWindow);

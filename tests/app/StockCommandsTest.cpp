@@ -84,8 +84,9 @@ TEST_F(StockCommandsTest, EditStockOnACurrencyOffersTheCashBoxWithThatCurrency)
 
 TEST_F(StockCommandsTest, DeleteInTheHoldingsMenuTakesTheSelectedHoldingWithItsTransactions)
 {
-    Select("KO");
+    // My Assets comes to the front with its first row chosen; the person then chooses KO.
     window->Dashboard().setCurrentIndex(1);
+    Select("KO");
     auto *remove = window->findChild<QAction *>(QStringLiteral("actDeleteHoldings"));
     ASSERT_NE(remove, nullptr);
     remove->trigger();

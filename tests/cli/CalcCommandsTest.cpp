@@ -113,6 +113,49 @@ TEST_F(CalcCommandsTest, EachCalculatorPrintsWhatItsBoxShows)
     EXPECT_EQ(Calc({"year", "2024"}).out, "Dividends: $4\n");
 }
 
+TEST_F(CalcCommandsTest, PortfolioOptionChoosesWhichPortfolioIsMeasured)
+{
+    // "Side" holds only PEP and 5000 dollars of cash; "Main" stays the current portfolio.
+    fs::create_directories(folder_ / "Side");
+    auto cds = MakeDataset("cds");
+    Add(*cds,
+        {{"ticker", std::string("PEP")}, {"stocks", 20.0}, {"price_bought", 150.0}, {"last_price", 165.0}});
+    Add(*cds, {{"ticker", std::string("USD")},
+               {"company_name", std::string("US Dollar")},
+               {"industry", std::string("Cash")},
+               {"stock_type", int64_t{CASH}},
+               {"stocks", 1.0},
+               {"price_bought", 5000.0},
+               {"last_price", 5000.0}});
+    SaveDataSet(*cds, folder_ / "Side" / "Portfolio.bin");
+    PortfolioSettings(folder_ / "Side").SetHideTotalsCents(true);
+
+    struct Case
+    {
+        std::vector<std::string> words;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"purchase", "1010", "--portfolio", "Side"},
+         "I buy shares when I have: $1,010.00\nI'll have this amount in: You have enough\n"},
+        // Its own worth (cash counts nothing) and its own hidden cents.
+        {{"--portfolio", "side", "time-to-freedom", "3000", "--growth", "0"},
+         "Current Worth: $3,300\nGrowth: 0.00%\nAmount: $3,000\nTime Left: You are free!!!\n"},
+        {{"purchase", "1010", "--portfolio", "Main"},
+         "I buy shares when I have: $1,010.00\nI'll have this amount in: 8mo (1,011.25$)\n"},
+    };
+    for (const Case &c : cases) {
+        const Outcome outcome = Calc(c.words);
+        EXPECT_EQ(outcome.code, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, c.out);
+    }
+
+    const Outcome missing = Calc({"balance", "--portfolio", "Nowhere"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(missing.err, "perennia-cli: There is no portfolio named \"Nowhere\"\n");
+    EXPECT_EQ(missing.out, "");
+}
+
 TEST_F(CalcCommandsTest, BadInputEndsWithAMessageAndNothingPrinted)
 {
     struct Case
