@@ -118,15 +118,10 @@ TEST_F(CalcCommandsTest, PortfolioOptionChoosesWhichPortfolioIsMeasured)
     // "Side" holds only PEP and 5000 dollars of cash; "Main" stays the current portfolio.
     fs::create_directories(folder_ / "Side");
     auto cds = MakeDataset("cds");
-    Add(*cds,
+    AppendRecord(
+        *cds,
         {{"ticker", std::string("PEP")}, {"stocks", 20.0}, {"price_bought", 150.0}, {"last_price", 165.0}});
-    Add(*cds, {{"ticker", std::string("USD")},
-               {"company_name", std::string("US Dollar")},
-               {"industry", std::string("Cash")},
-               {"stock_type", int64_t{CASH}},
-               {"stocks", 1.0},
-               {"price_bought", 5000.0},
-               {"last_price", 5000.0}});
+    AppendRecord(*cds, DollarCash(5000.0));
     SaveDataSet(*cds, folder_ / "Side" / "Portfolio.bin");
     PortfolioSettings(folder_ / "Side").SetHideTotalsCents(true);
 
