@@ -1,6 +1,7 @@
 #include "DividendsHistoryPage.h"
 
 #include "QtText.h"
+#include "WaitCursor.h"
 
 #include <Calendar.h>
 #include <NumberFormat.h>
@@ -231,7 +232,7 @@ void DividendsHistoryPage::Rebuild()
     model_->SetRows(BuildDividendsHistoryPage(workspace_, myAssets_), workspace_.Settings().DateFormat());
     if (model_->rowCount() == 0)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const WaitCursor busy;
     grid_->collapseAll();
     const QModelIndex first = model_->index(0, 0);
     for (int group = 0; group < model_->rowCount(); ++group)
@@ -239,7 +240,6 @@ void DividendsHistoryPage::Rebuild()
     grid_->selectionModel()->setCurrentIndex(first,
                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     grid_->setFocus();
-    QApplication::restoreOverrideCursor();
 }
 
 } // namespace perennia

@@ -2,6 +2,7 @@
 
 #include "CategoryChartView.h"
 #include "QtText.h"
+#include "WaitCursor.h"
 
 #include <RoiPage.h>
 #include <Rounding.h>
@@ -40,11 +41,7 @@ void IncreasePage::Rebuild()
 {
     if (!workspace_.HasPortfolio())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct RestoreCursor
-    {
-        ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    const WaitCursor busy;
     BuildIncreasePage({workspace_, myAssets_, clock_, dividends_});
 
     QChart *chart = Chart();

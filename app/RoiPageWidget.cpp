@@ -2,6 +2,7 @@
 
 #include "CategoryChartView.h"
 #include "QtText.h"
+#include "WaitCursor.h"
 
 #include <NumberFormat.h>
 #include <Ports.h>
@@ -134,11 +135,7 @@ void RoiPageWidget::Rebuild()
 {
     if (!workspace_.HasPortfolio())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct RestoreCursor
-    {
-        ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    const WaitCursor busy;
     std::unique_ptr<DividendIndex> own;
     DividendIndex *dividends = dividends_;
     if (dividends == nullptr) {
