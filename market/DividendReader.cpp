@@ -412,7 +412,7 @@ std::string TelAvivHistoryQuery(std::string_view aSecurityNumber, Date aToday)
 std::string TelAvivLatestQuery(std::string_view aSecurityNumber)
 {
     return "/trade/net/info/stock/stockdetails.aspx?pt=4&c_StockEventsDTabulator_oTabHidden=1&inp_pid="
-           + std::string(aSecurityNumber) + "&ptype=1&group=Stock&menu=Stock&item=st_ev&";
+           + SymbolInAddress(aSecurityNumber) + "&ptype=1&group=Stock&menu=Stock&item=st_ev&";
 }
 
 // --- The reader ------------------------------------------------------------------------------------------
@@ -463,7 +463,7 @@ void DividendReader::GetDivHistory(std::string_view symbol, SymbolKind kind, std
 void DividendReader::GuruFocusHistory(std::string_view aSymbol, const DividendDelivery &aDeliver,
                                       bool aFromThread)
 {
-    const auto page = Request(Source::GuruFocus, "/dividend/" + std::string(aSymbol));
+    const auto page = Request(Source::GuruFocus, "/dividend/" + SymbolInAddress(aSymbol));
     if (!page)
         return;
     ForEachGuruFocusDividend(page->text, [&](const GuruFocusDividend &aRow) {
@@ -486,7 +486,8 @@ void DividendReader::YahooHistory(std::string_view aSymbol, const DividendDelive
     // One client object for both requests: the download needs the cookies the quote page sets.
     const auto client = clients_.NewClient();
     const auto quote
-        = RequestPage(*client, sources_, Source::YahooQuote, "/quote/" + yahooSymbol + "?p=" + yahooSymbol);
+        = RequestPage(*client, sources_, Source::YahooQuote,
+                      "/quote/" + SymbolInAddress(yahooSymbol) + "?p=" + SymbolInAddress(yahooSymbol));
     if (!quote)
         return;
     const std::string crumb = ReadYahooCrumb(quote->text);
@@ -494,7 +495,7 @@ void DividendReader::YahooHistory(std::string_view aSymbol, const DividendDelive
         = static_cast<int64_t>(DateOf(clock_.NowUtc()).day - DateFromCivil(1970, 1, 1).day) * 86400;
     const auto answer
         = RequestPage(*client, sources_, Source::YahooDownload,
-                      "/v7/finance/download/" + yahooSymbol + "?period1=631144800&period2="
+                      "/v7/finance/download/" + SymbolInAddress(yahooSymbol) + "?period1=631144800&period2="
                           + std::to_string(secondsToToday) + "&interval=1d&events=div&crumb=" + crumb);
     if (!answer)
         return;
@@ -511,7 +512,8 @@ void DividendReader::YahooHistory(std::string_view aSymbol, const DividendDelive
 
 void DividendReader::NasdaqHistory(std::string_view aSymbol, const DividendDelivery &aDeliver)
 {
-    const auto page = Request(Source::Nasdaq, "/symbol/" + ToLowerAscii(aSymbol) + "/dividend-history");
+    const auto page
+        = Request(Source::Nasdaq, "/symbol/" + SymbolInAddress(ToLowerAscii(aSymbol)) + "/dividend-history");
     if (!page)
         return;
     ForEachNasdaqDividend(page->text, [&](const DividendRecord &aRecord) {
@@ -663,14 +665,15 @@ LatestDividend DividendReader::LatestTelAviv(const WorkerTask &aTask)
 LatestDividend DividendReader::LatestFund(const WorkerTask &aTask)
 {
     LatestDividend latest;
-    const auto page = Request(Source::Nasdaq, "/symbol/" + ToLowerAscii(aTask.ticker) + "/dividend-history");
+    const auto page = Request(Source::Nasdaq,
+                              "/symbol/" + SymbolInAddress(ToLowerAscii(aTask.ticker)) + "/dividend-history");
     if (!page)
         return latest;
     const auto dividend = ReadNasdaqLatest(page->text);
     if (!dividend)
         return latest;
     latest.record = *dividend;
-    const auto fundPage = Request(Source::Etfdb, "/etf/" + aTask.ticker + "/");
+    const auto fundPage = Request(Source::Etfdb, "/etf/" + SymbolInAddress(aTask.ticker) + "/");
     if (!fundPage)
         return latest;
     latest.fundYield = ReadEtfdbYield(fundPage->text);
@@ -683,14 +686,15 @@ LatestDividend DividendReader::LatestRegular(const WorkerTask &aTask)
     LatestDividend latest;
     const std::string_view symbol = aTask.ticker;
     const Market *market = MarketOf(symbol);
-    const std::string path = market == nullptr ? "/" + std::string(symbol)
-                                               : std::string(market->journalPath) + LocalSymbol(symbol);
+    const std::string path = market == nullptr
+                                 ? "/" + SymbolInAddress(symbol)
+                                 : std::string(market->journalPath) + SymbolInAddress(LocalSymbol(symbol));
     const auto page = Request(Source::WallStreetJournal, path);
     if (!page || Contains(page->text, "Company Not Found"))
         return latest;
 
     if (Contains(page->text, "has not issued dividends")) {
-        const auto guru = Request(Source::GuruFocus, "/dividend/" + std::string(symbol));
+        const auto guru = Request(Source::GuruFocus, "/dividend/" + SymbolInAddress(symbol));
         if (!guru)
             return latest;
         latest.record = ReadGuruFocusLatest(guru->text).value_or(DividendRecord{});
@@ -715,7 +719,7 @@ LatestDividend DividendReader::LatestRegular(const WorkerTask &aTask)
 
 Date DividendReader::GetPayDateForExDate(std::string_view aSymbol, Date aExDay)
 {
-    const auto page = Request(Source::GuruFocus, "/dividend/" + std::string(aSymbol));
+    const auto page = Request(Source::GuruFocus, "/dividend/" + SymbolInAddress(aSymbol));
     if (!page)
         return {};
     const auto latest = ReadGuruFocusLatest(page->text);

@@ -275,7 +275,8 @@ CompanyIdentity FinancialInfoReader::GetNameAndIndustryAndType(std::string_view 
     std::string query = Contains(symbol, ":") ? std::string(symbol) : "NYSE:" + std::string(symbol);
     std::replace(query.begin(), query.end(), '-', '.');
     const auto client = clients_.NewClient();
-    const auto page = RequestPage(*client, sources_, Source::GoogleFinanceInfo, "/finance?q=" + query);
+    const auto page
+        = RequestPage(*client, sources_, Source::GoogleFinanceInfo, "/finance?q=" + SymbolInAddress(query));
     if (!page)
         return {};
     return ReadCompanyIdentity(page->text, symbol);
@@ -393,7 +394,8 @@ void UpdateFinancialInfo(FinancialInfoReader &aInfo, DividendReader &aDividends,
 
     switch (aTask.kind) {
     case SymbolKind::Israeli: {
-        const auto page = Fetch(aInfo, Source::GoogleFinanceInfo, "/finance?q=" + aTask.ticker);
+        const auto page
+            = Fetch(aInfo, Source::GoogleFinanceInfo, "/finance?q=" + SymbolInAddress(aTask.ticker));
         if (!page)
             return;
         if (!Contains(page->text, "Error 502 (Server Error)")) {
@@ -407,7 +409,7 @@ void UpdateFinancialInfo(FinancialInfoReader &aInfo, DividendReader &aDividends,
         break;
     }
     case SymbolKind::Fund: {
-        const auto page = Fetch(aInfo, Source::FundData, "/" + aTask.ticker);
+        const auto page = Fetch(aInfo, Source::FundData, "/" + SymbolInAddress(aTask.ticker));
         if (page) {
             if (const auto fund = ReadFundPage(page->text)) {
                 values.price = fund->price;
@@ -424,7 +426,7 @@ void UpdateFinancialInfo(FinancialInfoReader &aInfo, DividendReader &aDividends,
     case SymbolKind::Regular: {
         std::string finvizSymbol = aTask.ticker;
         std::replace(finvizSymbol.begin(), finvizSymbol.end(), '.', '-');
-        const auto page = Fetch(aInfo, Source::Finviz, "/quote.ashx?t=" + finvizSymbol);
+        const auto page = Fetch(aInfo, Source::Finviz, "/quote.ashx?t=" + SymbolInAddress(finvizSymbol));
         if (page) {
             if (const auto quote = ReadFinvizQuote(page->text)) {
                 values.priceEarning = quote->priceEarning;
@@ -443,7 +445,7 @@ void UpdateFinancialInfo(FinancialInfoReader &aInfo, DividendReader &aDividends,
         }
         if (values.price == 0)
             values.price = aPrices.GetPrice(aTask.ticker, true);
-        const auto guru = Fetch(aInfo, Source::GuruFocus, "/dividend/" + aTask.ticker);
+        const auto guru = Fetch(aInfo, Source::GuruFocus, "/dividend/" + SymbolInAddress(aTask.ticker));
         if (guru && GuruFocusHasFigures(guru->text)) {
             const DividendFigures figures
                 = ReadGuruFocusFigures(guru->text, CivilFromDate(aInfo.GetClock().Today()).year);

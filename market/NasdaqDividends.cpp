@@ -74,7 +74,8 @@ std::optional<std::vector<NasdaqDividend>> ReadNasdaqDividends(std::string_view 
 
 std::string NasdaqDividendsQuery(std::string_view aNasdaqSymbol, bool aFund)
 {
-    return "/api/quote/" + std::string(aNasdaqSymbol) + "/dividends?assetclass=" + (aFund ? "etf" : "stocks");
+    return "/api/quote/" + SymbolInAddress(aNasdaqSymbol)
+           + "/dividends?assetclass=" + (aFund ? "etf" : "stocks");
 }
 
 } // namespace perennia

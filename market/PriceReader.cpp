@@ -56,7 +56,8 @@ double PriceReader::GetPrice(std::string_view symbol, bool fromThread)
     std::optional<GooglePriceReading> quote;
     for (const std::string &attempt : tries) {
         const auto client = clients_.NewClient();
-        const auto page = RequestPage(*client, sources_, Source::GoogleFinancePrice, "/finance?q=" + attempt);
+        const auto page = RequestPage(*client, sources_, Source::GoogleFinancePrice,
+                                      "/finance?q=" + SymbolInAddress(attempt));
         if (!page)
             return 0;
         GooglePriceReading reading = ReadGooglePrice(page->text);

@@ -67,6 +67,25 @@ bool Contains(std::string_view aText, std::string_view aPhrase)
     return aText.find(aPhrase) != std::string_view::npos;
 }
 
+std::string SymbolInAddress(std::string_view aText)
+{
+    static constexpr std::string_view kStructural = "/?#&%+\\\"<>`{}|[]";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(aText.size());
+    for (const char c : aText) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F || kStructural.find(c) != std::string_view::npos) {
+            text += '%';
+            text += kHex[byte >> 4];
+            text += kHex[byte & 0xF];
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
 std::string RemoveAll(std::string_view aText, char aCharacter)
 {
     std::string result;

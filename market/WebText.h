@@ -45,6 +45,12 @@ void CutCharacters(std::string_view &aText, std::size_t aCount);
 
 bool Contains(std::string_view aText, std::string_view aPhrase);
 
+// A symbol (or any other text the user or a file gave) made safe to place inside an address: the
+// characters that would end its part of the address or start another ("/", "?", "#", "&", "%" and the
+// like), control characters and bytes outside ASCII are percent-encoded; everything a symbol normally holds
+// (letters, digits, ".", "-", ":", "^", "=", blanks) stays as it is.
+std::string SymbolInAddress(std::string_view aText);
+
 // The text without any aCharacter, as readers drop thousands separators before parsing.
 std::string RemoveAll(std::string_view aText, char aCharacter);
 

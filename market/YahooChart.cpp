@@ -1,6 +1,7 @@
 #include "YahooChart.h"
 
 #include "Json.h"
+#include "WebText.h"
 
 #include <Calendar.h>
 
@@ -83,12 +84,12 @@ std::optional<ChartDividends> ReadChartDividends(std::string_view aAnswer)
 
 std::string ChartPriceQuery(std::string_view aChartSymbol)
 {
-    return "/v8/finance/chart/" + std::string(aChartSymbol) + "?range=1d&interval=1d";
+    return "/v8/finance/chart/" + SymbolInAddress(aChartSymbol) + "?range=1d&interval=1d";
 }
 
 std::string ChartDividendsQuery(std::string_view aChartSymbol)
 {
-    return "/v8/finance/chart/" + std::string(aChartSymbol) + "?range=max&interval=1mo&events=div";
+    return "/v8/finance/chart/" + SymbolInAddress(aChartSymbol) + "?range=max&interval=1mo&events=div";
 }
 
 } // namespace perennia

@@ -301,6 +301,15 @@ TEST_F(InfoStep, NamesAreLookedUpOnTheNewYorkExchangeWithDots)
     EXPECT_EQ(info_.GetNameAndIndustryAndType("LON:VOD").name, "");
 }
 
+TEST_F(InfoStep, ASymbolCannotAddPartsToTheAddressItIsLookedUpAt)
+{
+    // A symbol from an imported list or the add box is text like any other: its "&", "?", "#" and "/"
+    // must reach the site as part of the symbol, not as new query fields, a fragment or another path.
+    info_.GetNameAndIndustryAndType("KO&q=X?Y#Z/..");
+    ASSERT_EQ(server_.Requests().size(), 1u);
+    EXPECT_EQ(server_.Requests()[0].target, "/finance?q=NYSE:KO%26q=X%3FY%23Z%2F..");
+}
+
 TEST(SymbolLists, BothFormsTrimmedAndInUpperCase)
 {
     EXPECT_EQ(ReadSymbolList(" ko\r\nPG \n\nbrk-b\nLON:VOD", false),

@@ -7,6 +7,27 @@
 namespace perennia {
 namespace {
 
+TEST(WebText, SymbolsKeepTheirUsualCharactersInAnAddressAndLoseTheRest)
+{
+    const struct
+    {
+        const char *symbol;
+        const char *inAddress;
+    } cases[] = {
+        {"KO", "KO"},
+        {"NYSE:BRK.B", "NYSE:BRK.B"},
+        {"BRK-B", "BRK-B"},
+        {"^GSPC", "^GSPC"},
+        {"EURUSD=X", "EURUSD=X"},
+        {"BRK B", "BRK B"},
+        {"A/B?c#d&e%f+g", "A%2FB%3Fc%23d%26e%25f%2Bg"},
+        {"x\r\ny", "x%0D%0Ay"},
+        {"caf\xC3\xA9", "caf%C3%A9"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SymbolInAddress(c.symbol), c.inAddress) << c.symbol;
+}
+
 TEST(WebText, CutThroughRemovesUpToTheEndOfTheFirstMarker)
 {
     std::string_view text = "a<b>1</b><b>2</b>";
