@@ -54,6 +54,30 @@ struct HistoryEntry
     std::optional<Date> calcDate;
 };
 
+// Calls aVisit(const Dataset::Record &) for every record of the dividend history, newest ex-day first with
+// ties in the order of the "exday" index, whatever filter the history carries (a filter does not narrow the
+// pages: every record takes part). A visitor that returns false ends the walk.
+template<typename Visit>
+void ForHistoryInExDayOrder(const Dataset &aHistory, Visit aVisit)
+{
+    if (!aHistory.Filtered()) {
+        for (size_t i = 0; i < aHistory.RecordCount(); ++i)
+            if (!aVisit(aHistory.RecordAt(i)))
+                return;
+        return;
+    }
+    const size_t exDay = FieldPlace(aHistory, "ex_day");
+    Packet packet = aHistory.ToPacket();
+    std::stable_sort(packet.rows.begin(), packet.rows.end(), [exDay](const auto &aLeft, const auto &aRight) {
+        const auto *left = std::get_if<Date>(&aLeft[exDay]);
+        const auto *right = std::get_if<Date>(&aRight[exDay]);
+        return (left != nullptr ? left->day : 0) > (right != nullptr ? right->day : 0);
+    });
+    for (const auto &row : packet.rows)
+        if (!aVisit(row))
+            return;
+}
+
 // Calls aVisit(const HistoryEntry &) for the rows of the dividend history, whatever its filter, for which
 // aWanted(Date exDay, Date payDay) holds, newest ex-day first with ties in the order of the "exday" index:
 // the order a walk of the history filtered to the held symbols meets them, so that sums come out the same
@@ -84,20 +108,10 @@ void ForHistoryRowsWhere(const Dataset &aHistory, Wanted aWanted, Visit aVisit)
                             NumberOf(aRow[increase]),
                             calc != nullptr ? std::optional<Date>(*calc) : std::nullopt});
     };
-    if (!aHistory.Filtered()) {
-        for (size_t i = 0; i < aHistory.RecordCount(); ++i)
-            visit(aHistory.RecordAt(i));
-        return;
-    }
-    // A filter the history carries does not narrow the pages: every record takes part, in index order.
-    Packet packet = aHistory.ToPacket();
-    std::stable_sort(packet.rows.begin(), packet.rows.end(), [exDay](const auto &aLeft, const auto &aRight) {
-        const auto *left = std::get_if<Date>(&aLeft[exDay]);
-        const auto *right = std::get_if<Date>(&aRight[exDay]);
-        return (left != nullptr ? left->day : 0) > (right != nullptr ? right->day : 0);
+    ForHistoryInExDayOrder(aHistory, [&](const Dataset::Record &aRow) {
+        visit(aRow);
+        return true;
     });
-    for (const auto &row : packet.rows)
-        visit(row);
 }
 
 } // namespace perennia

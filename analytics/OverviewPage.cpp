@@ -1,6 +1,7 @@
 #include "OverviewPage.h"
 
 #include "DatasetScopes.h"
+#include "HeldHistory.h"
 
 #include "AssetTotals.h"
 #include "ListColumns.h"
@@ -111,24 +112,7 @@ void ForHeldHistory(const Dataset &aHistory, NoCaseMap<Holding> &aHoldings, Visi
                                  NumberOf(aRow[amount]), isSpecial != nullptr && *isSpecial,
                                  NumberOf(aRow[increase])});
     };
-    if (!aHistory.Filtered()) {
-        for (size_t i = 0; i < aHistory.RecordCount(); ++i) {
-            if (!visit(aHistory.RecordAt(i)))
-                return;
-        }
-        return;
-    }
-    // A filter the history carries does not narrow the build: every record takes part, in index order.
-    Packet packet = aHistory.ToPacket();
-    std::stable_sort(packet.rows.begin(), packet.rows.end(), [exDay](const auto &aLeft, const auto &aRight) {
-        const auto *left = std::get_if<Date>(&aLeft[exDay]);
-        const auto *right = std::get_if<Date>(&aRight[exDay]);
-        return (left != nullptr ? left->day : 0) > (right != nullptr ? right->day : 0);
-    });
-    for (const auto &row : packet.rows) {
-        if (!visit(row))
-            return;
-    }
+    ForHistoryInExDayOrder(aHistory, visit);
 }
 
 int YearOf(Date aDate)
