@@ -1,6 +1,7 @@
 #include "ComparisonPages.h"
 
 #include "DatasetScopes.h"
+#include "ValueDisplay.h"
 
 #include <Dataset.h>
 #include <FieldDef.h>
@@ -77,17 +78,6 @@ std::vector<PieSlice> SlicesOf(const Sums &aSums)
         slices.push_back(std::move(slice));
     }
     return slices;
-}
-
-// Both sides at three decimals, so that equal payments stored a hair apart are no cut. Rounding is
-// monotonic, so only amounts within a thousandth of each other need it.
-bool LowerAtThreeDecimals(double aNewer, double aOlder)
-{
-    if (!(aNewer < aOlder))
-        return false;
-    if (aNewer < aOlder - 0.0011)
-        return true;
-    return RoundTo3(aNewer) < RoundTo3(aOlder);
 }
 
 Value DateValue(Date aDate)
@@ -183,8 +173,8 @@ std::vector<HistoryGridRow> BuildDividendsHistoryPage(Workspace &aWorkspace, Gri
             if (i + 1 < payments.size()) {
                 const Dataset::Record &older = *payments[i + 1];
                 const auto *olderSpecial = std::get_if<bool>(&older[special]);
-                row.cut = !(olderSpecial != nullptr && *olderSpecial)
-                          && LowerAtThreeDecimals(row.amount, NumberOf(older[amount]));
+                row.cut = IsDividendCut(row.amount, NumberOf(older[amount]),
+                                        olderSpecial != nullptr && *olderSpecial);
             }
             rows.push_back(std::move(row));
         }

@@ -160,7 +160,13 @@ Rgb SignTotalColour(std::string_view aText)
 
 bool IsDividendCut(double aAmount, double aOlderAmount, bool aOlderSpecial)
 {
-    return !aOlderSpecial && RoundTo3(aAmount) < aOlderAmount;
+    // Both sides at three decimals, so that equal payments stored a hair apart are no cut. Rounding is
+    // monotonic, so only amounts within a thousandth of each other need it.
+    if (aOlderSpecial || !(aAmount < aOlderAmount))
+        return false;
+    if (aAmount < aOlderAmount - 0.0011)
+        return true;
+    return RoundTo3(aAmount) < RoundTo3(aOlderAmount);
 }
 
 std::optional<Rgb> GainLossColour(std::string_view aCaption)

@@ -90,7 +90,7 @@ Rgb SignColour(double aValue);
 // The totals of "Change" and "P/L", from their text: red with a "-", black for a zero, green otherwise.
 Rgb SignTotalColour(std::string_view aText);
 // A payment of the grouped dividend history is a cut when the next older payment of its symbol is regular
-// and higher than its amount rounded to three decimals.
+// and higher than its amount, both rounded to three decimals.
 bool IsDividendCut(double aAmount, double aOlderAmount, bool aOlderSpecial);
 // A Gain/Loss column from its caption ("12.5%"): green above 0, red below, nothing otherwise.
 std::optional<Rgb> GainLossColour(std::string_view aCaption);

@@ -1,5 +1,6 @@
 #include "TfrmActivityReport.h"
 
+#include "QtDates.h"
 #include "QtText.h"
 
 #include <ActivityCards.h>
@@ -25,33 +26,6 @@
 #include <vector>
 
 namespace perennia {
-namespace {
-
-QString DateDisplayFormat(int aDateFormat)
-{
-    switch (aDateFormat) {
-    case 1:
-        return QStringLiteral("MM/dd/yyyy");
-    case 2:
-        return QStringLiteral("yyyy/MM/dd");
-    default:
-        return QStringLiteral("dd/MM/yyyy");
-    }
-}
-
-QDate ToQDate(Date aDate)
-{
-    const CivilDate civil = CivilFromDate(aDate);
-    return QDate(civil.year, civil.month, civil.day);
-}
-
-Date FromQDate(const QDate &aDate)
-{
-    return DateFromCivil(aDate.year(), aDate.month(), aDate.day());
-}
-
-} // namespace
-
 TfrmActivityReport::TfrmActivityReport(Workspace &aWorkspace, const Clock &aClock, ActivityCurrency aCurrency,
                                        QWidget *aParent)
     : QDialog(aParent)

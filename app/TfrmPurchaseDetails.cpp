@@ -1,6 +1,7 @@
 #include "TfrmPurchaseDetails.h"
 
 #include "CurrencyEdit.h"
+#include "QtDates.h"
 #include "QtText.h"
 
 #include <Calendar.h>
@@ -22,29 +23,6 @@
 
 namespace perennia {
 namespace {
-
-QString DateDisplayFormat(int aDateFormat)
-{
-    switch (aDateFormat) {
-    case 1:
-        return QStringLiteral("MM/dd/yyyy");
-    case 2:
-        return QStringLiteral("yyyy/MM/dd");
-    default:
-        return QStringLiteral("dd/MM/yyyy");
-    }
-}
-
-QDate ToQDate(Date aDate)
-{
-    const CivilDate civil = CivilFromDate(aDate);
-    return {civil.year, civil.month, civil.day};
-}
-
-Date FromQDate(const QDate &aDate)
-{
-    return DateFromCivil(aDate.year(), aDate.month(), aDate.day());
-}
 
 QLabel *Words(const char *aText, QWidget *aParent)
 {
