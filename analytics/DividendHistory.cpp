@@ -264,10 +264,8 @@ double CalculateDivIncrease(const DivIncreaseSources &aSources, int aYears, std:
     }
 
     // The payments are found by symbol, never by filtering the whole history once per measured row.
-    std::optional<DividendIndex> ownIndex;
-    if (aSources.dividends == nullptr)
-        ownIndex.emplace(history);
-    DividendIndex &dividends = aSources.dividends != nullptr ? *aSources.dividends : *ownIndex;
+    const KeptDividendIndex kept(aSources.dividends, history);
+    DividendIndex &dividends = *kept;
     const int year = CivilFromDate(aSources.clock.Today()).year;
     std::array<double, 11> sums{}; // sums[k]: the payments of the calendar year year - k
     // yearStarts[k]: 1 January of the year year - k, so that a payment's year is found by comparing days.

@@ -388,10 +388,8 @@ OverviewPage BuildOverviewPage(const OverviewSources &aSources)
     };
     // One index of the history by symbol serves the walk below and both periods of the average increase;
     // the program keeps one across builds.
-    std::optional<DividendIndex> ownIndex;
-    if (aSources.dividends == nullptr)
-        ownIndex.emplace(workspace.cdsDividendHistory);
-    DividendIndex &dividends = aSources.dividends != nullptr ? *aSources.dividends : *ownIndex;
+    const KeptDividendIndex kept(aSources.dividends, workspace.cdsDividendHistory);
+    DividendIndex &dividends = *kept;
     TransactionIndex shares(workspace.cdsPurchaseHistory);
     for (auto &[symbol, holding] : holdings)
         holding.shares = TransactionIndex::SharesCursor(shares.TransactionsOf(symbol));

@@ -122,10 +122,8 @@ IncomePlan PlanIncome(const CalculatorSources &aSources)
     plan.currentMonth = MonthNumber(today);
     // W: the first day of the month twelve months before this one; rows paid after it take part.
     const Date window = FirstOfMonthNumber(plan.currentMonth - 12);
-    std::optional<DividendIndex> ownIndex;
-    if (aSources.dividends == nullptr)
-        ownIndex.emplace(workspace.cdsDividendHistory);
-    DividendIndex &dividends = aSources.dividends != nullptr ? *aSources.dividends : *ownIndex;
+    const KeptDividendIndex kept(aSources.dividends, workspace.cdsDividendHistory);
+    DividendIndex &dividends = *kept;
     TransactionIndex transactions(workspace.cdsPurchaseHistory);
     for (const auto &[symbol, holding] : HeldSymbols(workspace.cds)) {
         const auto *shares = transactions.TransactionsOf(symbol);

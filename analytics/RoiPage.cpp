@@ -57,25 +57,6 @@ std::vector<ShownHolding> ShownHoldings(const RoiSources &aSources)
     return holdings;
 }
 
-// The dividend index of the sources, or one made for this build.
-class DividendsOf
-{
-public:
-    explicit DividendsOf(const RoiSources &aSources)
-        : index_(aSources.dividends)
-    {
-        if (index_ == nullptr) {
-            own_ = std::make_unique<DividendIndex>(aSources.workspace.cdsDividendHistory);
-            index_ = own_.get();
-        }
-    }
-    DividendIndex &operator*() const { return *index_; }
-
-private:
-    DividendIndex *index_;
-    std::unique_ptr<DividendIndex> own_;
-};
-
 } // namespace
 
 void BuildRoiPage(const RoiSources &aSources)
@@ -83,7 +64,7 @@ void BuildRoiPage(const RoiSources &aSources)
     Workspace &workspace = aSources.workspace;
     const std::vector<ShownHolding> holdings = ShownHoldings(aSources);
     const Date today = aSources.clock.Today();
-    DividendsOf dividends(aSources);
+    const KeptDividendIndex dividends(aSources.dividends, aSources.workspace.cdsDividendHistory);
     TransactionIndex transactions(workspace.cdsPurchaseHistory);
 
     RecordBatch batch(workspace.cdsTotalReturns);
@@ -123,7 +104,7 @@ void BuildIncreasePage(const RoiSources &aSources)
     Workspace &workspace = aSources.workspace;
     const std::vector<ShownHolding> holdings = ShownHoldings(aSources);
     const int year = CivilFromDate(aSources.clock.Today()).year;
-    DividendsOf dividends(aSources);
+    const KeptDividendIndex dividends(aSources.dividends, aSources.workspace.cdsDividendHistory);
 
     RecordBatch batch(workspace.cdsIncreases);
     const size_t symbol = batch.Place("symbol");

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -172,6 +173,24 @@ private:
     NoCaseMap<std::vector<Payment>> byTicker_;
     HistoryOrder order_;
     bool inOrder_ = false;
+};
+
+// The index a caller keeps across builds, or, when it keeps none, one made for this use alone.
+class KeptDividendIndex
+{
+public:
+    KeptDividendIndex(DividendIndex *aKept, Dataset &aHistory)
+        : index_(aKept != nullptr ? aKept : &own_.emplace(aHistory))
+    {}
+    KeptDividendIndex(const KeptDividendIndex &) = delete;
+    KeptDividendIndex &operator=(const KeptDividendIndex &) = delete;
+
+    DividendIndex &operator*() const { return *index_; }
+    DividendIndex *get() const { return index_; }
+
+private:
+    std::optional<DividendIndex> own_;
+    DividendIndex *index_;
 };
 
 } // namespace perennia

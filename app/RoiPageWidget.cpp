@@ -136,13 +136,8 @@ void RoiPageWidget::Rebuild()
     if (!workspace_.HasPortfolio())
         return;
     const WaitCursor busy;
-    std::unique_ptr<DividendIndex> own;
-    DividendIndex *dividends = dividends_;
-    if (dividends == nullptr) {
-        own = std::make_unique<DividendIndex>(workspace_.cdsDividendHistory);
-        dividends = own.get();
-    }
-    BuildRoiPage({workspace_, myAssets_, clock_, dividends});
+    const KeptDividendIndex dividends(dividends_, workspace_.cdsDividendHistory);
+    BuildRoiPage({workspace_, myAssets_, clock_, dividends.get()});
     columns_ = RoiChartColumns(workspace_.cdsTotalReturns);
     positions_ = CollectPositions(workspace_, myAssets_, *dividends);
     DrawChart();

@@ -29,14 +29,9 @@ std::string Field(const std::optional<double> &aValue)
 
 void PrintRoiPage(const RoiSources &aSources, std::ostream &aOut)
 {
-    std::unique_ptr<DividendIndex> own;
-    DividendIndex *dividends = aSources.dividends;
-    if (dividends == nullptr) {
-        own = std::make_unique<DividendIndex>(aSources.workspace.cdsDividendHistory);
-        dividends = own.get();
-    }
+    const KeptDividendIndex dividends(aSources.dividends, aSources.workspace.cdsDividendHistory);
     RoiSources sources = aSources;
-    sources.dividends = dividends;
+    sources.dividends = dividends.get();
     BuildRoiPage(sources);
     PrintBlock(aOut, aSources.workspace.cdsTotalReturns);
 
