@@ -232,21 +232,6 @@ void StockCommands::EditStockFromHoldings()
     OpenEditStock(ticker);
 }
 
-std::vector<std::string> StockCommands::SelectedTickers(Dataset &aDataset, const GridView &aView) const
-{
-    std::vector<std::string> tickers;
-    const auto ticker = static_cast<size_t>(aDataset.FieldIndex("ticker"));
-    for (const size_t place : aView.SelectedRows(aDataset)) {
-        const auto *text = std::get_if<std::string>(&aDataset.RecordAt(place)[ticker]);
-        if (text != nullptr)
-            tickers.push_back(*text);
-    }
-    // Without a selection the current row is the one the command works on.
-    if (tickers.empty() && aDataset.RecordCount() > 0)
-        tickers.push_back(aDataset.AsString("ticker"));
-    return tickers;
-}
-
 void StockCommands::AddHoldingsMenuItems(QMenu &aMenu)
 {
     Workspace &workspace = main_.Work();

@@ -48,7 +48,6 @@ private:
     void btnAddToScreenerClick();
     void btnAddToPortfolioClick();
     void RunAdd(bool aPortfolio);
-    std::vector<std::string> SelectedTickers(Dataset &aDataset, const GridView &aView) const;
     void RefreshHoldingsMenu(QMenu &aMenu);
     void RefreshScreenerMenu(QMenu &aMenu);
     void RunCommand(const std::function<void()> &aCommand);

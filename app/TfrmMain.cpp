@@ -9,6 +9,7 @@
 #include "DividendsHistoryPage.h"
 #include "ExchangeRatesBox.h"
 #include "GainLossPage.h"
+#include "HoldingsListMenu.h"
 #include "IncreasePage.h"
 #include "MonthlyDividendsPage.h"
 #include "NavigationPane.h"
@@ -19,6 +20,7 @@
 #include "QtMainThread.h"
 #include "QtText.h"
 #include "RoiPageWidget.h"
+#include "ScreenerListMenu.h"
 #include "SectorsDiversityPage.h"
 #include "SettingsPage.h"
 #include "SourcesBox.h"
@@ -34,7 +36,6 @@
 #include <Greeting.h>
 #include <ListColumns.h>
 #include <PendingOperations.h>
-#include <ScreenerMenu.h>
 #include <WindowPlacement.h>
 
 #include <BatchEngine.h>
@@ -49,7 +50,6 @@
 #include <Ports.h>
 #include <PriceReader.h>
 #include <Settings.h>
-#include <SymbolListImport.h>
 #include <Workspace.h>
 
 #include <QCheckBox>
@@ -387,7 +387,10 @@ QWidget *TfrmMain::BuildPortfolioPanel()
     });
     legendLayout->addWidget(icbMyAssetsCurrency_);
     legendLayout->addWidget(holdingsMenu);
-    holdingsMenu->setMenu(BuildHoldingsMenu(holdingsMenu));
+    holdingsMenu_ = new HoldingsListMenu(*this, holdingsMenu);
+    holdingsMenu->setMenu(holdingsMenu_->Menu());
+    batchActions_.insert(batchActions_.end(), holdingsMenu_->BatchActions().begin(),
+                         holdingsMenu_->BatchActions().end());
     layout->addWidget(legend);
 
     dashboard_ = new QTabWidget(panel);
@@ -464,8 +467,10 @@ QWidget *TfrmMain::BuildListPanel()
     menu->setToolTip(QStringLiteral("Edit selected stock"));
     bar->addWidget(menu);
     // Opened by hand: over an empty list it stays shut.
-    pmScreener_ = BuildScreenerMenu(menu);
-    connect(menu, &QPushButton::clicked, this, [this, menu] { ScreenerMenuClick(menu); });
+    screenerMenu_ = new ScreenerListMenu(*this, menu);
+    batchActions_.insert(batchActions_.end(), screenerMenu_->BatchActions().begin(),
+                         screenerMenu_->BatchActions().end());
+    connect(menu, &QPushButton::clicked, this, [this, menu] { screenerMenu_->Popup(menu); });
     layout->addLayout(bar);
     grdScreener_ = new DataGrid(workspace_->cdsScreener, ScreenerList(), screenerView_, panel);
     grdScreener_->setObjectName(QStringLiteral("grdScreener"));
@@ -578,92 +583,6 @@ bool TfrmMain::BatchLinkVisible() const
     return batch_->Processing();
 }
 
-QMenu *TfrmMain::BuildHoldingsMenu(QWidget *aParent)
-{
-    auto *menu = new QMenu(aParent);
-    menu->setObjectName(QStringLiteral("pmHoldings"));
-    const std::pair<const char *, BatchCommand> entries[] = {
-        {"Update price/dividends", BatchCommand::UpdatePriceDividends},
-        {"Download history of portfolio's stocks", BatchCommand::DownloadPortfolioHistory},
-    };
-    for (const auto &[caption, command] : entries) {
-        QAction *entry = menu->addAction(QString::fromUtf8(caption));
-        connect(entry, &QAction::triggered, this,
-                [this, command] { StartBatchCommand(static_cast<int>(command)); });
-        batchActions_.push_back(entry);
-    }
-    QMenu *history = menu->addMenu(QStringLiteral("Dividend history"));
-    QAction *redownload
-        = history->addAction(QStringLiteral("Delete and re-download history for selected stock"));
-    connect(redownload, &QAction::triggered, this, [this] { RedownloadHistoryClick(false); });
-    connect(menu, &QMenu::aboutToShow, this, [this, history] {
-        history->setEnabled(CurrentPanel() == Panel::Portfolio && dashboard_->currentIndex() == 2);
-    });
-    stocks_->AddHoldingsMenuItems(*menu);
-    return menu;
-}
-
-QMenu *TfrmMain::BuildScreenerMenu(QWidget *aParent)
-{
-    auto *menu = new QMenu(aParent);
-    menu->setObjectName(QStringLiteral("pmScreener"));
-    const std::pair<const char *, BatchCommand> entries[] = {
-        {"Update price && dividends", BatchCommand::ScreenerPriceDividends},
-        {"Update financial info", BatchCommand::ScreenerFinancialInfo},
-    };
-    for (const auto &[caption, command] : entries) {
-        QAction *entry = menu->addAction(QString::fromUtf8(caption));
-        connect(entry, &QAction::triggered, this,
-                [this, command] { StartBatchCommand(static_cast<int>(command)); });
-        batchActions_.push_back(entry);
-    }
-    menu->addSeparator();
-    connect(menu->addAction(QStringLiteral("Import list of symbols (not CSV)")), &QAction::triggered, this,
-            [this] { ImportSymbolListClick(false); });
-    connect(menu->addAction(QStringLiteral("Import a CSV list of symbols")), &QAction::triggered, this,
-            [this] { ImportSymbolListClick(true); });
-    connect(menu->addAction(QStringLiteral("Delete and re-download history for selected stock")),
-            &QAction::triggered, this, [this] { RedownloadHistoryClick(true); });
-    stocks_->AddScreenerMenuItems(*menu);
-    return menu;
-}
-
-void TfrmMain::ScreenerMenuClick(QWidget *aButton)
-{
-    try {
-        if (!ScreenerMenuMayOpen(screenerView_, workspace_->cdsScreener, *interaction_))
-            return;
-    } catch (const std::exception &error) {
-        reporter_->BugReportHandler(error.what());
-        return;
-    }
-    pmScreener_->popup(aButton->mapToGlobal(QPoint(0, aButton->height())));
-}
-
-void TfrmMain::ImportSymbolListClick(bool aCsv)
-{
-    if (!readers_)
-        return;
-    try {
-        ImportSymbolList(aCsv, *batch_, *workspace_, *interaction_, [this](std::string_view aSymbol) {
-            return readers_->info.GetNameAndIndustryAndType(aSymbol);
-        });
-    } catch (const std::exception &error) {
-        reporter_->BugReportHandler(error.what());
-    }
-}
-
-void TfrmMain::RedownloadHistoryClick(bool aFromScreener)
-{
-    try {
-        Dataset &list = aFromScreener ? workspace_->cdsScreener : workspace_->cdsDividendHistory;
-        if (RedownloadHistoryOfCurrentRow(list, *batch_, *workspace_, *interaction_) && !aFromScreener)
-            refreshPage_(2);
-    } catch (const std::exception &error) {
-        reporter_->BugReportHandler(error.what());
-    }
-}
-
 void TfrmMain::RecheckWarningsClick(const QStringList &aSymbols)
 {
     std::vector<std::string> symbols;
@@ -684,6 +603,17 @@ void TfrmMain::RecheckWarningsClick(const QStringList &aSymbols)
 void TfrmMain::SetPageRefresh(std::function<void(int)> aRefresh)
 {
     refreshPage_ = std::move(aRefresh);
+}
+
+Portfolios *TfrmMain::PortfolioCore() const
+{
+    return portfolioNav_ != nullptr ? portfolioNav_->Core() : nullptr;
+}
+
+void TfrmMain::RefreshPage(int aPageCode)
+{
+    if (refreshPage_)
+        refreshPage_(aPageCode);
 }
 
 void TfrmMain::StartBatchCommand(int aCommand)

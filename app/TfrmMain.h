@@ -34,14 +34,17 @@ class DataGrid;
 class DimOverlay;
 class ExchangeRates;
 class HoldingCalculator;
+class HoldingsListMenu;
 class HttpClientFactory;
 class Interaction;
 class NavigationPane;
 class OverviewPageWidget;
 class PortfolioNavigation;
+class Portfolios;
 struct MarketReaders;
 class QtInteraction;
 class QtMainThread;
+class ScreenerListMenu;
 class SettingsPage;
 class StockCommands;
 class DividendsHistoryPage;
@@ -89,6 +92,8 @@ public:
     // The readers of the market data; null until the start-up made the exchange rates they convert with.
     MarketReaders *Readers() const { return readers_.get(); }
     StockCommands &Stocks() { return *stocks_; }
+    // The portfolio operations of the navigation; null until the navigation is built.
+    Portfolios *PortfolioCore() const;
     // The batch engine of the program: its "Processing..." entry is the test of whether a batch runs.
     BatchEngine &Batch() { return *batch_; }
     // Starts one of the batch commands of the portfolio and the screener (a menu entry or a button).
@@ -96,6 +101,8 @@ public:
     // What rebuilds a dashboard page (its code) after a batch changed what it shows; the pages replace the
     // window's own refresh with theirs.
     void SetPageRefresh(std::function<void(int aPageCode)> aRefresh);
+    // Rebuilds a dashboard page (its code) through the refresh in place.
+    void RefreshPage(int aPageCode);
     // The exchange-rate object of the running program; null until the start-up made it.
     ExchangeRates *Rates() const { return rates_.get(); }
     QTabWidget &Dashboard() const { return *dashboard_; }
@@ -161,11 +168,6 @@ private:
     void OpenStockFromListLine(const QString &aSymbol);
     // The My Assets list's money in its currency, with or without cents, at yesterday's rates.
     void ShowMyAssetsMoney();
-    QMenu *BuildHoldingsMenu(QWidget *aParent);
-    QMenu *BuildScreenerMenu(QWidget *aParent);
-    void ScreenerMenuClick(QWidget *aButton);
-    void ImportSymbolListClick(bool aCsv);
-    void RedownloadHistoryClick(bool aFromScreener);
     void RecheckWarningsClick(const QStringList &aSymbols);
 
     std::unique_ptr<Workspace> workspace_;
@@ -205,7 +207,8 @@ private:
     QToolButton *lnkManage_ = nullptr;
     QToolButton *lnkDefault_ = nullptr;
     QMenu *allPortfoliosMenu_ = nullptr;
-    QMenu *pmScreener_ = nullptr;
+    HoldingsListMenu *holdingsMenu_ = nullptr;
+    ScreenerListMenu *screenerMenu_ = nullptr;
 
     QLabel *lblGreeting_ = nullptr;
     QPushButton *btnHoldingsMenu_ = nullptr;

@@ -442,4 +442,27 @@ void DeletePortfolioHistory(Workspace &aWorkspace, const std::vector<std::string
     DeleteRowsOf(aWorkspace.cdsDividendHistory, "ticker", {aTickers.begin(), aTickers.end()});
 }
 
+std::vector<std::string> SelectedTickers(const Dataset &aDataset, const GridView &aView)
+{
+    std::vector<std::string> tickers;
+    const size_t ticker = FieldPlace(aDataset, "ticker");
+    for (const size_t place : aView.SelectedRows(aDataset))
+        if (const auto *text = std::get_if<std::string>(&aDataset.RecordAt(place)[ticker]))
+            tickers.push_back(*text);
+    if (tickers.empty() && aDataset.RecordCount() > 0)
+        tickers.push_back(aDataset.AsString("ticker"));
+    return tickers;
+}
+
+std::vector<std::string> ListedHoldingTickers(const Dataset &aHoldings, GridView &aMyAssets)
+{
+    aMyAssets.SetFindText({});
+    const size_t ticker = FieldPlace(aHoldings, "ticker");
+    std::vector<std::string> tickers;
+    for (const size_t row : aMyAssets.ShownRows(aHoldings))
+        if (const auto *text = std::get_if<std::string>(&aHoldings.RecordAt(row)[ticker]))
+            tickers.push_back(*text);
+    return tickers;
+}
+
 } // namespace perennia

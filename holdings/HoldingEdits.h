@@ -97,5 +97,11 @@ std::vector<std::string> DeleteScreenerSymbols(Workspace &aWorkspace, Interactio
 bool DeleteDividendHistory(Workspace &aWorkspace, Interaction &aInteraction, std::string_view aTicker);
 // "Delete history of portfolio's stocks": the dividends of every listed holding, without asking.
 void DeletePortfolioHistory(Workspace &aWorkspace, const std::vector<std::string> &aTickers);
+// The tickers of the rows a list command works on: the selected rows in list order, or the current row
+// when nothing is selected.
+std::vector<std::string> SelectedTickers(const Dataset &aDataset, const GridView &aView);
+// The holdings "Delete history of portfolio's stocks" works on: the list's find text is cleared so that
+// every holding is listed, then the tickers of every listed row (cash included), in list order.
+std::vector<std::string> ListedHoldingTickers(const Dataset &aHoldings, GridView &aMyAssets);
 
 } // namespace perennia

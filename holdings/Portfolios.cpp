@@ -168,6 +168,16 @@ int Portfolios::IndexOfPortfolioTab(std::string_view aName) const
     return -1;
 }
 
+std::vector<std::string> Portfolios::OtherPortfolios() const
+{
+    const std::string current = workspace_.Settings().LastPortfolio();
+    std::vector<std::string> others;
+    for (const std::string &name : names_)
+        if (!EqualsNoCase(name, current))
+            others.push_back(name);
+    return others;
+}
+
 std::optional<std::string> Portfolios::CreatePortfolio(std::string_view aName)
 {
     if (RefuseDuringBatch(kCreateDuringBatch))

@@ -67,6 +67,8 @@ public:
     int IndexOfPortfolioTab(std::string_view aName) const;
     // The "All Portfolios" link is offered from two portfolios on.
     bool AllPortfoliosOffered() const { return names_.size() >= 2; }
+    // Every portfolio but the current one, in link order: the targets of "Move to" and "Copy to".
+    std::vector<std::string> OtherPortfolios() const;
 
     // Makes the folder and the settings file of a new portfolio named aName (trimmed) and adds it, checked,
     // to the included portfolios. It does not open it. nullopt after showing why the name was refused.

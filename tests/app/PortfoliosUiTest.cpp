@@ -284,5 +284,40 @@ TEST_F(PortfoliosUiTest, AllPortfoliosShowsTheIncludedPortfoliosTogetherAndDisab
     EXPECT_EQ(window->Work().Settings().LastBeforeAllPortfolios(), std::nullopt);
 }
 
+TEST_F(PortfoliosUiTest, TheHoldingsMenuMovesAndCopiesToTheOtherPortfolios)
+{
+    window->ShowStartPage(1);
+    auto *menu = window->findChild<QMenu *>(QStringLiteral("pmHoldings"));
+    auto *moveTo = window->findChild<QMenu *>(QStringLiteral("pmMoveTo"));
+    auto *copyTo = window->findChild<QMenu *>(QStringLiteral("pmCopyTo"));
+    ASSERT_TRUE(menu != nullptr && moveTo != nullptr && copyTo != nullptr);
+    const auto captions = [](const QMenu *aMenu) {
+        std::vector<std::string> texts;
+        for (const QAction *action : aMenu->actions())
+            texts.push_back(action->text().toStdString());
+        return texts;
+    };
+    emit menu->aboutToShow();
+    EXPECT_TRUE(moveTo->menuAction()->isEnabled());
+    EXPECT_THAT(captions(moveTo), ElementsAre("Beta"));
+    EXPECT_THAT(captions(copyTo), ElementsAre("Beta"));
+
+    copyTo->actions().front()->trigger();
+    EXPECT_EQ(interaction.messages.back(), "Stocks were transferred to Beta");
+    EXPECT_THAT(Tickers(), ElementsAre("KO")) << "a copy stays here";
+    moveTo->actions().front()->trigger();
+    EXPECT_TRUE(Tickers().empty()) << "a move leaves";
+    Link(QStringLiteral("Beta"))->click();
+    std::vector<std::string> beta = Tickers();
+    std::sort(beta.begin(), beta.end());
+    EXPECT_THAT(beta, ElementsAre("KO", "PG"));
+
+    // Only the My Assets page moves holdings.
+    window->ShowStartPage(2);
+    emit menu->aboutToShow();
+    EXPECT_FALSE(moveTo->menuAction()->isEnabled());
+    EXPECT_FALSE(copyTo->menuAction()->isEnabled());
+}
+
 } // namespace
 } // namespace perennia

@@ -2,6 +2,7 @@
 #include <DataFiles.h>
 #include <Dataset.h>
 #include <DatasetCsv.h>
+#include <GridView.h>
 #include <HoldingCalculator.h>
 #include <HoldingEdits.h>
 #include <Schema.h>
@@ -229,6 +230,19 @@ TEST_F(HoldingEditsTest, DeletingDividendHistoryAsksForOneSymbolAndNotForThePort
     EXPECT_EQ(Column(*Load("cdsDividendHistory", temp_.Path() / "dividendshistory.bin"), "ticker"),
               std::vector<std::string>{"PG"});
     DeletePortfolioHistory(workspace_, {"PG", "USD"});
+    EXPECT_EQ(Load("cdsDividendHistory", temp_.Path() / "dividendshistory.bin")->RecordCount(), 0u);
+}
+
+TEST_F(HoldingEditsTest, PortfolioHistoryCoversEveryHoldingTheListWouldShowWithoutItsFindText)
+{
+    GridView myAssets("grdMyAssets", "ticker");
+    myAssets.SetFindFields({"ticker"});
+    myAssets.SetFindText("KO");
+    ASSERT_EQ(myAssets.ShownRows(workspace_.cds).size(), 1u);
+    const std::vector<std::string> listed = ListedHoldingTickers(workspace_.cds, myAssets);
+    EXPECT_EQ(listed, (std::vector<std::string>{"KO", "PG", "USD"}));
+    EXPECT_EQ(myAssets.FindText(), "");
+    DeletePortfolioHistory(workspace_, listed);
     EXPECT_EQ(Load("cdsDividendHistory", temp_.Path() / "dividendshistory.bin")->RecordCount(), 0u);
 }
 
