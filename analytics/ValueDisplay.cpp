@@ -7,6 +7,7 @@
 
 #include <Currencies.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -69,6 +70,37 @@ std::string FormatMoney(double aValue, bool aWhole)
 std::string MoneyCaption(double aValue, bool aWhole, int aCurrency)
 {
     return HandleCurrencyChange(aCurrency, FormatMoney(RoundToCents(aValue), aWhole));
+}
+
+AxisScale RoundAxisScale(double aLow, double aHigh, int aSteps)
+{
+    if (!std::isfinite(aLow) || !std::isfinite(aHigh) || aHigh <= aLow)
+        return {};
+    const double raw = (aHigh - aLow) / std::max(aSteps, 1);
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = 10 * magnitude;
+    for (const double factor : {1.0, 2.0, 2.5, 5.0})
+        if (factor * magnitude >= raw * (1 - 1e-9)) {
+            step = factor * magnitude;
+            break;
+        }
+    return {std::floor(aLow / step + 1e-9) * step, std::ceil(aHigh / step - 1e-9) * step, step};
+}
+
+std::vector<std::pair<double, std::string>> MoneyAxisLabels(const AxisScale &aScale, int aCurrency)
+{
+    std::vector<std::pair<double, std::string>> labels;
+    if (!(aScale.step > 0) || aScale.high < aScale.low)
+        return labels;
+    const bool whole = std::abs(aScale.step - std::round(aScale.step)) < 1e-9;
+    const auto count = static_cast<long>(std::llround((aScale.high - aScale.low) / aScale.step));
+    for (long i = 0; i <= count; ++i) {
+        double value = aScale.low + static_cast<double>(i) * aScale.step;
+        if (std::abs(value) < aScale.step * 1e-9)
+            value = 0; // no "-0" label
+        labels.emplace_back(value, MoneyCaption(value, whole, aCurrency));
+    }
+    return labels;
 }
 
 std::optional<double> ReadMoneyText(std::string_view aText)

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace perennia {
 
@@ -79,6 +81,21 @@ std::string FormatMoneyCell(std::string_view aText, bool aAveragePrice,
 std::string FormatActivityAmount(std::string_view aText, const MoneyDisplay &aDisplay);
 // A money total of the My Assets list: converted into the list's currency, whole or with cents.
 std::string FormatMoneyFooter(std::string_view aText, const MoneyDisplay &aDisplay);
+
+// --- Value axes of the charts -----------------------------------------------------------------------------
+
+// A value axis in round steps (1, 2, 2.5 or 5 times a power of ten) that covers aLow to aHigh with about
+// aSteps steps; an empty range becomes 0 to 1.
+struct AxisScale
+{
+    double low = 0;
+    double high = 1;
+    double step = 1;
+};
+AxisScale RoundAxisScale(double aLow, double aHigh, int aSteps = 5);
+// The labels of a money axis from low to high, each in the money format of the currency ("£50,000"),
+// whole when the steps are whole, else with cents.
+std::vector<std::pair<double, std::string>> MoneyAxisLabels(const AxisScale &aScale, int aCurrency);
 
 // --- Colours of the lists ---------------------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #include "MonthlyDividendsPage.h"
 
+#include "MoneyAxis.h"
 #include "MonthlyLegend.h"
 #include "QtText.h"
 
@@ -16,7 +17,6 @@
 #include <QGraphicsSimpleTextItem>
 #include <QStackedBarSeries>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 #include <algorithm>
 
@@ -100,10 +100,7 @@ void MonthlyDividendsPage::Rebuild()
     chart->addAxis(months, Qt::AlignBottom);
     series->attachAxis(months);
     // Room above the highest column for its caption; the labels carry the currency's sign.
-    auto *amounts = new QValueAxis;
-    amounts->setRange(0, highest > 0 ? highest * 1.1 : 1.0);
-    amounts->setLabelFormat(ToQString(HandleCurrencyChange(currency, "$")) + QStringLiteral("%.0f"));
-    amounts->applyNiceNumbers();
+    QAbstractAxis *amounts = MakeMoneyAxis(0, highest > 0 ? highest * 1.1 : 1.0, currency);
     chart->addAxis(amounts, Qt::AlignLeft);
     series->attachAxis(amounts);
     chart->legend()->setAlignment(Qt::AlignBottom);

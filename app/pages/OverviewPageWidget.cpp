@@ -1,6 +1,7 @@
 #include "OverviewPageWidget.h"
 
 #include "CurrencyPicker.h"
+#include "MoneyAxis.h"
 #include "MoneyGauge.h"
 #include "QtText.h"
 #include "TfrmActivityReport.h"
@@ -33,7 +34,6 @@
 #include <QTabWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 #include <algorithm>
 
@@ -75,14 +75,10 @@ QChartView *MakeChartView(const QString &aName, QWidget *aParent)
 }
 
 // The value axis of a money chart: from 0 (or the lowest negative part) to a tenth above the highest
-// column, its labels with the currency's sign.
-QValueAxis *MoneyAxis(double aLowest, double aHighest, int aCurrency)
+// column, its labels in the currency's money format.
+QAbstractAxis *MoneyAxis(double aLowest, double aHighest, int aCurrency)
 {
-    auto *axis = new QValueAxis;
-    axis->setRange(std::min(0.0, aLowest * 1.1), aHighest > 0 ? aHighest * 1.1 : 1.0);
-    axis->setLabelFormat(ToQString(HandleCurrencyChange(aCurrency, "$")) + QStringLiteral("%.0f"));
-    axis->applyNiceNumbers();
-    return axis;
+    return MakeMoneyAxis(std::min(0.0, aLowest * 1.1), aHighest > 0 ? aHighest * 1.1 : 1.0, aCurrency);
 }
 
 } // namespace
@@ -103,7 +99,7 @@ OverviewPageWidget::OverviewPageWidget(Workspace &aWorkspace, const Clock &aCloc
     icbDashboardCurrency_ = MakeCurrencyPicker(QStringLiteral("icbDashboardCurrency"), this);
     cbDashboardGross_ = new QCheckBox(QStringLiteral("Gross"), this);
     cbDashboardGross_->setObjectName(QStringLiteral("cbDashboardGross"));
-    cbDashboardGross_->setToolTip(QStringLiteral("Without taxes"));
+    cbDashboardGross_->setToolTip(QStringLiteral("Calculate without taxes"));
     bar->addWidget(icbDashboardCurrency_);
     bar->addWidget(cbDashboardGross_);
     bar->addStretch(1);
@@ -422,13 +418,15 @@ void OverviewPageWidget::DrawLists()
             list->addItem(ToQString(line));
         list->setUpdatesEnabled(true);
     }
-    lblEverythingsFine_->setVisible(page_.lists.warnings.empty());
     UpdateRecheckVisibility();
 }
 
 void OverviewPageWidget::UpdateRecheckVisibility()
 {
-    btnCheckWarnings_->setVisible(!page_.lists.warnings.empty() && lists_->currentIndex() == 0);
+    // Both speak of the warnings: they show only while the "Warnings" tab is chosen.
+    const bool warningsTab = lists_->currentIndex() == 0;
+    lblEverythingsFine_->setVisible(warningsTab && page_.lists.warnings.empty());
+    btnCheckWarnings_->setVisible(warningsTab && !page_.lists.warnings.empty());
 }
 
 void OverviewPageWidget::ListLineDoubleClicked(QListWidgetItem *aItem)
@@ -497,10 +495,11 @@ void OverviewPageWidget::DrawInvestments()
     }
     chart->addSeries(series);
     auto *categories = new QBarCategoryAxis;
+    categories->setTruncateLabels(false); // "Cost Basis ROI" shows whole
     categories->append(names);
     chart->addAxis(categories, Qt::AlignBottom);
     series->attachAxis(categories);
-    QValueAxis *values = MoneyAxis(lowest, highest, currency);
+    QAbstractAxis *values = MoneyAxis(lowest, highest, currency);
     chart->addAxis(values, Qt::AlignLeft);
     series->attachAxis(values);
     PlaceCaptions(chart, investmentCaptions_);
@@ -598,7 +597,7 @@ void OverviewPageWidget::DrawProjection()
     categories->append(years);
     chart->addAxis(categories, Qt::AlignBottom);
     series->attachAxis(categories);
-    QValueAxis *values = MoneyAxis(lowest, highest, currency);
+    QAbstractAxis *values = MoneyAxis(lowest, highest, currency);
     chart->addAxis(values, Qt::AlignLeft);
     series->attachAxis(values);
     PlaceCaptions(chart, projectionCaptions_);

@@ -4,6 +4,7 @@
 #include "QtText.h"
 #include "TfrmDivInsideMonthView.h"
 
+#include <Calendar.h>
 #include <Currencies.h>
 #include <Dataset.h>
 #include <GridStyle.h>
@@ -17,6 +18,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -96,6 +98,18 @@ std::string SignOf(const std::string &aCode)
 
 } // namespace
 
+// The footer row: a one-row table whose columns follow the grid's. It leaves the room of the grid's vertical
+// scroll bar empty, so that both scroll alike.
+class PaymentMatrixPage::FooterRow : public QTableWidget
+{
+public:
+    explicit FooterRow(QWidget *aParent)
+        : QTableWidget(1, 0, aParent)
+    {}
+    using QTableView::sizeHintForColumn;
+    void SetRightMargin(int aWidth) { setViewportMargins(0, 0, aWidth, 0); }
+};
+
 PaymentMatrixPage::PaymentMatrixPage(Workspace &aWorkspace, const Clock &aClock, AmountConverter aConvert,
                                      QWidget *aParent)
     : QWidget(aParent)
@@ -104,7 +118,7 @@ PaymentMatrixPage::PaymentMatrixPage(Workspace &aWorkspace, const Clock &aClock,
     , convert_(std::move(aConvert))
     , legend_(new MonthlyLegend(aWorkspace, true, this))
     , grid_(new QTableWidget(this))
-    , footer_(new QLabel(this))
+    , footer_(new FooterRow(this))
 {
     setObjectName(QStringLiteral("PaymentMatrixPage"));
     auto *layout = new QVBoxLayout(this);
@@ -113,8 +127,15 @@ PaymentMatrixPage::PaymentMatrixPage(Workspace &aWorkspace, const Clock &aClock,
     layout->addWidget(grid_, 1);
     layout->addWidget(footer_);
     grid_->setObjectName(QStringLiteral("grdMatrix"));
-    footer_->setObjectName(QStringLiteral("lblMatrixFooter"));
-    footer_->setWordWrap(true);
+    footer_->setObjectName(QStringLiteral("grdMatrixFooter"));
+    footer_->horizontalHeader()->setVisible(false);
+    footer_->verticalHeader()->setVisible(false);
+    footer_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    footer_->setSelectionMode(QAbstractItemView::NoSelection);
+    footer_->setFocusPolicy(Qt::NoFocus);
+    footer_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    footer_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    footer_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->verticalHeader()->setVisible(false);
@@ -124,12 +145,18 @@ PaymentMatrixPage::PaymentMatrixPage(Workspace &aWorkspace, const Clock &aClock,
         captions << QString::fromLatin1(month);
     grid_->setColumnCount(static_cast<int>(captions.size()));
     grid_->setHorizontalHeaderLabels(captions);
+    footer_->setColumnCount(static_cast<int>(captions.size()));
+    footer_->setFixedHeight(footer_->verticalHeader()->defaultSectionSize() + 2 * footer_->frameWidth());
+    connect(grid_->horizontalScrollBar(), &QScrollBar::valueChanged, footer_->horizontalScrollBar(),
+            &QScrollBar::setValue);
     QHeaderView *header = grid_->horizontalHeader();
     header->setSectionsMovable(true);
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);
     connect(header, &QHeaderView::sectionMoved, this, &PaymentMatrixPage::LayoutChanged);
+    connect(header, &QHeaderView::sectionMoved, this, &PaymentMatrixPage::AlignFooter);
+    connect(header, &QHeaderView::sectionResized, this, &PaymentMatrixPage::AlignFooter);
     connect(header, &QHeaderView::sectionResized, this, [this] {
         if (applying_)
             return;
@@ -180,6 +207,24 @@ void PaymentMatrixPage::MakeHoldingCurrent(int aRow)
     if (symbol.isEmpty() || holdings.State() != DatasetState::Browse)
         return;
     holdings.Locate("ticker", Value(ToStdString(symbol)));
+}
+
+void PaymentMatrixPage::AlignFooter()
+{
+    const QHeaderView *header = grid_->horizontalHeader();
+    QHeaderView *footerHeader = footer_->horizontalHeader();
+    for (int logical = 0; logical < grid_->columnCount(); ++logical) {
+        footer_->setColumnHidden(logical, header->isSectionHidden(logical));
+        footer_->setColumnWidth(logical, header->sectionSize(logical));
+        const int from = footerHeader->visualIndex(logical);
+        const int to = header->visualIndex(logical);
+        if (from != to)
+            footerHeader->moveSection(from, to);
+    }
+    // The footer spans what the grid's rows span: the vertical scroll bar's room stays empty.
+    footer_->SetRightMargin(grid_->verticalScrollBar()->isVisible() ? grid_->verticalScrollBar()->width()
+                                                                    : 0);
+    footer_->horizontalScrollBar()->setValue(grid_->horizontalScrollBar()->value());
 }
 
 void PaymentMatrixPage::Rebuild()
@@ -258,16 +303,37 @@ void PaymentMatrixPage::Draw()
     applying_ = false;
 
     const MatrixFooter footer = MatrixFooterTotals(matrix, cells, visibility);
-    QStringList parts;
-    for (int month = 1; month <= 14; ++month) {
-        if (month == 13)
-            parts << ToQString(MatrixFooterText(0, footer.total, hideCents, sign));
-        parts << ToQString(
-            MatrixFooterText(month, footer.months[static_cast<size_t>(month - 1)], hideCents, sign));
+    const QString hint = ToQString(CurrentMonthHint(cells, today, hideCents, sign));
+    footer_->clearContents();
+    const auto putTotal = [this, &font](int aColumn, const std::string &aText) {
+        auto *item = new QTableWidgetItem(ToQString(aText));
+        item->setFont(font);
+        item->setTextAlignment(aColumn == kNameColumn ? Qt::AlignLeft | Qt::AlignVCenter
+                                                      : Qt::AlignRight | Qt::AlignVCenter);
+        footer_->setItem(0, aColumn, item);
+        return item;
+    };
+    putTotal(kNameColumn, MatrixCompaniesText(footer.companies));
+    putTotal(kTotalColumn, MatrixFooterText(0, footer.total, hideCents, sign));
+    for (int column = kFirstMonthColumn; column < footer_->columnCount(); ++column) {
+        const int month = MonthOfColumn(column); // 13 and 14: next year's January and February
+        if (month == 0)
+            continue;
+        QTableWidgetItem *item = putTotal(
+            column, MatrixFooterText(month, footer.months[static_cast<size_t>(month - 1)], hideCents, sign));
+        if (month == CivilFromDate(today).month)
+            item->setToolTip(hint);
     }
-    parts << ToQString(MatrixCompaniesText(footer.companies));
-    footer_->setText(parts.join(QStringLiteral("   ")));
-    footer_->setToolTip(ToQString(CurrentMonthHint(cells, today, hideCents, sign)));
+    footer_->setToolTip(hint);
+    // A total wider than its column widens the column, so that every total shows whole.
+    if (!keepWidths_) {
+        applying_ = true;
+        for (int column = 0; column < grid_->columnCount(); ++column)
+            grid_->setColumnWidth(column,
+                                  std::max(grid_->columnWidth(column), footer_->sizeHintForColumn(column)));
+        applying_ = false;
+    }
+    AlignFooter();
     if (grid_->rowCount() > 0) {
         grid_->setFocus();
         grid_->selectRow(0);

@@ -5,7 +5,6 @@
 
 #include <QWidget>
 
-class QLabel;
 class QTableWidget;
 
 namespace perennia {
@@ -59,13 +58,17 @@ private:
     // A click on a row makes its holding the current one of the portfolio.
     void MakeHoldingCurrent(int aRow);
     void OpenStockWindow(int aRow);
+    // Keeps the footer row's columns in the grid's order, widths and scroll position.
+    void AlignFooter();
 
     Workspace &workspace_;
     const Clock &clock_;
     AmountConverter convert_;
     MonthlyLegend *legend_;
     QTableWidget *grid_;
-    QLabel *footer_;
+    // One row under the grid with each month's total under its column, the company count under the names.
+    class FooterRow;
+    FooterRow *footer_;
     // While the page itself lays out or fills the grid, which is no person's change.
     bool applying_ = false;
     // Once widths were given (stored or by a person), rebuilds keep them.

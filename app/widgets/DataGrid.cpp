@@ -733,13 +733,13 @@ void DataGrid::UpdateFooter()
     for (size_t i = 0; i < List().footer.size() && i < footerTexts_.size(); ++i)
         footerTexts_[i]
             = FooterTotalText(model_->Kind(), List().footer[i], footerTexts_[i], money ? &*money : nullptr);
-    // A total that outgrew its column in a band of a set width (more companies) widens that column.
+    // A total that outgrew its column (more companies, a larger sum, a currency sign) widens that column:
+    // the footer draws each total inside its column, and a cut total would lose its sign.
     QHeaderView *header = table_->horizontalHeader();
     const bool applying = std::exchange(applying_, true);
     for (const FooterSummary &item : List().footer) {
         const int logical = model_->ColumnOfField(item.field);
-        if (logical < 0 || header->isSectionHidden(logical) || BandOfSection(logical) >= List().bands.size()
-            || List().bands[BandOfSection(logical)].width <= 0)
+        if (logical < 0 || header->isSectionHidden(logical))
             continue;
         if (const int readable = ReadableWidth(logical); header->sectionSize(logical) < readable)
             header->resizeSection(logical, readable);

@@ -201,4 +201,41 @@ TEST(ValueDisplayTest, ProjectionCaptionsAndHintsLeaveOutWhatTheColumnAlreadySay
 }
 
 } // namespace
+TEST(ValueDisplayTest, MoneyAxesStepRoundlyAndLabelInTheCurrencysMoneyFormat)
+{
+    struct Case
+    {
+        double low, high;
+        double wantLow, wantHigh, wantStep;
+    };
+    const Case cases[] = {
+        {0, 55000, 0, 60000, 20000},      // 11,000 a step rounds up to 20,000
+        {0, 48000, 0, 50000, 10000},      //  9,600 a step rounds up to 10,000
+        {-1200, 5300, -2000, 6000, 2000}, // 1,300 a step rounds up to 2,000
+        {0, 0.8, 0, 0.8, 0.2},
+        {0, 0, 0, 1, 1}, // nothing to show: 0 to 1
+        {5, 5, 0, 1, 1},
+    };
+    for (const Case &c : cases) {
+        const AxisScale scale = RoundAxisScale(c.low, c.high);
+        EXPECT_DOUBLE_EQ(scale.low, c.wantLow) << c.low << ".." << c.high;
+        EXPECT_DOUBLE_EQ(scale.high, c.wantHigh) << c.low << ".." << c.high;
+        EXPECT_DOUBLE_EQ(scale.step, c.wantStep) << c.low << ".." << c.high;
+        EXPECT_LE(scale.low, std::min(c.low, c.high));
+    }
+
+    const auto texts = [](double aLow, double aHigh, int aCurrency) {
+        std::vector<std::string> labels;
+        for (const auto &label : MoneyAxisLabels(RoundAxisScale(aLow, aHigh), aCurrency))
+            labels.push_back(label.second);
+        return labels;
+    };
+    using Texts = std::vector<std::string>;
+    EXPECT_EQ(texts(0, 55000, 2), (Texts{"£0", "£20,000", "£40,000", "£60,000"}));
+    EXPECT_EQ(texts(-1200, 5300, 1), (Texts{"€-2,000", "€0", "€2,000", "€4,000", "€6,000"}));
+    EXPECT_EQ(texts(0, 0.5, 3), (Texts{"₪0.00", "₪0.10", "₪0.20", "₪0.30", "₪0.40", "₪0.50"}));
+    EXPECT_EQ(texts(0, 1.0e6, 0),
+              (Texts{"$0", "$200,000", "$400,000", "$600,000", "$800,000", "$1,000,000"}));
+}
+
 } // namespace perennia

@@ -323,9 +323,17 @@ TEST_F(MainWindowEditorsTest, HideCentsForTotalsIsSavedAndReformatsTheMoneyAtOnc
     EXPECT_EQ(worth->text(), QStringLiteral("Current Worth: $554"));
     EXPECT_EQ(header->sectionSize(valueColumn), 222);
 
+    // A total never loses its sign to a narrow column: the column widens to show it whole.
+    const int costColumn = grid.Model().ColumnOfField("total_invested");
+    header->resizeSection(costColumn, 20);
     hideCents->click();
     EXPECT_FALSE(StoredSettings("Income").HideTotalsCents());
     EXPECT_EQ(value(), QStringLiteral("$553.70"));
+    const QString cost = QString::fromStdString(grid.FooterTexts()[kCostTotal]);
+    EXPECT_TRUE(cost.startsWith(QStringLiteral("$"))) << cost.toStdString();
+    const QWidget *footer = grid.findChild<QWidget *>(QStringLiteral("Footer"));
+    ASSERT_NE(footer, nullptr);
+    EXPECT_GT(header->sectionSize(costColumn), footer->fontMetrics().horizontalAdvance(cost));
 
     // The box shows the stored choice when the window opens again.
     StoredSettings("Income").SetHideTotalsCents(true);

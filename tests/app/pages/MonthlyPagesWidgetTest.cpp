@@ -126,15 +126,23 @@ TEST_F(MonthlyPagesWidgetTest, MatrixCellsTakeTheirKindsColourAndHiddenKindsBlan
     EXPECT_EQ(june->foreground().color(), QColor(86, 13, 22));
     EXPECT_EQ(september->foreground().color(), QColor(139, 66, 248));
     EXPECT_TRUE(march->font().bold());
-    auto *footer = page.findChild<QLabel *>(QStringLiteral("lblMatrixFooter"));
-    EXPECT_TRUE(footer->text().contains(QStringLiteral("Mar: $50.00")));
+    // One total under each month's column, the count under the names, the grand total under "Total".
+    auto *footer = page.findChild<QTableWidget *>(QStringLiteral("grdMatrixFooter"));
+    ASSERT_NE(footer, nullptr);
+    ASSERT_EQ(footer->columnCount(), grid->columnCount());
+    EXPECT_EQ(footer->item(0, 1)->text(), QStringLiteral("1 Companies"));
+    EXPECT_EQ(footer->item(0, 4)->text(), QStringLiteral("Mar: $50.00"));
+    EXPECT_EQ(footer->item(0, 7)->text(), QStringLiteral("Jun: $50.00"));
+    EXPECT_EQ(footer->item(0, 15)->text(), QStringLiteral("Jan: $0.00"));
     EXPECT_EQ(footer->toolTip(), QStringLiteral("Received: $0.00\r\nTo receive: $50.00\r\nTotal: $50.00"));
+    for (int column = 0; column < grid->columnCount(); ++column)
+        EXPECT_EQ(footer->columnWidth(column), grid->columnWidth(column)) << column;
 
     page.findChild<QCheckBox *>(QStringLiteral("cbReceived"))->click();
     EXPECT_EQ(grid->item(0, 4)->text(), QString());
     EXPECT_EQ(grid->item(0, 7)->text(), QStringLiteral("$50.00"));
-    EXPECT_TRUE(footer->text().contains(QStringLiteral("Mar: $0.00")));
-    EXPECT_TRUE(footer->text().contains(QStringLiteral("Tot: $200.00")));
+    EXPECT_EQ(footer->item(0, 4)->text(), QStringLiteral("Mar: $0.00"));
+    EXPECT_EQ(footer->item(0, 14)->text(), QStringLiteral("Tot: $200.00"));
 }
 
 TEST_F(MonthlyPagesWidgetTest, MonthViewShowsTheMonthsPaymentsOnTheirDays)

@@ -169,6 +169,11 @@ TEST_F(OverviewPageWidgetTest, WarningsOfferReCheckAndListLinesOpenTheirStock)
     page_.Rebuild();
     EXPECT_FALSE(fine->isHidden());
     EXPECT_TRUE(recheck->isHidden());
+    tabs->setCurrentIndex(1);
+    EXPECT_TRUE(fine->isHidden()) << "\"Everything's fine\" speaks of the warnings only";
+    tabs->setCurrentIndex(0);
+    EXPECT_FALSE(fine->isHidden());
+    EXPECT_EQ(Find<QCheckBox>("cbDashboardGross")->toolTip(), QStringLiteral("Calculate without taxes"));
 
     // PEP paid its last quarterly dividend six months ago: it should have announced the next one.
     Add(workspace_.cds,
