@@ -170,7 +170,17 @@ int RunPerennia(int aArgc, char **aArgv)
     const DayShiftedClock clock(options.today ? ParseIsoDate(*options.today) : std::nullopt);
     TfrmMain window(dataFolder, programFolder, programFileName, clock);
     application.SetReporter(&window.Reporter());
-    if (window.StartUp() == StartupSequence::Outcome::EndApplication)
+    // Nobody answers the screenshot run's messages: it answers them itself and goes on.
+    if (auto *own = dynamic_cast<QtInteraction *>(&window.UserInteraction()); own && options.screenshotFolder)
+        own->SetUnattended(true);
+    const StartupSequence::Outcome outcome = window.StartUp();
+    if (options.screenshotFolder
+        && (outcome == StartupSequence::Outcome::EndApplication || window.StartupError())) {
+        std::fprintf(stderr, "The start-up did not complete: %s\n",
+                     window.StartupError().value_or("the program ended it").c_str());
+        return 1;
+    }
+    if (outcome == StartupSequence::Outcome::EndApplication)
         return 0;
     lockFolder();
     if (options.screenshotFolder)

@@ -526,6 +526,9 @@ QString TfrmMain::Greeting() const
 StartupSequence::Outcome TfrmMain::StartUp()
 {
     const auto ratesReady = [this](ExchangeRates &aRates) {
+        // The settings are open from here on, before the first request: the web's own limits come from them.
+        if (ownWeb_)
+            ownWeb_->SetOptions(CurlOptions::FromSettings(workspace_->Settings()));
         readers_ = std::make_unique<MarketReaders>(
             *web_, SourceAddresses::FromSettings(workspace_->Settings()), aRates, clock_, interaction_);
         batch_->SetSteps(MakeWorkerSteps(*readers_, workspace_->cdsDividendHistory));
@@ -538,6 +541,7 @@ StartupSequence::Outcome TfrmMain::StartUp()
         ownInteraction_->ProgressWindow().SetOwnTaskbarEntry(true);
     startingUp_ = true;
     const StartupSequence::Outcome outcome = sequence.Run();
+    startupError_ = sequence.Error();
     startingUp_ = false;
     if (ownInteraction_)
         ownInteraction_->ProgressWindow().SetOwnTaskbarEntry(false);

@@ -34,6 +34,7 @@ class DataGrid;
 class DimOverlay;
 class ExchangeRates;
 class HoldingCalculator;
+class CurlHttpClientFactory;
 class HoldingsListMenu;
 class HttpClientFactory;
 class Interaction;
@@ -76,6 +77,8 @@ public:
 
     // The start-up sequence; the window is shown afterwards unless it says to end.
     StartupSequence::Outcome StartUp();
+    // The error that ended the start-up early, if one did (the window still opens).
+    const std::optional<std::string> &StartupError() const { return startupError_; }
     // RestoreWindowPosition: the stored place and size, or maximised.
     void RestoreWindowPosition();
 
@@ -175,7 +178,8 @@ private:
     Interaction *interaction_;
     const Clock &clock_;
     std::string programFileName_;
-    std::unique_ptr<HttpClientFactory> ownWeb_;
+    std::unique_ptr<CurlHttpClientFactory> ownWeb_;
+    std::optional<std::string> startupError_;
     const HttpClientFactory *web_;
     std::unique_ptr<HoldingCalculator> calculator_;
     std::unique_ptr<ExchangeRates> rates_;

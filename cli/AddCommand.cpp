@@ -97,7 +97,7 @@ int AddStock(const AddRequest &aRequest, std::ostream &aOut)
     if (stock.shares == 0 && workspace.cdsScreener.Locate("ticker", Value(stock.ticker)))
         throw std::runtime_error(stock.ticker + " is already in the screener");
 
-    CurlHttpClientFactory web;
+    const CurlHttpClientFactory web(CurlOptions::FromSettings(workspace.Settings()));
     const std::unique_ptr<ExchangeRates> rates = MakeExchangeRates(workspace, web, clock, nullptr, {});
     MarketReaders readers(web, SourceAddresses::FromSettings(workspace.Settings()), *rates, clock);
     // The symbol is identified before the rate history is loaded, which may write its file: a symbol the

@@ -223,6 +223,7 @@ public:
         , clock_(aLine.today)
     {
         workspace_.OpenGlobalSettings();
+        clients_.SetOptions(CurlOptions::FromSettings(workspace_.Settings()));
         LoadExchangeRateHistory(workspace_);
         rates_ = MakeExchangeRates(workspace_, clients_, clock_, nullptr, {});
     }

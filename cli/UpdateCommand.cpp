@@ -50,7 +50,7 @@ int Update(const UpdateRequest &aRequest, std::ostream &aErr)
 
     const SystemClock systemClock;
     const Clock &clock = aRequest.clock != nullptr ? *aRequest.clock : systemClock;
-    CurlHttpClientFactory web;
+    const CurlHttpClientFactory web(CurlOptions::FromSettings(workspace.Settings()));
     const std::unique_ptr<ExchangeRates> rates = MakeExchangeRates(workspace, web, clock, nullptr, {});
     MarketReaders readers(web, SourceAddresses::FromSettings(workspace.Settings()), *rates, clock);
     const CommissionPlan plan = LoadCommissionPlan(workspace.Portfolio());

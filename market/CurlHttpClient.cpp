@@ -23,12 +23,19 @@ struct Transfer
     CURL *curl = nullptr;
     HttpResponse response;
     const ProgressHandler *progress = nullptr;
+    std::int64_t maxBody = 0;
 };
 
 size_t WriteBody(char *aData, size_t aSize, size_t aCount, void *aTransfer)
 {
     auto &transfer = *static_cast<Transfer *>(aTransfer);
-    transfer.response.body.append(aData, aSize * aCount);
+    const size_t length = aSize * aCount;
+    // A block that takes the body past the cap ends the transfer: a length other than the block's own
+    // is a write error to the library, so nothing more is read.
+    if (static_cast<std::int64_t>(length)
+        > transfer.maxBody - static_cast<std::int64_t>(transfer.response.body.size()))
+        return 0;
+    transfer.response.body.append(aData, length);
     if (*transfer.progress) {
         curl_off_t total = 0;
         if (curl_easy_getinfo(transfer.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &total) != CURLE_OK
@@ -100,6 +107,13 @@ CurlHttpClient::CurlHttpClient(CurlOptions aOptions)
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, seconds);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds);
+    curl_easy_setopt(
+        curl, CURLOPT_TIMEOUT_MS,
+        static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(options_.requestTimeLimit).count()));
+    // An announced length over the cap is refused before the body; the write callback holds the cap for
+    // answers that announce none.
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxAnswerBytes));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &ReadHeader);
 }
@@ -116,6 +130,7 @@ HttpResponse CurlHttpClient::Get(const std::string &aAddress, UserAgentChoice aU
     Transfer transfer;
     transfer.curl = curl;
     transfer.progress = &aProgress;
+    transfer.maxBody = options_.maxAnswerBytes;
     const std::string userAgent
         = aUserAgent == UserAgentChoice::Prn ? std::string(kPrnUserAgent) : options_.defaultUserAgent;
     const std::string address = WithBlanksEncoded(aAddress);
@@ -138,9 +153,28 @@ HttpResponse CurlHttpClient::Get(const std::string &aAddress, UserAgentChoice aU
     return std::move(transfer.response);
 }
 
+CurlOptions CurlOptions::FromSettings(const GlobalSettings &aSettings)
+{
+    CurlOptions options;
+    options.requestTimeLimit = std::chrono::seconds(aSettings.RequestTimeLimit());
+    options.maxAnswerBytes = aSettings.MaxAnswerBytes();
+    return options;
+}
+
 std::unique_ptr<HttpClient> CurlHttpClientFactory::NewClient() const
 {
-    return std::make_unique<CurlHttpClient>(options_);
+    CurlOptions options;
+    {
+        const std::lock_guard lock(mutex_);
+        options = options_;
+    }
+    return std::make_unique<CurlHttpClient>(std::move(options));
+}
+
+void CurlHttpClientFactory::SetOptions(CurlOptions aOptions)
+{
+    const std::lock_guard lock(mutex_);
+    options_ = std::move(aOptions);
 }
 
 } // namespace perennia

@@ -2,8 +2,12 @@
 
 #include "HttpClient.h"
 
+#include <Settings.h>
+
 #include <chrono>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace perennia {
@@ -16,6 +20,14 @@ struct CurlOptions
     // An answer that brings no byte for this long is given up, and so is a connection that takes longer.
     std::chrono::seconds readTimeout{90};
     std::string defaultUserAgent{kDefaultUserAgent};
+    // The longest a whole request may take, however steadily its answer trickles in.
+    std::chrono::seconds requestTimeLimit{kDefaultRequestTimeLimit};
+    // The largest answer body taken: a larger one fails the request. An answer that announces a larger
+    // length is refused before its body; one that does not is given up as soon as it passes the cap.
+    std::int64_t maxAnswerBytes{kDefaultMaxAnswerBytes};
+
+    // The request limits of the [Sources] section of the global settings; the rest as by default.
+    static CurlOptions FromSettings(const GlobalSettings &aSettings);
 };
 
 // The HTTP client over libcurl with OpenSSL. TLS peers and host names are verified against the system's
@@ -45,8 +57,12 @@ public:
         : options_(std::move(aOptions))
     {}
     std::unique_ptr<HttpClient> NewClient() const override;
+    // The options of the clients made from now on (those made before keep theirs); for an owner that
+    // reads them from the settings after making the factory.
+    void SetOptions(CurlOptions aOptions);
 
 private:
+    mutable std::mutex mutex_;
     CurlOptions options_;
 };
 

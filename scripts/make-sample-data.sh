@@ -95,6 +95,32 @@ NR == 1 { print "ex_day,pay_day,amount,ticker,special,increase"; next }
     printf "%s,%s,1.25,%s,true,0\n", iso(today - 40), iso(today - 40 + lag), ticker
 }' "$source_folder/dividend-plan.csv" > "$work/dividends.csv"
 
+# Each symbol's latest regular payment (the coming one where it is announced already), for the "Latest Div"
+# and pay-date columns of the holdings and the screener.
+awk -F, 'NR > 1 && $5 == "false" { pay[$4] = $2; amount[$4] = $3 }
+END { for (ticker in pay) printf "%s,%s,%s\n", ticker, pay[ticker], amount[ticker] }' \
+  "$work/dividends.csv" > "$work/latest.csv"
+
+# Copies the list $1 to $2 with next_div_date and next_dividend set for every symbol that pays, adding the
+# two columns where the list has none.
+with_latest_dividend() {
+  awk -F, -v OFS=, '
+FNR == NR { date[$1] = $2; amount[$1] = $3; next }
+FNR == 1 {
+  for (i = 1; i <= NF; i++) column[$i] = i
+  if (!("next_div_date" in column)) column["next_div_date"] = ++NF
+  if (!("next_dividend" in column)) column["next_dividend"] = ++NF
+  $column["next_div_date"] = "next_div_date"; $column["next_dividend"] = "next_dividend"
+  width = NF; print; next
+}
+{
+  if (NF < width) $width = $width
+  ticker = $column["ticker"]
+  if (ticker in date) { $column["next_div_date"] = date[ticker]; $column["next_dividend"] = amount[ticker] }
+  print
+}' "$work/latest.csv" "$1" > "$2"
+}
+
 # The exchange rates of every day from 2016 to the day before, units of each currency for one dollar.
 awk -v today="$unix_day" "$calendar"'
 BEGIN {
@@ -113,14 +139,16 @@ BEGIN {
 
 "$cli" load cdsDividendHistory "$work/dividends.csv" "$folder/dividendshistory.bin"
 "$cli" load cdsERHistory "$work/rates.csv" "$folder/ERHistory.bin"
-"$cli" load cdsScreener "$source_folder/Screener.csv" "$folder/Screener.bin"
+with_latest_dividend "$source_folder/Screener.csv" "$work/screener.csv"
+"$cli" load cdsScreener "$work/screener.csv" "$folder/Screener.bin"
 
 portfolios=(Income Global Retirement)
 dashboard_currency=(0 2 0)
 for i in "${!portfolios[@]}"; do
   name=${portfolios[$i]}
   mkdir -p "$folder/$name"
-  "$cli" load cds "$source_folder/$name.holdings.csv" "$folder/$name/Portfolio.bin"
+  with_latest_dividend "$source_folder/$name.holdings.csv" "$work/$name.holdings.csv"
+  "$cli" load cds "$work/$name.holdings.csv" "$folder/$name/Portfolio.bin"
   "$cli" load cdsPurchaseHistory "$source_folder/$name.transactions.csv" "$folder/$name/purchasehistory.xml"
   cat > "$folder/$name/Settings.ini" <<EOF
 [General]
@@ -143,6 +171,9 @@ sources=(Fixer GoogleFinance WallStreetJournal GuruFocus Nasdaq ETFdb YahooFinan
   echo "CheckVersion=0"
   echo "AutoUpdateExchangeRate=0"
   echo "StartWith=0"
+  # The written rates stand in for the built-in table: a marker before the table's last day would have the
+  # program put the table back over them at its first start.
+  echo "LastERDate=$(( settings_day - 1 ))"
   echo ""
   echo "[Sources]"
   # Port 9 (discard) refuses at once: nothing the program asks for leaves the machine.

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 
 namespace perennia {
@@ -34,6 +35,7 @@ constexpr std::array<std::string_view, 10> kTabKeys
        "ShowGainLoss",         "ShowIncrease"};
 
 constexpr int kLastPageCode = 11;
+constexpr int kLongestRequestTimeLimit = 3600;
 constexpr int kMaxBackupDays = 365;
 
 // Amounts and percents of the settings. A value so large that the arithmetic done with it (shares times
@@ -638,6 +640,28 @@ std::string GlobalSettings::DividendService() const
 void GlobalSettings::SetDividendService(std::string_view aName)
 {
     file_.WriteString(kSources, "DividendService", aName);
+}
+
+int GlobalSettings::RequestTimeLimit() const
+{
+    return ReadChoice(file_, kSources, "RequestTimeLimit", 1, kLongestRequestTimeLimit,
+                      kDefaultRequestTimeLimit);
+}
+
+void GlobalSettings::SetRequestTimeLimit(int aSeconds)
+{
+    WriteChoice(file_, kSources, "RequestTimeLimit", 1, kLongestRequestTimeLimit, aSeconds);
+}
+
+int GlobalSettings::MaxAnswerBytes() const
+{
+    return ReadChoice(file_, kSources, "MaxAnswerBytes", 1, std::numeric_limits<int>::max(),
+                      kDefaultMaxAnswerBytes);
+}
+
+void GlobalSettings::SetMaxAnswerBytes(int aBytes)
+{
+    WriteChoice(file_, kSources, "MaxAnswerBytes", 1, std::numeric_limits<int>::max(), aBytes);
 }
 
 PortfolioSettings::PortfolioSettings(const std::filesystem::path &aPortfolioFolder, FileSystemOps *aOps)

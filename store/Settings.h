@@ -32,6 +32,10 @@ struct SavedView
     friend bool operator==(const SavedView &, const SavedView &) = default;
 };
 
+// The defaults of the request limits of [Sources].
+constexpr int kDefaultRequestTimeLimit = 60;
+constexpr int kDefaultMaxAnswerBytes = 20 * 1024 * 1024;
+
 // Number of entries of the currency pickers: 0 USD, 1 EUR, 2 GBP, 3 ILS, 4 CHF, 5 JPY, 6 AUD, 7 CAD.
 constexpr int kPickerCurrencyCount = 8;
 
@@ -167,6 +171,13 @@ public:
     void SetPriceService(std::string_view aName);
     std::string DividendService() const;
     void SetDividendService(std::string_view aName);
+    // [Sources]: the longest a web request may take from start to end in seconds (1 to 3600, 60 by
+    // default), whatever pace its answer keeps, and the largest answer body taken in bytes (1 to
+    // 2147483647, 20 MB by default). A request past either fails like one that got no answer.
+    int RequestTimeLimit() const;
+    void SetRequestTimeLimit(int aSeconds);
+    int MaxAnswerBytes() const;
+    void SetMaxAnswerBytes(int aBytes);
 
 private:
     ProfileFile file_;

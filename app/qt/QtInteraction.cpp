@@ -11,7 +11,18 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include <cstdio>
+
 namespace perennia {
+namespace {
+
+void SayAnswered(std::string_view aWhat, std::string_view aText, const char *aAnswer)
+{
+    std::fprintf(stderr, "Perennia answered %s by itself with %s: %.*s\n", std::string(aWhat).c_str(),
+                 aAnswer, static_cast<int>(aText.size()), aText.data());
+}
+
+} // namespace
 
 QtInteraction::QtInteraction() = default;
 
@@ -41,6 +52,10 @@ void QtInteraction::SetOnCancel(std::function<void()> aOnCancel)
 
 void QtInteraction::ShowMessage(std::string_view aText)
 {
+    if (unattended_) {
+        SayAnswered("a message", aText, "OK");
+        return;
+    }
     QMessageBox box(QMessageBox::Information, QStringLiteral("Perennia"), ToQString(aText), QMessageBox::Ok,
                     parent_);
     box.exec();
@@ -48,6 +63,10 @@ void QtInteraction::ShowMessage(std::string_view aText)
 
 bool QtInteraction::AskYesNo(std::string_view aQuestion)
 {
+    if (unattended_) {
+        SayAnswered("a question", aQuestion, "No");
+        return false;
+    }
     QMessageBox box(QMessageBox::Question, QStringLiteral("Perennia"), ToQString(aQuestion),
                     QMessageBox::Yes | QMessageBox::No, parent_);
     box.setDefaultButton(QMessageBox::No);
@@ -57,6 +76,10 @@ bool QtInteraction::AskYesNo(std::string_view aQuestion)
 std::optional<std::string> QtInteraction::Prompt(std::string_view aCaption, std::string_view aLabel,
                                                  std::string_view aInitial)
 {
+    if (unattended_) {
+        SayAnswered("a prompt", aLabel, "Cancel");
+        return std::nullopt;
+    }
     const auto values
         = PromptDialog::Ask(std::string(aCaption), {std::string(aLabel)}, {std::string(aInitial)}, parent_);
     if (!values)
@@ -78,6 +101,10 @@ QString FileDialogFilter(std::string_view aFilter)
 
 std::optional<std::string> QtInteraction::ChooseOpenFile(std::string_view aFilter)
 {
+    if (unattended_) {
+        SayAnswered("a file choice", aFilter, "Cancel");
+        return std::nullopt;
+    }
     const QString file = QFileDialog::getOpenFileName(parent_, QStringLiteral("Perennia"), QString(),
                                                       FileDialogFilter(aFilter));
     if (file.isEmpty())
@@ -87,6 +114,10 @@ std::optional<std::string> QtInteraction::ChooseOpenFile(std::string_view aFilte
 
 std::optional<std::string> QtInteraction::ChooseSaveFile(std::string_view aFilter, std::string_view aFileName)
 {
+    if (unattended_) {
+        SayAnswered("a file choice", aFileName, "Cancel");
+        return std::nullopt;
+    }
     const QString file = QFileDialog::getSaveFileName(parent_, QStringLiteral("Perennia"),
                                                       ToQString(aFileName), FileDialogFilter(aFilter));
     if (file.isEmpty())

@@ -24,6 +24,10 @@ public:
     // Runs when the progress window's Cancel is pressed.
     void SetOnCancel(std::function<void()> aOnCancel);
     TfrmSplash &ProgressWindow();
+    // Nobody sits in front of the program (the screenshot run): every message is answered OK, every
+    // question No, every prompt and file choice Cancel, at once and without a window, and each is said on
+    // stderr.
+    void SetUnattended(bool aUnattended) { unattended_ = aUnattended; }
 
     void ShowMessage(std::string_view aText) override;
     bool AskYesNo(std::string_view aQuestion) override;
@@ -47,6 +51,7 @@ private:
     TfrmSplash *progress_ = nullptr; // owned; a window of its own
     std::function<void()> onCancel_;
     int busy_ = 0;
+    bool unattended_ = false;
 };
 
 // "Name|*.ext|Other|*.a;*.b" as a Qt file-dialog filter: "Name (*.ext);;Other (*.a *.b)".

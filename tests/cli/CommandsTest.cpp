@@ -12,9 +12,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <limits>
 #include <sstream>
+#include <tuple>
 
 namespace perennia::cli {
 namespace {
@@ -375,6 +377,39 @@ TEST_F(CliTest, ConvertAndPriceAskTheServicesTheSettingsChoose)
     ASSERT_GE(server.Requests().size(), 4u);
     EXPECT_EQ(server.Requests()[2].target, "/2025-06-12?base=USD");
     EXPECT_EQ(server.Requests()[3].target, "/finance?q=NASDAQ:AAPL");
+}
+
+TEST_F(CliTest, PriceGivesUpAnAnswerPastTheRequestLimitsOfTheSettings)
+{
+    perennia::test::FixtureServer server(PERENNIA_TEST_FIXTURES "/web");
+    const std::string target = "/v8/finance/chart/AAPL?range=1d&interval=1d";
+    const std::string answer = server.FileText("yahoo-chart/AAPL-price.json");
+    const std::string data = "--data=" + folder_.string();
+    {
+        GlobalSettings settings(folder_, folder_);
+        settings.SetSourceAddress("YahooChart", server.Address());
+        settings.SetRequestTimeLimit(2);
+    }
+
+    // Thirty bytes at 200 ms each would take 6 s, each within the low-speed limit.
+    perennia::test::FixtureServer::Answer drip;
+    drip.body = std::string(30, ' ');
+    drip.dripEvery = std::chrono::milliseconds(200);
+    server.Serve(target, drip);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunCli({data, "price", "NASDAQ:AAPL"}).code, 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
+
+    // The chart answer one byte over the cap fails like no answer; at the cap it is read.
+    server.ServeFile(target, "yahoo-chart/AAPL-price.json", 200, "application/json");
+    for (const auto &[cap, code, out] : {std::tuple{static_cast<int>(answer.size()) - 1, 1, ""},
+                                         std::tuple{static_cast<int>(answer.size()), 0, "227.55\n"}}) {
+        SCOPED_TRACE(cap);
+        GlobalSettings(folder_, folder_).SetMaxAnswerBytes(cap);
+        const Outcome price = RunCli({data, "price", "NASDAQ:AAPL"});
+        EXPECT_EQ(price.code, code) << price.err;
+        EXPECT_EQ(price.out, out);
+    }
 }
 
 TEST_F(CliTest, HelpGoesToStandardOutput)

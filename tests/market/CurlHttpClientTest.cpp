@@ -1,6 +1,8 @@
 #include "FixtureServer.h"
 
 #include <CurlHttpClient.h>
+#include <Settings.h>
+#include <TestSupport.h>
 
 #include <httplib.h>
 #include <openssl/evp.h>
@@ -120,6 +122,97 @@ TEST_F(CurlHttpClientTest, AStalledAnswerTimesOut)
     EXPECT_FALSE(client.Get(At("/slow"), UserAgentChoice::Prn).ok);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2400));
     EXPECT_EQ(CurlOptions().readTimeout, std::chrono::seconds(90));
+}
+
+TEST_F(CurlHttpClientTest, AnAnswerThatDripsIsGivenUpAtTheRequestTimeLimit)
+{
+    // One byte every 200 ms keeps well above the low-speed limit, so only the limit on the whole request
+    // can end it.
+    test::FixtureServer::Answer drip;
+    drip.body = std::string(40, 'x');
+    drip.dripEvery = std::chrono::milliseconds(200);
+    server_.Serve("/drip", drip);
+    test::FixtureServer::Answer brief = drip;
+    brief.body = "done";
+    server_.Serve("/brief", brief);
+
+    const test::TempFolder folder;
+    GlobalSettings settings(folder.Path(), folder.Path());
+    settings.SetRequestTimeLimit(2);
+    const CurlOptions options = CurlOptions::FromSettings(settings);
+    EXPECT_EQ(options.readTimeout, std::chrono::seconds(90)) << "the low-speed limit stays as it was";
+    EXPECT_EQ(CurlOptions().requestTimeLimit, std::chrono::seconds(60));
+    CurlHttpClient client(options);
+
+    const HttpResponse within = client.Get(At("/brief"), UserAgentChoice::Prn);
+    ASSERT_TRUE(within.ok) << "an answer that drips to its end within the limit";
+    EXPECT_EQ(within.body, "done");
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.Get(At("/drip"), UserAgentChoice::Prn).ok);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(1900));
+    EXPECT_LT(took, std::chrono::milliseconds(4000)) << "the whole answer would take 8 s";
+}
+
+TEST_F(CurlHttpClientTest, AnAnswerLargerThanTheCapFails)
+{
+    constexpr int kCap = 64 * 1024;
+    const test::TempFolder folder;
+    GlobalSettings settings(folder.Path(), folder.Path());
+    settings.SetMaxAnswerBytes(kCap);
+    EXPECT_EQ(CurlOptions().maxAnswerBytes, 20 * 1024 * 1024);
+    CurlHttpClient client(CurlOptions::FromSettings(settings));
+
+    struct SizeCase
+    {
+        const char *what;
+        size_t bytes;
+        bool announced;
+        bool fits;
+    };
+    const SizeCase cases[] = {
+        {"exactly the cap, announced", kCap, true, true},
+        {"exactly the cap, in chunks", kCap, false, true},
+        {"one byte over, announced", kCap + 1, true, false},
+        {"one byte over, in chunks", kCap + 1, false, false},
+    };
+    for (const SizeCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FixtureServer::Answer answer;
+        answer.body = std::string(c.bytes, 'a');
+        answer.announceLength = c.announced;
+        server_.Serve("/sized", answer);
+        const HttpResponse got = client.Get(At("/sized"), UserAgentChoice::Prn);
+        EXPECT_EQ(got.ok, c.fits);
+        if (c.fits) {
+            EXPECT_EQ(got.body.size(), c.bytes);
+        }
+    }
+
+    // An announced length over the cap is refused before the body, however long that would take to come.
+    test::FixtureServer::Answer late;
+    late.body = std::string(kCap * 2, 'b');
+    late.delay = std::chrono::milliseconds(2000);
+    server_.Serve("/late", late);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.Get(At("/late"), UserAgentChoice::Prn).ok);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+
+    // A 32 MB answer without a length is given up once it passes the cap, not taken in whole first.
+    test::FixtureServer::Answer stream;
+    stream.body = std::string(16 * 1024, 'c');
+    stream.repeat = 2048;
+    stream.announceLength = false;
+    server_.Serve("/stream", stream);
+    std::int64_t mostHeld = 0;
+    EXPECT_FALSE(
+        client
+            .Get(At("/stream"), UserAgentChoice::Prn,
+                 [&](std::int64_t aReceived, std::int64_t) { mostHeld = std::max(mostHeld, aReceived); })
+            .ok);
+    EXPECT_GT(mostHeld, 0);
+    EXPECT_LE(mostHeld, kCap);
 }
 
 TEST_F(CurlHttpClientTest, ProgressIsReportedPerBlock)

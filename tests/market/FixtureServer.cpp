@@ -49,18 +49,38 @@ FixtureServer::FixtureServer(std::filesystem::path aPagesFolder)
         aResponse.status = answer.status;
         for (const auto &cookie : answer.setCookies)
             aResponse.set_header("Set-Cookie", cookie);
-        if (answer.dropConnection || answer.delay.count() > 0) {
-            const size_t length = answer.body.size();
-            aResponse.set_content_provider(
-                length, answer.contentType, [answer](size_t aOffset, size_t, httplib::DataSink &aSink) {
+        if (answer.dropConnection || answer.delay.count() > 0 || answer.dripEvery.count() > 0
+            || answer.repeat != 1 || !answer.announceLength) {
+            const auto length = static_cast<size_t>(answer.repeat) * answer.body.size();
+            // Called with the bytes sent so far until the whole answer is out or a write fails (the
+            // client gave up).
+            auto send = [answer, length](size_t aOffset, httplib::DataSink &aSink) {
+                if (aOffset == 0)
                     std::this_thread::sleep_for(answer.delay);
-                    if (answer.dropConnection) {
-                        aSink.write(answer.body.data(), answer.body.size() / 2);
-                        return false;
-                    }
-                    aSink.write(answer.body.data() + aOffset, answer.body.size() - aOffset);
+                if (answer.dropConnection) {
+                    aSink.write(answer.body.data(), answer.body.size() / 2);
+                    return false;
+                }
+                if (aOffset >= length) {
+                    aSink.done();
                     return true;
-                });
+                }
+                const size_t start = aOffset % answer.body.size();
+                size_t count = answer.body.size() - start;
+                if (answer.dripEvery.count() > 0) {
+                    std::this_thread::sleep_for(answer.dripEvery);
+                    count = 1;
+                }
+                return aSink.write(answer.body.data() + start, count);
+            };
+            if (answer.announceLength) {
+                aResponse.set_content_provider(length, answer.contentType,
+                                               [send](size_t aOffset, size_t, httplib::DataSink &aSink) {
+                                                   return send(aOffset, aSink);
+                                               });
+            } else {
+                aResponse.set_chunked_content_provider(answer.contentType, send);
+            }
             return;
         }
         aResponse.set_content(answer.body, answer.contentType.c_str());

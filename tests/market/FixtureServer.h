@@ -3,6 +3,7 @@
 #include <Sources.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -42,6 +43,12 @@ public:
         bool dropConnection = false;
         // Waits this long before the body.
         std::chrono::milliseconds delay{0};
+        // Sends the body one byte at a time, waiting this long before each.
+        std::chrono::milliseconds dripEvery{0};
+        // Sends the body this many times over, as one answer.
+        std::int64_t repeat = 1;
+        // False: the answer announces no length (it goes in chunks).
+        bool announceLength = true;
     };
     void Serve(const std::string &aTarget, Answer aAnswer);
     // The file's bytes as they are, from the fixture folder.

@@ -94,6 +94,8 @@ TEST_F(SettingsTest, GlobalDefaultsOfAMissingFile)
     EXPECT_EQ(settings.RateService(), "Frankfurter");
     EXPECT_EQ(settings.PriceService(), "YahooChart");
     EXPECT_EQ(settings.DividendService(), "YahooChart");
+    EXPECT_EQ(settings.RequestTimeLimit(), 60);
+    EXPECT_EQ(settings.MaxAnswerBytes(), 20 * 1024 * 1024);
     EXPECT_FALSE(fs::exists(dataFolder_ / "Settings.ini"));
 }
 
@@ -212,6 +214,10 @@ TEST_F(SettingsTest, GlobalSettersWriteTheirKeysAndReadBack)
          [](const auto &s) { return s.PriceService() == "GoogleFinance"; }, "GoogleFinance"},
         {"Sources", "DividendService", [](auto &s) { s.SetDividendService("Nasdaq"); },
          [](const auto &s) { return s.DividendService() == "Nasdaq"; }, "Nasdaq"},
+        {"Sources", "RequestTimeLimit", [](auto &s) { s.SetRequestTimeLimit(5); },
+         [](const auto &s) { return s.RequestTimeLimit() == 5; }, "5"},
+        {"Sources", "MaxAnswerBytes", [](auto &s) { s.SetMaxAnswerBytes(65536); },
+         [](const auto &s) { return s.MaxAnswerBytes() == 65536; }, "65536"},
     };
     for (const KeyCase &c : cases) {
         SCOPED_TRACE(c.key);
@@ -309,10 +315,15 @@ TEST_F(SettingsTest, PortfolioSettersWriteTheirKeysAndReadBack)
 
 TEST_F(SettingsTest, ChoicesOutsideTheirRangeReadAsDefaultAndCannotBeWritten)
 {
-    WriteGlobalRaw("[General]\r\nDateFormat=3\r\nStartApplicationWith=12\r\n");
+    WriteGlobalRaw("[General]\r\nDateFormat=3\r\nStartApplicationWith=12\r\n"
+                   "[Sources]\r\nRequestTimeLimit=0\r\nMaxAnswerBytes=-5\r\n");
     GlobalSettings global = Global();
     EXPECT_EQ(global.DateFormat(), 0);
     EXPECT_EQ(global.StartApplicationWith(), 0);
+    EXPECT_EQ(global.RequestTimeLimit(), 60) << "no limit at all is not a choice";
+    EXPECT_EQ(global.MaxAnswerBytes(), 20 * 1024 * 1024);
+    EXPECT_THROW(global.SetRequestTimeLimit(0), std::out_of_range);
+    EXPECT_THROW(global.SetMaxAnswerBytes(0), std::out_of_range);
     EXPECT_THROW(global.SetDateFormat(-1), std::out_of_range);
     EXPECT_THROW(global.SetStartApplicationWith(12), std::out_of_range);
     EXPECT_THROW(global.PortfolioTabShown(10), std::out_of_range);
