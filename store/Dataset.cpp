@@ -806,7 +806,11 @@ void Dataset::SetFilter(std::string_view aExpression)
     filter_ = std::move(parsed);
     RebuildView();
     First();
+    // The filter changes what is shown, not the data: the change count stays, so that indexes built from
+    // every record (the history's by symbol) survive a filter set and lifted again.
+    const uint64_t generation = generation_;
     Changed();
+    generation_ = generation;
 }
 
 void Dataset::ClearFilter()
@@ -819,7 +823,11 @@ void Dataset::ClearFilter()
     RebuildView();
     if (!GotoBookmark(current))
         First();
+    // The filter changes what is shown, not the data: the change count stays, so that indexes built from
+    // every record (the history's by symbol) survive a filter set and lifted again.
+    const uint64_t generation = generation_;
     Changed();
+    generation_ = generation;
 }
 
 std::string Dataset::FilterText() const
