@@ -10,7 +10,10 @@
 #include <Text.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -36,22 +39,56 @@ Date DateValue(const Value &aValue)
     return date != nullptr ? *date : Date{};
 }
 
-bool IsDuplicate(const std::vector<Entry> &aRows, bool aIsraeli, const DividendPayment &aPayment)
+// What a symbol's rows hold that a downloaded payment may repeat: ex-days, ex-days with amounts, and pay
+// days with the special flag, so that each look-up is one search instead of a walk of the symbol's rows.
+class KnownPayments
 {
-    for (const Entry &row : aRows) {
-        const bool sameExDay = row.payment.exDay == aPayment.exDay;
-        if (aIsraeli) {
-            if (sameExDay)
-                return true;
-            continue;
-        }
-        if (sameExDay && row.payment.amount == aPayment.amount)
-            return true;
-        if (row.payment.payDay == aPayment.payDay && row.payment.special == aPayment.special)
-            return true;
+public:
+    void Add(const DividendPayment &aPayment)
+    {
+        exDays_.insert(aPayment.exDay.day);
+        if (const auto key = AmountKey(aPayment))
+            amounts_.insert(*key);
+        payDays_.insert(PayDayKey(aPayment));
     }
-    return false;
-}
+
+    // An Israeli payment repeats a row of its ex-day; another one a row of its ex-day and amount, or of its
+    // pay day and special flag.
+    bool IsDuplicate(bool aIsraeli, const DividendPayment &aPayment) const
+    {
+        if (aIsraeli)
+            return exDays_.contains(aPayment.exDay.day);
+        const auto key = AmountKey(aPayment);
+        return (key && amounts_.contains(*key)) || payDays_.contains(PayDayKey(aPayment));
+    }
+
+private:
+    struct Hash
+    {
+        size_t operator()(const std::pair<int64_t, uint64_t> &aKey) const
+        {
+            return std::hash<uint64_t>()(static_cast<uint64_t>(aKey.first) * 0x9E3779B97F4A7C15ull
+                                         ^ aKey.second);
+        }
+    };
+
+    // Amounts that compare equal have one key (0 and -0 alike); an amount that is not a number equals none.
+    static std::optional<std::pair<int64_t, uint64_t>> AmountKey(const DividendPayment &aPayment)
+    {
+        if (std::isnan(aPayment.amount))
+            return std::nullopt;
+        const double amount = aPayment.amount == 0 ? 0.0 : aPayment.amount;
+        return std::pair<int64_t, uint64_t>{aPayment.exDay.day, std::bit_cast<uint64_t>(amount)};
+    }
+    static std::pair<int64_t, uint64_t> PayDayKey(const DividendPayment &aPayment)
+    {
+        return {aPayment.payDay.day, aPayment.special ? 1u : 0u};
+    }
+
+    std::unordered_set<int32_t> exDays_;
+    std::unordered_set<std::pair<int64_t, uint64_t>, Hash> amounts_;
+    std::unordered_set<std::pair<int64_t, uint64_t>, Hash> payDays_;
+};
 
 double ComparedAmount(const Entry &aRow, bool aIsraeli, const AmountConverter &aConvert)
 {
@@ -112,13 +149,19 @@ int RecordDividends(Dataset &aHistory, const std::vector<DownloadedDividend> &aD
         newestFirst[&rows] = std::is_sorted(rows.begin(), rows.end(), newerFirst);
 
     const Date yesterday{aClock.Today().day - 1};
+    std::unordered_map<const std::vector<Entry> *, KnownPayments> known;
     size_t added = 0;
     for (const DownloadedDividend &dividend : aDividends) {
         std::vector<Entry> &rows = bySymbol[ToUpperAscii(dividend.ticker)];
         const bool israeli = IsIsraeliSymbol(dividend.ticker);
         const DividendPayment &payment = dividend.payment;
-        if (IsDuplicate(rows, israeli, payment))
+        auto [seen, first] = known.try_emplace(&rows);
+        if (first)
+            for (const Entry &row : rows)
+                seen->second.Add(row.payment);
+        if (seen->second.IsDuplicate(israeli, payment))
             continue;
+        seen->second.Add(payment);
         Entry entry{payment, &dividend.ticker, {}, {}, -1, added++, false};
         if (IsForeignSymbol(dividend.ticker) && payment.payDay > yesterday)
             entry.calcDate = yesterday;

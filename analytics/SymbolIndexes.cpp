@@ -174,12 +174,23 @@ void DividendIndex::Rebuild()
         }
     if (!inOrder_)
         order_.steps = {};
+    // Built from a filtered history, the index has no order to tell; its symbols are dropped from the
+    // order as well, which marks it to be built again once the history is shown whole (a filter is no
+    // change of the data, so the change count does not ask for that).
+    if (history.Filtered()) {
+        order_.tickers = {};
+        order_.payments = {};
+    }
     watch_.MarkFresh();
 }
 
 const DividendIndex::HistoryOrder *DividendIndex::InHistoryOrder()
 {
     if (watch_.Stale())
+        Rebuild();
+    if (watch_.Watched().Filtered())
+        return nullptr;
+    if (!inOrder_ && order_.tickers.empty() && !byTicker_.empty())
         Rebuild();
     return inOrder_ ? &order_ : nullptr;
 }

@@ -19,6 +19,8 @@
 #include <StartupWindow.h>
 #include <Workspace.h>
 
+#include "LargeFolder.h"
+
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -31,11 +33,7 @@ namespace perennia {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kHoldings = 500;
-constexpr int kTransactions = 20'000;
-constexpr int kPayments = 200'000;
-constexpr int kHistorySymbols = 2'000;
+using bench::BenchFolder;
 
 class BenchClock final : public Clock
 {
@@ -108,154 +106,10 @@ private:
     double growth_ = 0;
 };
 
-// A record of aDataset's fields, every one empty, to be filled by name.
-class RowMaker
-{
-public:
-    explicit RowMaker(const Dataset &aDataset)
-        : dataset_(aDataset)
-    {}
-    std::vector<Value> Row(std::initializer_list<std::pair<std::string_view, Value>> aValues) const
-    {
-        std::vector<Value> row(dataset_.Fields().size());
-        for (const auto &[field, value] : aValues)
-            row.at(static_cast<size_t>(dataset_.FieldIndex(field))) = value;
-        return row;
-    }
-
-private:
-    const Dataset &dataset_;
-};
-
-std::string Symbol(int aIndex)
-{
-    return "S" + std::to_string(aIndex);
-}
-
-void WriteLargePortfolio(const fs::path &aPortfolio)
-{
-    std::mt19937 random(2024);
-    std::uniform_real_distribution<double> price(5, 300);
-    const Date first = DateFromCivil(2005, 1, 3);
-    const Date last = DateFromCivil(2024, 6, 1);
-
-    auto holdings = MakeDataset("cds");
-    const RowMaker holding(*holdings);
-    Packet packet = holdings->ToPacket();
-    packet.rows.push_back(holding.Row({{"ID", int64_t{1}},
-                                       {"ticker", std::string("USD")},
-                                       {"company_name", std::string("US Dollar")},
-                                       {"industry", std::string("Cash")},
-                                       {"stock_type", int64_t{3}},
-                                       {"stocks", 1.0},
-                                       {"price_bought", 25'000.0},
-                                       {"last_price", 25'000.0}}));
-    for (int i = 1; i < kHoldings; ++i)
-        packet.rows.push_back(
-            holding.Row({{"ID", int64_t{i + 1}},
-                         {"ticker", Symbol(i)},
-                         {"company_name", Symbol(i) + " Inc."},
-                         {"industry", std::string(i % 7 == 0 ? "Utilities" : "Industrials")},
-                         {"stock_type", int64_t{0}},
-                         {"stocks", 10.0 + i % 90},
-                         {"price_bought", price(random)},
-                         {"last_price", price(random)},
-                         {"next_dividend", 0.25 + (i % 40) / 40.0},
-                         {"dividend_frequency", int64_t{4}},
-                         {"tax", 25.0},
-                         {"Rating_percent", 70.0}}));
-    holdings->TakePacketData(std::move(packet));
-    SaveDataSet(*holdings, aPortfolio / std::string(FileNames::kPortfolio));
-
-    auto transactions = MakeDataset("cdsPurchaseHistory");
-    const RowMaker transaction(*transactions);
-    packet = transactions->ToPacket();
-    std::uniform_int_distribution<int> symbol(1, kHoldings - 1);
-    std::uniform_int_distribution<int> day(first.day, last.day);
-    for (int i = 0; i < kTransactions; ++i) {
-        const double shares = i % 9 == 8 ? -2.0 : 5.0;
-        const double each = price(random);
-        packet.rows.push_back(transaction.Row({{"ID", int64_t{i + 1}},
-                                               {"symbol", Symbol(symbol(random))},
-                                               {"share_price", each},
-                                               {"total_price", each * shares},
-                                               {"commissions", 4.95},
-                                               {"shares", shares},
-                                               {"buy_date", MakeDateTime(Date{day(random)}, 10)},
-                                               {"portfolio", std::string("Income")}}));
-    }
-    transactions->TakePacketData(std::move(packet));
-    SaveDataSet(*transactions, aPortfolio / std::string(FileNames::kPurchaseHistory));
-}
-
-void WriteLargeHistory(const fs::path &aFile)
-{
-    auto history = MakeDataset("cdsDividendHistory");
-    const RowMaker payment(*history);
-    Packet packet = history->ToPacket();
-    // A hundred payments per symbol, quarterly back from 2024.
-    const Date newest = DateFromCivil(2024, 5, 1);
-    for (int i = 0; i < kPayments; ++i) {
-        const int symbol = i % kHistorySymbols;
-        const int quarter = i / kHistorySymbols;
-        const Date exDay{newest.day - quarter * 91 - symbol % 60};
-        packet.rows.push_back(payment.Row({{"ID", int64_t{i + 1}},
-                                           {"ex_day", exDay},
-                                           {"pay_day", Date{exDay.day + 21}},
-                                           {"amount", 0.25 + (symbol % 97) / 100.0 + (100 - quarter) / 400.0},
-                                           {"ticker", Symbol(symbol)},
-                                           {"special", i % 53 == 0}}));
-    }
-    history->TakePacketData(std::move(packet));
-    SaveDataSet(*history, aFile);
-}
-
-// A data folder with one portfolio "Income", made once per run and removed at its end.
-class BenchFolder
-{
-public:
-    explicit BenchFolder(bool aLarge)
-        : root_(fs::temp_directory_path()
-                / ("perennia-bench-startup-" + std::to_string(::getpid()) + (aLarge ? "-large" : "-empty")))
-    {
-        fs::remove_all(root_);
-        const fs::path portfolio = root_ / "Income";
-        fs::create_directories(portfolio);
-        {
-            GlobalSettings settings(root_, root_);
-            settings.SetLastPortfolio("Income");
-            settings.SetAutoUpdateExchangeRate(false);
-            settings.SetCheckVersion(false);
-            PortfolioSettings own(portfolio);
-            own.SetAutoUpdatePortfolioPrice(false);
-            own.SetAutoUpdateDiv(false);
-        }
-        if (aLarge) {
-            WriteLargePortfolio(portfolio);
-            WriteLargeHistory(root_ / std::string(FileNames::kDividendHistory));
-        }
-    }
-    BenchFolder(const BenchFolder &) = delete;
-    BenchFolder &operator=(const BenchFolder &) = delete;
-    ~BenchFolder() { fs::remove_all(root_); }
-
-    const fs::path &Root() const { return root_; }
-
-private:
-    fs::path root_;
-};
-
-const BenchFolder &Folder(bool aLarge)
-{
-    static const BenchFolder empty(false);
-    static const BenchFolder large(true);
-    return aLarge ? large : empty;
-}
-
 // The whole start-up sequence with a fresh workspace, as the program runs it when it starts.
 void Startup(benchmark::State &aState)
 {
-    const BenchFolder &folder = Folder(aState.range(0) != 0);
+    const BenchFolder &folder = BenchFolder::Shared(aState.range(0) != 0);
     const BenchClock clock;
     HeadlessInteraction interaction;
     const NoWeb web;
@@ -280,7 +134,7 @@ BENCHMARK(Startup)->ArgName("large")->Arg(0)->Arg(1)->Unit(benchmark::kMilliseco
 // calculations keep (built on the first call), and with an index built for each call.
 void CalculateDivIncreaseOfThePortfolio(benchmark::State &aState)
 {
-    const BenchFolder &folder = Folder(true);
+    const BenchFolder &folder = BenchFolder::Shared(true);
     const BenchClock clock;
     Workspace workspace(folder.Root(), folder.Root());
     workspace.OpenPortfolio("Income");

@@ -676,11 +676,29 @@ private:
 
 // ---- decoding ----
 
-struct RawRow
+// The records as the file holds them: each record's values, its status and which of its cells are marked
+// "not changed" (one map for the whole file, made only when a cell is marked), so that a record costs no
+// allocation beyond its values.
+struct RawRows
 {
-    uint8_t status = 0;
-    std::vector<Value> values;
-    std::vector<bool> notChanged;
+    std::vector<std::vector<Value>> values;
+    std::vector<uint8_t> status;
+    size_t columns = 0;
+    std::vector<bool> notChanged; // row × columns + column; empty while no cell is marked
+
+    bool NotChanged(size_t aRow, size_t aColumn) const
+    {
+        return !notChanged.empty() && notChanged[aRow * columns + aColumn];
+    }
+    void SetNotChanged(size_t aRow, size_t aColumn, bool aMarked)
+    {
+        if (notChanged.empty()) {
+            if (!aMarked)
+                return;
+            notChanged.assign(values.size() * columns, false);
+        }
+        notChanged[aRow * columns + aColumn] = aMarked;
+    }
 };
 
 size_t TextBytes(const Value &aValue)
@@ -699,8 +717,9 @@ size_t TextBytes(const Value &aValue)
 // A superseded version is never shown, so its values move on to the next version. Only a damaged log points
 // at a row that is still current (or at one row many times); copies made for it are limited to the size of
 // the file, so that a few bytes of log cannot multiply a large blob without end.
-std::vector<size_t> ApplyChangeLog(const PacketProperty &aLog, std::vector<RawRow> &aRows, size_t aCopyBudget)
+std::vector<size_t> ApplyChangeLog(const PacketProperty &aLog, RawRows &aRaw, size_t aCopyBudget)
 {
+    std::vector<std::vector<Value>> &aRows = aRaw.values;
     std::vector<size_t> place(aRows.size());
     std::iota(place.begin(), place.end(), size_t{0});
 
@@ -718,22 +737,22 @@ std::vector<size_t> ApplyChangeLog(const PacketProperty &aLog, std::vector<RawRo
             ThrowDamaged("change log entry " + std::to_string(e + 1) + " points outside the records");
         if ((action & kActionModified) == 0 || previous == 0 || previous == row)
             continue;
-        RawRow &current = aRows[row - 1];
-        RawRow &before = aRows[previous - 1];
-        const bool beforeHidden = (before.status & kHiddenStatus) != 0;
-        for (size_t c = 0; c < current.values.size(); ++c) {
-            if (!current.notChanged[c])
+        std::vector<Value> &current = aRows[row - 1];
+        std::vector<Value> &before = aRows[previous - 1];
+        const bool beforeHidden = (aRaw.status[previous - 1] & kHiddenStatus) != 0;
+        for (size_t c = 0; c < current.size(); ++c) {
+            if (!aRaw.NotChanged(row - 1, c))
                 continue;
             if (beforeHidden) {
-                current.values[c] = std::move(before.values[c]);
+                current[c] = std::move(before[c]);
             } else {
-                const size_t bytes = TextBytes(before.values[c]);
+                const size_t bytes = TextBytes(before[c]);
                 if (bytes > aCopyBudget)
                     ThrowDamaged("its change log repeats records");
                 aCopyBudget -= bytes;
-                current.values[c] = before.values[c];
+                current[c] = before[c];
             }
-            current.notChanged[c] = before.notChanged[c];
+            aRaw.SetNotChanged(row - 1, c, aRaw.NotChanged(previous - 1, c));
         }
         place[row - 1] = place[previous - 1];
     }
@@ -817,46 +836,55 @@ Packet DecodePacket(std::string_view aBytes)
     if (recordCount > reader.Remaining() / (1 + mapBytes))
         ThrowDamaged("it claims " + std::to_string(recordCount) + " records, more than its size allows");
 
-    std::vector<RawRow> rows(recordCount);
-    for (size_t r = 0; r < rows.size(); ++r) {
-        RawRow &row = rows[r];
-        row.status = reader.U8();
+    // The records are read straight into the packet; only a file with a change log or with records that
+    // are not current needs them moved afterwards.
+    RawRows raw;
+    raw.values.resize(recordCount);
+    raw.status.resize(recordCount);
+    raw.columns = columnCount;
+    bool allCurrent = true;
+    for (size_t r = 0; r < recordCount; ++r) {
+        std::vector<Value> &values = raw.values[r];
+        raw.status[r] = reader.U8();
+        allCurrent = allCurrent && (raw.status[r] & kHiddenStatus) == 0;
         const std::string_view map = reader.Bytes(mapBytes);
-        row.values.resize(columnCount);
-        row.notChanged.assign(columnCount, false);
+        values.resize(columnCount);
         for (size_t c = 0; c < columnCount; ++c) {
             if (codings[c].coding == ValueCoding::Composite)
                 continue;
             const unsigned bits = (static_cast<unsigned char>(map[c / 4]) >> (2 * (c % 4))) & 3u;
             if (bits == kPresent) {
                 try {
-                    row.values[c] = ReadValue(reader, codings[c]);
+                    values[c] = ReadValue(reader, codings[c]);
                 } catch (const ImpossibleValue &impossible) {
                     ThrowDamaged("record " + std::to_string(r + 1) + ", column "
                                  + QuoteForMessage(packet.fields[c].name) + ": " + impossible.what);
                 }
             } else if (bits == kNotChanged)
-                row.notChanged[c] = true;
+                raw.SetNotChanged(r, c, true);
         }
     }
     if (reader.Remaining() != 0)
         ThrowDamaged(std::to_string(reader.Remaining()) + " unexpected bytes follow the last record");
 
-    std::vector<size_t> place(rows.size());
-    std::iota(place.begin(), place.end(), size_t{0});
-    if (changeLog != nullptr)
-        place = ApplyChangeLog(*changeLog, rows, aBytes.size());
-
+    if (changeLog == nullptr && allCurrent) {
+        packet.rows = std::move(raw.values);
+        return packet;
+    }
     std::vector<size_t> current;
-    for (size_t r = 0; r < rows.size(); ++r) {
-        if ((rows[r].status & kHiddenStatus) == 0)
+    for (size_t r = 0; r < raw.values.size(); ++r) {
+        if ((raw.status[r] & kHiddenStatus) == 0)
             current.push_back(r);
     }
-    std::stable_sort(current.begin(), current.end(),
-                     [&](size_t aLeft, size_t aRight) { return place[aLeft] < place[aRight]; });
+    // Without a change log every record keeps its own place, and the records are in order already.
+    if (changeLog != nullptr) {
+        const std::vector<size_t> place = ApplyChangeLog(*changeLog, raw, aBytes.size());
+        std::stable_sort(current.begin(), current.end(),
+                         [&](size_t aLeft, size_t aRight) { return place[aLeft] < place[aRight]; });
+    }
     packet.rows.reserve(current.size());
     for (size_t r : current)
-        packet.rows.push_back(std::move(rows[r].values));
+        packet.rows.push_back(std::move(raw.values[r]));
     return packet;
 }
 

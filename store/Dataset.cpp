@@ -596,9 +596,12 @@ bool Dataset::SortByWholeNumberKey()
     if (type != FieldType::Date && type != FieldType::Integer && type != FieldType::Id
         && type != FieldType::DateTime)
         return false;
+    // order_ is in insertion order here, so a record's place in it breaks ties as its sequence number
+    // would, without reading the record again.
     struct Keyed
     {
         int64_t key;
+        size_t place;
         Row *row;
     };
     std::vector<Keyed> keyed;
@@ -621,10 +624,10 @@ bool Dataset::SortByWholeNumberKey()
                 return false; // keep clear of the places of the empty values
             key = index.descending ? -key : key;
         }
-        keyed.push_back({key, row});
+        keyed.push_back({key, keyed.size(), row});
     }
     std::sort(keyed.begin(), keyed.end(), [](const Keyed &l, const Keyed &r) {
-        return l.key != r.key ? l.key < r.key : l.row->seq < r.row->seq;
+        return l.key != r.key ? l.key < r.key : l.place < r.place;
     });
     for (size_t i = 0; i < keyed.size(); ++i)
         order_[i] = keyed[i].row;
@@ -803,7 +806,11 @@ void Dataset::SetFilter(std::string_view aExpression)
     filter_ = std::move(parsed);
     RebuildView();
     First();
+    // The filter changes what is shown, not the data: the change count stays, so that indexes built from
+    // every record (the history's by symbol) survive a filter set and lifted again.
+    const uint64_t generation = generation_;
     Changed();
+    generation_ = generation;
 }
 
 void Dataset::ClearFilter()
@@ -816,7 +823,11 @@ void Dataset::ClearFilter()
     RebuildView();
     if (!GotoBookmark(current))
         First();
+    // The filter changes what is shown, not the data: the change count stays, so that indexes built from
+    // every record (the history's by symbol) survive a filter set and lifted again.
+    const uint64_t generation = generation_;
     Changed();
+    generation_ = generation;
 }
 
 std::string Dataset::FilterText() const

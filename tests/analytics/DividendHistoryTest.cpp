@@ -413,6 +413,46 @@ double FilteredWalkIncrease(Dataset &aHistory, Dataset &aMeasured, const GridVie
     return std::nearbyint(total / (aYears - 1) * 100) / 100;
 }
 
+// A filter is no change of the history: the kept index survives one, tells no order while it is set and
+// tells the whole history's order again once it is lifted, while a payment recorded under the filter is
+// taken in at once.
+TEST_F(DivIncreaseTest, KeptIndexFollowsTheHistoryAcrossAFilter)
+{
+    Add(*history_, {{"ticker", std::string("KO")}, {"ex_day", D(2024, 3, 1)}, {"amount", 0.5}});
+    Add(*history_, {{"ticker", std::string("PEP")}, {"ex_day", D(2024, 2, 1)}, {"amount", 1.0}});
+    Add(*history_, {{"ticker", std::string("KO")}, {"ex_day", D(2023, 12, 1)}, {"amount", 0.4}});
+    DividendIndex kept(*history_);
+    const auto expectTheWalkOfTheRecords = [&] {
+        history_->ClearFilter();
+        const DividendIndex::HistoryOrder *order = kept.InHistoryOrder();
+        ASSERT_NE(order, nullptr);
+        ASSERT_EQ(order->steps.size(), history_->RecordCount());
+        for (size_t i = 0; i < order->steps.size(); ++i) {
+            const auto &step = order->steps[i];
+            history_->MoveTo(i);
+            EXPECT_EQ(*order->tickers[step.symbol], history_->AsString("ticker"));
+            EXPECT_EQ((*order->payments[step.symbol])[step.payment].exDay, history_->AsDate("ex_day"));
+        }
+    };
+    expectTheWalkOfTheRecords();
+
+    history_->SetFilter("ticker='KO'");
+    EXPECT_EQ(kept.InHistoryOrder(), nullptr) << "a filtered history must be walked";
+    EXPECT_EQ(kept.PaymentsOf("pep").size(), 1u);
+    // Recorded while the filter hides it, the payment counts at once; the index is then made anew from the
+    // filtered history.
+    Add(*history_, {{"ticker", std::string("PEP")}, {"ex_day", D(2024, 5, 1)}, {"amount", 1.1}});
+    ASSERT_EQ(kept.PaymentsOf("PEP").size(), 2u);
+    EXPECT_EQ(kept.PaymentsOf("PEP").front().exDay, D(2024, 5, 1));
+    EXPECT_EQ(kept.InHistoryOrder(), nullptr);
+    expectTheWalkOfTheRecords();
+    EXPECT_EQ(history_->RecordCount(), 4u);
+
+    history_->SetFilter("ticker='PEP'");
+    EXPECT_EQ(kept.InHistoryOrder(), nullptr);
+    expectTheWalkOfTheRecords();
+}
+
 // Random histories with symbols in mixed letter case, empty dates, special payments, repeated holdings,
 // cash and holdings without a sector: the by-symbol walk gives what the filtered walk gives, bit for bit.
 TEST_F(DivIncreaseTest, EqualsAFilteredWalkOfTheHistory)

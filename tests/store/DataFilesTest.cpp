@@ -1,6 +1,8 @@
 #include <AtomicFile.h>
+#include <Calendar.h>
 #include <DataFiles.h>
 #include <DataFolder.h>
+#include <DataPacket.h>
 #include <Dataset.h>
 #include <Schema.h>
 #include <TestSupport.h>
@@ -150,6 +152,74 @@ TEST_F(DataFilesTest, SavedDatasetReloadsWithTheSameData)
     EXPECT_TRUE(loaded->AsBoolean("removed"));
     EXPECT_TRUE(loaded->IsNullField("growth1y"));
     EXPECT_EQ(loaded->AsInteger("coloring"), -1);
+}
+
+// A value of every kind a field of the type can hold, empty ones and texts that fit inline or not among
+// them, varied by record and column.
+Value SampleValue(const FieldDef &aField, int aRow, int aColumn)
+{
+    if (aField.kind == FieldKind::Computed || ((aRow + aColumn) % 5 == 4 && aField.type != FieldType::Id))
+        return {};
+    static const std::vector<std::string> kTexts = {
+        "", "KO", "TLV:SODA", "Exactly15chars.", "A company name well beyond any inline text", "סודהסטרים €",
+        "P"};
+    switch (aField.type) {
+    case FieldType::Id:
+        return int64_t{aRow * 3 + 1};
+    case FieldType::String: {
+        std::string text = kTexts[static_cast<size_t>(aRow + aColumn) % kTexts.size()];
+        return aField.size > 0 && text.size() > static_cast<size_t>(aField.size) ? text.substr(0, 1) : text;
+    }
+    case FieldType::Integer:
+        return int64_t{(aRow % 3 == 0 ? -1 : 1) * (aRow * 7919 + aColumn)};
+    case FieldType::Float:
+        return std::vector<double>{
+            0.0, -0.0, 0.1, -2.5, 1e-300, 123456789.125, 1e15}[static_cast<size_t>(aRow + aColumn) % 7];
+    case FieldType::Date:
+        return Date{730000 + aRow * 37 - aColumn * 400};
+    case FieldType::DateTime:
+        return DateTime{int64_t{730000 + aRow} * kMsecsPerDay + aColumn * 1000 + 17};
+    case FieldType::Time:
+        return TimeOfDay{aRow * 1000};
+    case FieldType::Boolean:
+        return (aRow + aColumn) % 2 == 0;
+    case FieldType::Blob:
+        return Blob{std::string("\0\x01\xFFrule", 7) + std::to_string(aRow)};
+    case FieldType::Composite:
+        return {};
+    }
+    return {};
+}
+
+// Loading one of the program's files and saving it again gives the file's own bytes, whatever the records
+// hold and in whatever order they were recorded (here against the order of the active index).
+TEST_F(DataFilesTest, LoadingAndSavingKeepsEveryByte)
+{
+    for (const DatasetSchema &schema : AllSchemas()) {
+        if (schema.location == FileLocation::None)
+            continue;
+        SCOPED_TRACE(schema.name);
+        auto written = MakeDataset(schema);
+        Packet packet = written->ToPacket();
+        for (int row = 1; row <= 40; ++row) {
+            std::vector<Value> values;
+            for (size_t column = 0; column < schema.fields.size(); ++column)
+                values.push_back(SampleValue(schema.fields[column], row, static_cast<int>(column)));
+            packet.rows.push_back(std::move(values));
+        }
+        packet.autoIncValue = 500;
+        const std::string original = EncodePacket(packet);
+        const fs::path file = folder_ / (schema.name + ".bin");
+        std::ofstream(file, std::ios::binary) << original;
+
+        auto loaded = MakeDataset(schema);
+        LoadDataSetFile(file, *loaded);
+        ASSERT_EQ(loaded->TotalRecordCount(), 40u);
+        const fs::path again = folder_ / (schema.name + "-again.bin");
+        SaveDataSet(*loaded, again);
+        EXPECT_TRUE(ReadWholeFile(again) == original) << "the saved file differs from the loaded one";
+        EXPECT_TRUE(loaded->EncodeToPacket() == original);
+    }
 }
 
 TEST_F(DataFilesTest, MissingOrEmptyFilesLeaveTheDatasetEmpty)
