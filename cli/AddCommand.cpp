@@ -67,18 +67,22 @@ NewStock ReadStock(const AddRequest &aRequest, const Clock &aClock)
         throw std::runtime_error(*error);
     if (aRequest.date && shares == 0)
         throw std::runtime_error("--date belongs to a purchase: give --shares and --price too");
-    if (shares == 0)
-        return stock;
-    stock.shares = shares;
-    // As in the transaction dialog, the purchase is dated today unless a date is given.
-    stock.sharePrice = price;
-    stock.when = aClock.Today();
-    if (aRequest.date) {
-        const std::optional<Date> day = ParseIsoDate(*aRequest.date);
-        if (!day || aRequest.date->size() != 10)
-            throw std::runtime_error("\"" + *aRequest.date + "\" is not a date of the form yyyy-mm-dd");
-        stock.when = *day;
+    if (shares != 0) {
+        stock.shares = shares;
+        // As in the transaction dialog, the purchase is dated today unless a date is given.
+        stock.sharePrice = price;
+        stock.when = aClock.Today();
+        if (aRequest.date) {
+            const std::optional<Date> day = ParseIsoDate(*aRequest.date);
+            if (!day || aRequest.date->size() != 10)
+                throw std::runtime_error("\"" + *aRequest.date + "\" is not a date of the form yyyy-mm-dd");
+            stock.when = *day;
+        }
     }
+    // Checked again with the portfolio's commission and cash once the folder is open; what fails here
+    // fails whatever they are.
+    if (const std::optional<std::string> problem = NewStockProblem(stock, 0))
+        throw std::runtime_error(*problem);
     return stock;
 }
 

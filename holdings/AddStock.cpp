@@ -1,5 +1,7 @@
 #include "AddStock.h"
 
+#include "Transactions.h"
+
 #include <BatchEngine.h>
 #include <Calendar.h>
 #include <DataFolder.h>
@@ -10,6 +12,7 @@
 #include <Schema.h>
 #include <Settings.h>
 #include <Text.h>
+#include <ValueLimits.h>
 #include <Workspace.h>
 
 namespace perennia {
@@ -50,6 +53,10 @@ bool ReadEntry(const AddStockServices &aServices, std::string &aEntry, std::stri
         aServices.interaction.ShowMessage(kSymbolMissing);
         return false;
     }
+    if (const auto problem = SymbolProblem(aTicker)) {
+        aServices.interaction.ShowMessage(*problem);
+        return false;
+    }
     return true;
 }
 
@@ -71,6 +78,20 @@ std::string SymbolNotFoundMessage(std::string_view aTicker)
            + "Try adding a required prefix to the symbol";
 }
 
+std::optional<std::string> NewStockProblem(const NewStock &aStock, double aCommission)
+{
+    if (auto problem = SymbolProblem(aStock.ticker))
+        return problem;
+    if (aStock.shares == 0 && aStock.sharePrice == 0)
+        return std::nullopt;
+    if (!(aStock.shares > 0))
+        return std::string(kPurchaseNeedsShares);
+    // Without a date only the holding's figures are kept, no transaction.
+    const Date when = aStock.when == Date{} ? kFirstFileDay : aStock.when;
+    return TransactionProblem({aStock.ticker, aStock.shares, aStock.sharePrice * aStock.shares,
+                               aStock.sharePrice, MakeDateTime(when), aCommission});
+}
+
 AddResult ProcessNewStock(const AddStockServices &aServices, const NewStock &aStock)
 {
     Workspace &workspace = aServices.workspace;
@@ -78,6 +99,17 @@ AddResult ProcessNewStock(const AddStockServices &aServices, const NewStock &aSt
     if (aServices.engine.Processing()) {
         interaction.ShowMessage(kWaitForCurrentProcess);
         return AddResult::Busy;
+    }
+    const CommissionPlan plan
+        = workspace.HasPortfolio() ? LoadCommissionPlan(workspace.Portfolio()) : CommissionPlan{};
+    const double commission = CalculateCommissions(aStock.shares, aStock.sharePrice * aStock.shares,
+                                                   CommissionMode::Selected, plan);
+    std::optional<std::string> problem = NewStockProblem(aStock, commission);
+    if (!problem && aStock.shares != 0 && workspace.HasPortfolio())
+        problem = DollarCashProblem(workspace, -(aStock.sharePrice * aStock.shares) - commission);
+    if (problem) {
+        interaction.ShowMessage(*problem);
+        return AddResult::Refused;
     }
     const AddingProgress progress(interaction, aStock.ticker);
     const CompanyIdentity identity = IdentityOf(aServices, aStock);
@@ -99,8 +131,6 @@ AddResult ProcessNewStock(const AddStockServices &aServices, const NewStock &aSt
     Dataset &process = workspace.cds4Process;
     process.EmptyDataset();
     workspace.cdsDividendHistory4Process.EmptyDataset();
-    const CommissionPlan plan
-        = workspace.HasPortfolio() ? LoadCommissionPlan(workspace.Portfolio()) : CommissionPlan{};
     process.Append();
     process.Set("ticker", aStock.ticker);
     process.Set("stock_type", int64_t{identity.stockType});
@@ -108,8 +138,7 @@ AddResult ProcessNewStock(const AddStockServices &aServices, const NewStock &aSt
     process.Set("industry", identity.industry);
     process.Set("stocks", aStock.shares);
     process.Set("price_bought", aStock.sharePrice);
-    process.Set("commissions", CalculateCommissions(aStock.shares, aStock.sharePrice * aStock.shares,
-                                                    CommissionMode::Selected, plan));
+    process.Set("commissions", commission);
     process.Set("manual", true);
     process.Set("tax", workspace.HasPortfolio() ? workspace.Portfolio().TaxDeduction() : 0.0);
     process.Post();

@@ -48,17 +48,27 @@ struct NewStock
     std::optional<CompanyIdentity> identity;
 };
 
-enum class AddResult { Added, Busy, NotFound };
+enum class AddResult { Added, Busy, NotFound, Refused };
+
+// Adding a stock records a purchase; there are no sales here.
+inline constexpr std::string_view kPurchaseNeedsShares
+    = "Adding a stock records a purchase: the number of shares must be above 0";
+
+// What is wrong with a stock to add, found before anything is written: a symbol longer than its field, a
+// purchase with shares not above 0, or a purchase whose shares, price, total or commission (aCommission)
+// TransactionProblem refuses. nullopt when it can be added.
+std::optional<std::string> NewStockProblem(const NewStock &aStock, double aCommission);
 
 // ProcessNewStock: the stock joins the screener through a financial-info batch of its own; with a date and
 // a price the batch's merge also records the purchase (commission of the portfolio's plan, paid from the
-// dollar cash) and makes it a holding. Refused while a batch runs; nothing is added for a symbol the
-// sources do not know (both said through aServices.interaction).
+// dollar cash) and makes it a holding. Refused while a batch runs, for a stock NewStockProblem refuses or
+// a purchase the dollar cash cannot record (DollarCashProblem), and nothing is added for a symbol the
+// sources do not know (each said through aServices.interaction).
 AddResult ProcessNewStock(const AddStockServices &aServices, const NewStock &aStock);
 
 // What an add command did.
 enum class AddCommandResult {
-    SymbolMissing, // the entry held no symbol
+    SymbolMissing, // the entry held no symbol, or one longer than its field (said through the interaction)
     AlreadyThere,  // the symbol was there: the person was asked whether to view it
     Added,
     NotAdded, // busy or not found

@@ -10,6 +10,7 @@
 #include <Ports.h>
 #include <Settings.h>
 #include <Text.h>
+#include <ValueLimits.h>
 #include <Workspace.h>
 
 #include <optional>
@@ -19,6 +20,8 @@ namespace perennia {
 namespace {
 
 const std::vector<std::string> kPriceFields = {"last_price", "dividend_yield"};
+// What a price found for one list carries over to the other.
+const std::vector<std::string> kCarried = {"last_price", "next_dividend", "next_div_date"};
 const std::vector<std::string> kDividendFields = {"next_dividend", "dividend_yield", "next_div_date"};
 const std::vector<std::string> kFinancialInfoFields
     = {"market_capital",  "price_earning", "forward_price_earning", "price_book",    "return_equity",
@@ -83,6 +86,24 @@ void CopyWorkingRow(const Dataset &aProcess, Dataset &aTarget)
     }
 }
 
+// A working row whose fetched figures a file could not keep (a number not finite or beyond kLargestAmount,
+// a date outside the files' days) is no answer: its symbol is left as it was. The readers refuse such
+// figures already; this holds for whatever worker filled the row.
+bool FetchedValuesUsable(const Dataset &aProcess, const std::vector<std::string> &aFetched)
+{
+    for (const std::string &field : aFetched) {
+        if (aProcess.FieldIndex(field) < 0)
+            continue;
+        const Value &value = aProcess.Get(field);
+        if (const auto *number = std::get_if<double>(&value);
+            number != nullptr && AmountProblem(field, *number))
+            return false;
+        if (StoredValueProblem(value))
+            return false;
+    }
+    return true;
+}
+
 void SetIfPresent(Dataset &aDataset, std::string_view aField, Value aValue)
 {
     if (aDataset.FieldIndex(aField) >= 0)
@@ -101,6 +122,8 @@ void MergeRows(const BatchMergeContext &aContext, const BatchJob &aJob, Dataset 
         aContext.interaction.SetProgressText("Updating data (" + std::to_string(count - i) + ")...");
         aContext.interaction.ProcessEvents();
         const std::string ticker = process.AsString("ticker");
+        if (!FetchedValuesUsable(process, fetched))
+            continue;
         if (targetRows.Find(ticker)) {
             aTarget.Edit();
             for (const std::string &field : fetched)
@@ -139,7 +162,8 @@ void CarryPricesOver(const BatchMergeContext &aContext, Dataset &aOther, bool aT
         RowsBySymbol rows(aOther);
         for (size_t i = 0; i < process.RecordCount(); ++i) {
             process.MoveTo(i);
-            if (process.AsFloat("last_price") == 0 || !rows.Find(process.AsString("ticker")))
+            if (process.AsFloat("last_price") == 0 || !FetchedValuesUsable(process, kCarried)
+                || !rows.Find(process.AsString("ticker")))
                 continue;
             aOther.Edit();
             if (aToPortfolio) {
@@ -167,7 +191,8 @@ int MergeDividends(const BatchMergeContext &aContext, const RowsBySymbol &aTarge
     for (size_t i = 0; i < count; ++i) {
         found.MoveTo(i);
         std::string ticker = found.AsString("ticker");
-        if (!aTargetRows.Has(ticker))
+        if (!aTargetRows.Has(ticker) || StoredValueProblem(found.Get("ex_day"))
+            || StoredValueProblem(found.Get("pay_day")) || AmountProblem("amount", found.AsFloat("amount")))
             continue;
         dividends.push_back({std::move(ticker),
                              {found.AsDate("ex_day"), found.AsDate("pay_day"), found.AsFloat("amount"),

@@ -13,6 +13,7 @@
 #include <Schema.h>
 #include <Settings.h>
 #include <Text.h>
+#include <ValueLimits.h>
 #include <Workspace.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include <exception>
 #include <functional>
 #include <set>
+#include <type_traits>
 #include <unordered_set>
 
 namespace perennia {
@@ -54,7 +56,7 @@ private:
 };
 
 template<typename Number>
-std::optional<Number> ParseWhole(std::string_view aText)
+requires std::is_integral_v<Number> std::optional<Number> ParseWhole(std::string_view aText)
 {
     aText = Trim(aText);
     if (!aText.empty() && aText.front() == '+')
@@ -66,7 +68,8 @@ std::optional<Number> ParseWhole(std::string_view aText)
     return value;
 }
 
-// Asks until the answer is accepted; nullopt when the prompt is cancelled.
+// Asks until the answer is accepted; nullopt when the prompt is cancelled. A number the holdings could not
+// keep ("nan", "inf", beyond kLargestAmount) is asked for again as any other text that is no number.
 template<typename Number>
 std::optional<Number> AskNumber(Interaction &aInteraction, std::string_view aLabel, std::string_view aInitial)
 {
@@ -74,8 +77,12 @@ std::optional<Number> AskNumber(Interaction &aInteraction, std::string_view aLab
         const std::optional<std::string> answer = aInteraction.Prompt(kPromptTitle, aLabel, aInitial);
         if (!answer)
             return std::nullopt;
-        const std::optional<Number> number = ParseWhole<Number>(*answer);
-        if (number && *number != -1)
+        std::optional<Number> number;
+        if constexpr (std::is_floating_point_v<Number>)
+            number = ParseTypedNumber(*answer);
+        else
+            number = ParseWhole<Number>(*answer);
+        if (number && *number != -1 && !AmountProblem("The number", static_cast<double>(*number)))
             return number;
     }
 }

@@ -1,9 +1,12 @@
 #include "PurchaseDetails.h"
 
+#include "Transactions.h"
+
 #include <Calendar.h>
 #include <Currencies.h>
 #include <Ports.h>
 #include <Rounding.h>
+#include <ValueLimits.h>
 
 namespace perennia {
 namespace {
@@ -118,11 +121,18 @@ std::optional<std::string> PurchaseDetails::Accept()
 {
     if (auto error = PurchaseEntryError(shares_, price_))
         return error;
+    const auto problem = [this] {
+        return TransactionProblem({symbol_, shares_, total_, price_, MakeDateTime(date_), commission_});
+    };
+    if (auto refused = problem())
+        return refused;
     double total = total_;
     if (currencyIndex_ != 0 && services_.convert)
         total = services_.convert(total, MakeDateTime(date_), CurrencyCode(currencyIndex_), true);
+    if (auto refused = AmountProblem("The total price in dollars", total))
+        return refused;
     TotalEdited(RoundToCents(total));
-    return std::nullopt;
+    return problem();
 }
 
 std::optional<std::string> PurchaseDetails::RetrieveCurrentPrice()

@@ -87,7 +87,9 @@ public:
     void DateEdited(Date aDate) { date_ = aDate; }
 
     // OK: nullopt when accepted — the total is then in dollars, rounded to cents, with the price and the
-    // automatic commission following it — or the message to show (the dialog stays open).
+    // automatic commission following it — or the message to show (the dialog stays open). Values that
+    // TransactionProblem refuses (an amount not finite or beyond kLargestAmount, a date the files cannot
+    // hold) are refused here with its message.
     std::optional<std::string> Accept();
 
     // "Retrieve current price": the total of the shares at the symbol's current price. Returns the message

@@ -16,6 +16,7 @@
 #include <Schema.h>
 #include <Settings.h>
 #include <Text.h>
+#include <ValueLimits.h>
 #include <Workspace.h>
 
 #include <cmath>
@@ -430,11 +431,21 @@ void StockWindow::Save()
     Dataset &holdings = workspace.cds;
     Dataset &screener = workspace.cdsScreener;
     Dataset &history = workspace.cdsPurchaseHistory;
+    const DerivedHolding derived = DeriveHolding(history);
+    // The window stays unsaved, and the files as they were, when a property or the holding its
+    // transactions add up to cannot be recorded.
+    const std::pair<const char *, double> amounts[] = {{"The tax", tax},
+                                                       {"The rating", rating},
+                                                       {"The number of shares held", derived.shares},
+                                                       {"The average price", derived.averagePrice},
+                                                       {"The commissions", derived.commissions}};
+    for (const auto &[what, amount] : amounts)
+        if (const std::optional<std::string> problem = AmountProblem(what, amount))
+            throw std::invalid_argument(*problem);
     didCalc_ = true;
     const ControlsScope holdingsControls(holdings);
     const ControlsScope screenerControls(screener);
     LocateScreener();
-    const DerivedHolding derived = DeriveHolding(history);
     const bool fund = sector == "ETF";
     const bool rowIsThis = LocateHolding();
     if (history.RecordCount() > 0 && derived.shares != 0) {

@@ -13,9 +13,11 @@
 #include <Schema.h>
 #include <Settings.h>
 #include <Text.h>
+#include <ValueLimits.h>
 #include <Workspace.h>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace perennia {
 namespace {
@@ -57,20 +59,57 @@ void RecordCashBalance(Workspace &aWorkspace, const Clock &aClock, std::string_v
 
 } // namespace
 
+std::optional<std::string> TransactionProblem(const TransactionValues &aValues)
+{
+    if (auto problem = SymbolProblem(aValues.symbol))
+        return problem;
+    if (!IsFileDateTime(aValues.buyDate))
+        return std::string("The date of the transaction is not between 0001-01-01 and 9999-12-31");
+    const std::pair<const char *, double> amounts[] = {{"The number of shares", aValues.shares},
+                                                       {"The price per share", aValues.sharePrice},
+                                                       {"The total price", aValues.totalPrice},
+                                                       {"The commission", aValues.commissions}};
+    for (const auto &[what, amount] : amounts)
+        if (auto problem = AmountProblem(what, amount))
+            return problem;
+    return std::nullopt;
+}
+
+std::optional<std::string> DollarCashProblem(Workspace &aWorkspace, double aChange)
+{
+    Dataset &holdings = aWorkspace.cds;
+    const ControlsScope controls(holdings);
+    const PositionScope position(holdings);
+    const FilterScope everyHolding(holdings, {});
+    if (!LocateCashHolding(holdings, kDollarCashTicker, kDollarCashPurpose))
+        return std::nullopt;
+    for (const std::string_view field : {"price_bought", "last_price"})
+        if (auto problem = AmountProblem("The dollar cash balance", holdings.AsFloat(field) + aChange))
+            return problem;
+    return std::nullopt;
+}
+
 void UpdatePurchaseHistory(Workspace &aWorkspace, const Clock &aClock, const TransactionValues &aValues,
                            bool aAppend, bool aUpdateCash)
 {
     Dataset &history = aWorkspace.cdsPurchaseHistory;
     double oldTotal = 0;
     double oldCommissions = 0;
+    if (!aAppend && history.RecordCount() > 0) {
+        oldTotal = history.AsFloat("total_price");
+        oldCommissions = history.AsFloat("commissions");
+    }
+    std::optional<std::string> problem = TransactionProblem(aValues);
+    if (!problem && aUpdateCash)
+        problem = DollarCashProblem(aWorkspace,
+                                    oldTotal + oldCommissions - aValues.totalPrice - aValues.commissions);
+    if (problem)
+        throw std::invalid_argument(*problem);
     Writing(history, [&] {
-        if (aAppend) {
+        if (aAppend)
             history.Append();
-        } else {
+        else
             history.Edit();
-            oldTotal = history.AsFloat("total_price");
-            oldCommissions = history.AsFloat("commissions");
-        }
         history.Set("symbol", aValues.symbol);
         history.Set("shares", aValues.shares);
         history.Set("total_price", aValues.totalPrice);
@@ -164,8 +203,26 @@ bool UpdateCashBalance(Workspace &aWorkspace, const Clock &aClock, const AmountC
         aBox.MarkInvalid(CashEditor::Purpose);
         return false;
     }
+    if (const auto problem = AmountProblem("The amount", aRequest.amount)) {
+        aBox.MarkInvalid(CashEditor::Amount);
+        aInteraction.ShowMessage(*problem);
+        return false;
+    }
     if (aRequest.amount == 0 && !aInteraction.AskYesNo("Are you sure you want to clear this currency?")) {
         aBox.MarkInvalid(CashEditor::Amount);
+        return false;
+    }
+    AmountReset reset(aBox);
+    const std::string code(kCurrencies[static_cast<size_t>(*aRequest.currency)].code);
+    // Converted before the holding is looked up: a conversion may fetch yesterday's rates, and that
+    // fetch refreshes the cash rows, which moves the cursor of the holdings.
+    const Date yesterday{aClock.Today().day - 1};
+    const double converted = aRequest.amount == 0 || !aConvert
+                                 ? aRequest.amount
+                                 : aConvert(aRequest.amount, MakeDateTime(yesterday), code, false);
+    if (const auto problem = AmountProblem("The amount in dollars", converted)) {
+        aBox.MarkInvalid(CashEditor::Amount);
+        aInteraction.ShowMessage(*problem);
         return false;
     }
     std::vector<std::string> purposes = aWorkspace.Settings().CashPurposes();
@@ -176,15 +233,6 @@ bool UpdateCashBalance(Workspace &aWorkspace, const Clock &aClock, const AmountC
         purposes.push_back(aRequest.purpose);
         aWorkspace.Settings().SetCashPurposes(purposes);
     }
-
-    AmountReset reset(aBox);
-    const std::string code(kCurrencies[static_cast<size_t>(*aRequest.currency)].code);
-    // Converted before the holding is looked up: a conversion may fetch yesterday's rates, and that
-    // fetch refreshes the cash rows, which moves the cursor of the holdings.
-    const Date yesterday{aClock.Today().day - 1};
-    const double converted = aRequest.amount == 0 || !aConvert
-                                 ? aRequest.amount
-                                 : aConvert(aRequest.amount, MakeDateTime(yesterday), code, false);
     Dataset &holdings = aWorkspace.cds;
     FilterScope everyHolding(holdings, {});
     if (LocateCashHolding(holdings, code, aRequest.purpose)) {

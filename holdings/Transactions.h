@@ -32,6 +32,16 @@ struct TransactionValues
     double commissions = 0;
 };
 
+// The check every path that records a transaction runs before it writes anything (the transaction dialog,
+// the stock window, cash updates, adding a stock, imports): a symbol its field holds whole, a date the files
+// hold, and shares, prices, total and commission finite and within kLargestAmount. nullopt when the values
+// can be recorded, else the message to show.
+std::optional<std::string> TransactionProblem(const TransactionValues &aValues);
+
+// What moving the default dollar cash holding by aChange (negative to pay) would leave that cannot be
+// recorded: a balance beyond kLargestAmount or not finite. nullopt without that holding.
+std::optional<std::string> DollarCashProblem(Workspace &aWorkspace, double aChange);
+
 // Writes one transaction into the purchase history: with aAppend a new record, otherwise over the current
 // record (the one the caller positioned on). The record names the current portfolio (LastPortfolio) unless
 // the All Portfolios view is active. The history is saved ("purchasehistory.xml") right after.
@@ -41,6 +51,9 @@ struct TransactionValues
 // total, raises it by the proceeds less the commission); an edited one moves it by the difference from the
 // old total and commission. The new balance is then recorded as a "USD" transaction of one share dated
 // now. Without that holding nothing else happens. The holdings' current row and display are restored.
+//
+// Values TransactionProblem or DollarCashProblem refuse throw std::invalid_argument with its message before
+// anything is written.
 void UpdatePurchaseHistory(Workspace &aWorkspace, const Clock &aClock, const TransactionValues &aValues,
                            bool aAppend, bool aUpdateCash);
 
@@ -82,8 +95,10 @@ struct CashUpdateRequest
 // holding (currency code, purpose) is created or set to the amount (`price_bought`) and its converted
 // value (`last_price`, the amount through the conversion in its plain direction at yesterday's rate); an
 // amount of 0 deletes the holding once the person confirms. Each change is recorded as a one-share
-// transaction of the currency code. A new purpose joins the purpose list. Returns whether the balance was
-// changed. From the lookup of the holding on, the amount editor is reset at the end, also after a failure.
+// transaction of the currency code. A new purpose joins the purpose list. An amount, or a converted value,
+// that is not finite or beyond kLargestAmount is refused with a message (the amount editor marked) and
+// nothing is written. Returns whether the balance was changed. From the lookup of the holding on, the amount
+// editor is reset at the end, also after a failure.
 bool UpdateCashBalance(Workspace &aWorkspace, const Clock &aClock, const AmountConverter &aConvert,
                        Interaction &aInteraction, CashBox &aBox, const CashUpdateRequest &aRequest);
 

@@ -11,6 +11,7 @@
 #include <Ports.h>
 #include <Rounding.h>
 #include <Text.h>
+#include <ValueLimits.h>
 
 #include <algorithm>
 #include <array>
@@ -130,7 +131,8 @@ std::string PercentEncoded(std::string_view aText)
 
 bool IsDeliverable(const DividendRecord &aRecord)
 {
-    return aRecord.exDay.day != 0 && aRecord.payDay.day != 0 && RoundTo3(aRecord.amount) > 0;
+    return IsFileDay(aRecord.exDay) && IsFileDay(aRecord.payDay) && IsPlausiblePrice(aRecord.amount)
+           && RoundTo3(aRecord.amount) > 0;
 }
 
 bool HasForeignMarketPrefix(std::string_view aSymbol)
@@ -751,6 +753,12 @@ void UpdateDivHistory4Process(const WorkerTask &aTask, BatchWorkingSet &aSet, co
 void GetDivForTicker(DividendReader &aReader, const WorkerTask &aTask, BatchWorkingSet &aSet)
 {
     const LatestDividend latest = aReader.ReadLatestDividend(aTask);
+    // A dividend no file could keep fails the symbol before anything of it reaches the working rows.
+    const DividendRecord &found = latest.record;
+    if ((found.amount != 0 && !IsPlausiblePrice(found.amount))
+        || (found.payDay.day != 0 && !IsFileDay(found.payDay))
+        || (found.exDay.day != 0 && !IsFileDay(found.exDay)) || !IsPlausibleRatio(latest.fundYield))
+        throw ParseFailure("The latest dividend of " + aTask.ticker + " is no plausible one");
     if (latest.writeRow) {
         const std::lock_guard lock(aSet.processLock);
         Dataset &process = aSet.process;

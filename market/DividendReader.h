@@ -16,7 +16,8 @@ namespace perennia {
 class Clock;
 class ExchangeRates;
 
-// A dividend is kept only with both dates and an amount that is not 0 at three decimals.
+// A dividend is kept only with both dates and an amount that is not 0 at three decimals. Dates the files
+// cannot hold and an amount no dividend pays (not finite, negative, beyond kLargestPrice) are no dividend.
 bool IsDeliverable(const DividendRecord &aRecord);
 
 // Where a found dividend goes. aFromTelAviv is true for the Tel Aviv trading site's dividends, whose

@@ -8,6 +8,7 @@
 #include <Dataset.h>
 #include <Ports.h>
 #include <Text.h>
+#include <ValueLimits.h>
 
 #include <algorithm>
 #include <thread>
@@ -85,8 +86,13 @@ void ReadServiceRates(std::string_view aAnswer, DayRates &aRates)
         if (!value)
             throw ParseFailure("The exchange-rate answer for " + FormatIsoDate(aRates.day)
                                + " has no rate for " + std::string(code));
-        aRates.rates[i] = ParseWebNumber(*value);
+        aRates.rates[i] = PlausibleRateOrNone(ParseWebNumber(*value));
     }
+}
+
+double PlausibleRateOrNone(double aRate)
+{
+    return IsPlausibleRate(aRate) ? aRate : 0;
 }
 
 // Takes RatesLock for one operation, unless this thread holds it already through the same object.

@@ -43,8 +43,13 @@ struct DayRates
 // Reads the exchange-rate service's answer into aRates: for each code in reading order whose rate is
 // still 0, cut through "\"CODE\":" and take the text before the next "," (before the next "}" for EUR,
 // the last). Rates already known are skipped without consuming text. Throws ParseFailure when a needed
-// code is missing or its value is no number; aRates may then hold the rates read before the failure.
+// code is missing or its value is no number; aRates may then hold the rates read before the failure. A
+// rate that is no plausible one stays 0 (unknown), as every rate reader leaves it.
 void ReadServiceRates(std::string_view aAnswer, DayRates &aRates);
+
+// A rate an answer gives, or 0 (unknown) when it is no plausible one (IsPlausibleRate: finite, within
+// kSmallestRate and kLargestRate units per dollar), so that it is neither stored nor used.
+double PlausibleRateOrNone(double aRate);
 
 // The rate history and the one conversion routine every part of the system uses. Everything it does to
 // the history happens under RatesLock, so batch workers and the main thread may convert at the same time;

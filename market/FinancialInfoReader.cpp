@@ -12,6 +12,7 @@
 #include <Rounding.h>
 #include <Schema.h>
 #include <Text.h>
+#include <ValueLimits.h>
 
 #include <algorithm>
 
@@ -34,6 +35,33 @@ std::string Unescaped(std::string_view aText)
 double ParseCleaned(std::string_view aText)
 {
     return ParseWebNumber(Trim(RemoveAll(aText, ',')));
+}
+
+// A figure beyond its bound is a damaged answer, not a market fact: the symbol fails rather than store it.
+[[noreturn]] void Implausible(std::string_view aWhat, double aValue)
+{
+    throw ParseFailure("The " + std::string(aWhat) + " " + FormatShortest(aValue)
+                       + " of the answer is no plausible figure");
+}
+
+// A price in dollars; 0 stands for none given.
+void CheckPrice(std::string_view aWhat, double aValue)
+{
+    if (aValue != 0 && !IsPlausiblePrice(aValue))
+        Implausible(aWhat, aValue);
+}
+
+void CheckRatio(std::string_view aWhat, double aValue)
+{
+    if (!IsPlausibleRatio(aValue))
+        Implausible(aWhat, aValue);
+}
+
+// A market value in billions cannot be negative.
+void CheckSize(std::string_view aWhat, double aValue)
+{
+    if (aValue < 0 || !IsPlausibleRatio(aValue))
+        Implausible(aWhat, aValue);
 }
 
 // Millions as billions, two decimals.
@@ -130,6 +158,19 @@ std::optional<FinvizFigures> ReadFinvizQuote(std::string_view aPage)
         figures.debtEquity = ParseCleaned(TextBefore(text, "<"));
     if (cell(">Price<"))
         figures.price = ParseCleaned(TextBefore(text, "<"));
+    CheckPrice("price", figures.price);
+    CheckPrice("52-week low", figures.low52);
+    CheckPrice("52-week high", figures.high52);
+    CheckSize("market value", figures.marketCapital);
+    for (const auto &[what, value] : {std::pair{"P/E", figures.priceEarning},
+                                      {"forward P/E", figures.forwardPriceEarning},
+                                      {"P/B", figures.priceBook},
+                                      {"estimated growth", figures.estimate5Growth},
+                                      {"return on equity", figures.returnEquity},
+                                      {"past growth", figures.past5Growth},
+                                      {"beta", figures.beta},
+                                      {"debt to equity", figures.debtEquity}})
+        CheckRatio(what, value);
     return figures;
 }
 
@@ -161,6 +202,10 @@ std::optional<FundFigures> ReadFundPage(std::string_view aPage)
     };
     ratio(">Price / Earnings Ratio", figures.priceEarning);
     ratio(">Price / Book Ratio", figures.priceBook);
+    CheckPrice("price", figures.price);
+    CheckSize("market value", figures.marketCapital);
+    CheckRatio("P/E", figures.priceEarning);
+    CheckRatio("P/B", figures.priceBook);
     return figures;
 }
 
@@ -184,6 +229,9 @@ std::optional<TelAvivQuote> ReadTelAvivQuote(std::string_view aPage)
         quote.priceEarning = ParseCleaned(TextBefore(text, "<"));
     if (CutThrough(text, "\"price\"") && CutThrough(text, "=\"") && !text.starts_with("initial"))
         quote.priceAgorot = ParseCleaned(TextBefore(text, "\""));
+    CheckSize("market value", quote.marketCapitalShekels);
+    CheckRatio("P/E", quote.priceEarning);
+    CheckPrice("price in agorot", quote.priceAgorot);
     return quote;
 }
 
@@ -211,6 +259,7 @@ DividendFigures ReadGuruFocusFigures(std::string_view aPage, int aCurrentYear)
     if (CutThrough(text, "3px;\">")) {
         double payout = 0;
         percent(payout);
+        CheckRatio("payout ratio", payout);
         figures.payoutRatio = static_cast<int>(RoundHalfEven(payout));
     }
     if (SkipTo(text, "Growth Rate (1-year)") && CutThrough(text, "<td>")) {
@@ -224,6 +273,8 @@ DividendFigures ReadGuruFocusFigures(std::string_view aPage, int aCurrentYear)
                 break;
             percent(*growth);
         }
+        for (const double growth : {figures.growth1y, figures.growth3y, figures.growth5y, figures.growth10y})
+            CheckRatio("dividend growth", growth);
     }
     if (SkipTo(text, "<tbody>") && CutThrough(text, "<tr><td>")) {
         CutCharacters(text, 2);
@@ -468,6 +519,9 @@ void UpdateFinancialInfo(FinancialInfoReader &aInfo, DividendReader &aDividends,
         const std::lock_guard lock(aSet.historyLock);
         values.frequency = FrequencyFromCount(CountRegularDividends(aSet.history, aTask.ticker, lastYear));
     }
+    // Converted figures are checked again: a plausible amount of shekels at an absurd rate is none.
+    CheckPrice("price", values.price);
+    CheckSize("market value", values.marketCapital);
     WriteInfo(aSet, aTask, values);
     GetDivForTicker(aDividends, aTask, aSet);
 }

@@ -45,6 +45,11 @@ struct FinvizFigures
     double price = 0;
 };
 // nullopt for an empty page or the page of a symbol Finviz does not cover.
+//
+// This reader and those of the fund-data, Tel Aviv and GuruFocus pages below throw ParseFailure for a
+// figure no market shows, so that the symbol fails and nothing of the page is stored: a price (also the
+// 52-week range) that is negative or beyond kLargestPrice, a negative market value, and a ratio or percent
+// beyond kLargestRatio in size.
 std::optional<FinvizFigures> ReadFinvizQuote(std::string_view aPage);
 // A Finviz market value ("1.23M", "2.5B", "350.2K", "1234567890") in billions of dollars, two decimals.
 double FinvizMarketValue(std::string_view aText);

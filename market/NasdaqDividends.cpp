@@ -4,6 +4,7 @@
 #include "WebText.h"
 
 #include <Calendar.h>
+#include <ValueLimits.h>
 
 #include <charconv>
 
@@ -19,8 +20,9 @@ std::optional<int> Number(std::string_view aText)
     return value;
 }
 
-// "MM/DD/YYYY"; nullopt for "N/A" or anything else.
-std::optional<Date> UsDay(const JsonValue *aValue)
+// "MM/DD/YYYY"; nullopt for "N/A" or anything else that is no date. A month and day of that form that name
+// no day between 0001-01-01 and 9999-12-31 (year 0000, February 31st) set aDamaged.
+std::optional<Date> UsDay(const JsonValue *aValue, bool &aDamaged)
 {
     const auto text = aValue ? aValue->AsString() : std::nullopt;
     if (!text || text->size() != 10 || (*text)[2] != '/' || (*text)[5] != '/')
@@ -31,6 +33,10 @@ std::optional<Date> UsDay(const JsonValue *aValue)
     const auto year = Number(view.substr(6, 4));
     if (!month || !day || !year || *month < 1 || *month > 12 || *day < 1 || *day > 31)
         return std::nullopt;
+    if (!IsValidCivil(*year, *month, *day)) {
+        aDamaged = true;
+        return std::nullopt;
+    }
     return DateFromCivil(*year, *month, *day);
 }
 
@@ -56,9 +62,13 @@ std::optional<std::vector<NasdaqDividend>> ReadNasdaqDividends(std::string_view 
         return std::nullopt;
     std::vector<NasdaqDividend> dividends;
     for (const JsonValue &row : rows->Items()) {
-        const auto exDay = UsDay(row.Find("exOrEffDate"));
-        const auto payDay = UsDay(row.Find("paymentDate"));
+        bool damaged = false;
+        const auto exDay = UsDay(row.Find("exOrEffDate"), damaged);
+        const auto payDay = UsDay(row.Find("paymentDate"), damaged);
         const auto amount = Amount(row.Find("amount"));
+        // One row no file could keep makes the whole answer suspect: the symbol fails.
+        if (damaged || (amount && (*amount < 0 || *amount > kLargestPrice)))
+            return std::nullopt;
         if (!exDay || !payDay || !amount)
             continue;
         NasdaqDividend dividend;

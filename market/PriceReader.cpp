@@ -11,6 +11,7 @@
 #include <Ports.h>
 #include <Rounding.h>
 #include <Schema.h>
+#include <ValueLimits.h>
 
 #include <array>
 
@@ -18,6 +19,12 @@ namespace perennia {
 namespace {
 
 constexpr std::string_view kNotAQuotePage = "Description";
+
+// A price beyond what any share costs (or not finite, or not above 0) is a damaged answer: no price.
+double PlausibleOrNone(double aDollars)
+{
+    return IsPlausiblePrice(aDollars) ? aDollars : 0;
+}
 
 } // namespace
 
@@ -79,7 +86,7 @@ double PriceReader::GetPrice(std::string_view symbol, bool fromThread)
         dollars = rates_.GetAmountAfterER(number, yesterday, quote->currency, true, fromThread);
     else if (given.starts_with("TLV:"))
         dollars = rates_.GetAmountAfterER(number / 100, yesterday, "ILS", true, fromThread);
-    return RoundToCents(dollars);
+    return PlausibleOrNone(RoundToCents(dollars));
 }
 
 double PriceReader::ChartPrice(std::string_view aSymbol, bool aFromThread)
@@ -95,9 +102,10 @@ double PriceReader::ChartPrice(std::string_view aSymbol, bool aFromThread)
     const QuotedCurrency currency = QuotedCurrencyOf(quote->currency);
     const double amount = quote->price / currency.divisor;
     if (currency.code == "USD")
-        return RoundToCents(amount);
+        return PlausibleOrNone(RoundToCents(amount));
     const DateTime yesterday = MakeDateTime(rates_.Yesterday());
-    return RoundToCents(rates_.GetAmountAfterER(amount, yesterday, currency.code, true, aFromThread));
+    return PlausibleOrNone(
+        RoundToCents(rates_.GetAmountAfterER(amount, yesterday, currency.code, true, aFromThread)));
 }
 
 void GetPriceForTicker(PriceReader &aReader, std::string_view aSymbol, Dataset &aProcess,

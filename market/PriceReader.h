@@ -28,7 +28,8 @@ struct GooglePriceReading
 
 GooglePriceReading ReadGooglePrice(std::string_view aPage);
 
-// Turns a symbol into its last price in US dollars, rounded to cents; 0 when no price was found. The
+// Turns a symbol into its last price in US dollars, rounded to cents; 0 when no price was found, or when
+// the answer's price is no plausible one (IsPlausiblePrice: finite, above 0, at most kLargestPrice). The
 // service is the one chosen in the settings the sources were taken from.
 class PriceReader
 {

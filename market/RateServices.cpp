@@ -6,6 +6,7 @@
 
 #include <Calendar.h>
 #include <Rounding.h>
+#include <ValueLimits.h>
 
 #include <map>
 #include <optional>
@@ -89,7 +90,7 @@ bool ReadFrankfurterRates(std::string_view aAnswer, DayRates &aRates)
         if (aRates.rates[i] != 0)
             continue;
         if (const JsonValue *rate = rates->Find(kRateReadingOrder[i]))
-            aRates.rates[i] = rate->AsNumber().value_or(0.0);
+            aRates.rates[i] = PlausibleRateOrNone(rate->AsNumber().value_or(0.0));
     }
     return true;
 }
@@ -100,16 +101,17 @@ bool ReadEcbRates(std::string_view aAnswer, DayRates &aRates)
     if (!found)
         return false;
     const auto dollar = found->perEuro.find("USD");
-    if (dollar == found->perEuro.end() || dollar->second <= 0)
+    if (dollar == found->perEuro.end() || !IsPlausibleRate(dollar->second))
         return false;
     for (std::size_t i = 0; i < kRateReadingOrder.size(); ++i) {
         if (aRates.rates[i] != 0)
             continue;
         const std::string_view code = kRateReadingOrder[i];
         if (code == "EUR") {
-            aRates.rates[i] = RoundToSignificant(1 / dollar->second, kStatedDigits);
+            aRates.rates[i] = PlausibleRateOrNone(RoundToSignificant(1 / dollar->second, kStatedDigits));
         } else if (const auto rate = found->perEuro.find(code); rate != found->perEuro.end()) {
-            aRates.rates[i] = RoundToSignificant(rate->second / dollar->second, kStatedDigits);
+            aRates.rates[i]
+                = PlausibleRateOrNone(RoundToSignificant(rate->second / dollar->second, kStatedDigits));
         }
     }
     return true;

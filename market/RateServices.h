@@ -10,9 +10,9 @@ namespace perennia {
 struct DayRates;
 
 // The readers of the key-less rate services. Both fill only the rates of aRates that are still 0, as the
-// Fixer reader does, and leave a rate the answer lacks at 0. Both report false for an answer that has no
-// rates to give (the service's "not found", an error page, a day before its records); the caller then
-// treats the day as not fetched.
+// Fixer reader does, and leave a rate the answer lacks, or gives as no plausible rate, at 0. Both report
+// false for an answer that has no rates to give (the service's "not found", an error page, a day before its
+// records); the caller then treats the day as not fetched.
 
 // Frankfurter's answer for one day with base USD: {"amount":1.0,"base":"USD","date":...,"rates":{...}},
 // read as JSON whatever the order of its keys. For a weekend or holiday the service itself answers with

@@ -7,6 +7,7 @@
 #include <Ports.h>
 #include <Settings.h>
 #include <Text.h>
+#include <ValueLimits.h>
 #include <Workspace.h>
 
 #include <algorithm>
@@ -53,7 +54,8 @@ std::size_t FillImportedSymbols(const std::vector<std::string> &aEntries, Datase
     aProcessHistory.EmptyDataset();
     std::size_t added = 0;
     for (const std::string &entry : aEntries) {
-        if (aProcess.FindKey({Value(entry)}))
+        // A symbol longer than its field would be stored cut, as another symbol: it is not taken.
+        if (SymbolProblem(entry) || aProcess.FindKey({Value(entry)}))
             continue;
         std::string screenerSymbol = entry;
         std::replace(screenerSymbol.begin(), screenerSymbol.end(), '-', '.');
@@ -103,6 +105,9 @@ bool ImportSymbolList(bool aCsv, BatchEngine &aEngine, Workspace &aWorkspace, In
     };
     try {
         const std::vector<std::string> entries = ReadSymbolList(ReadWholeFile(*file), aCsv);
+        for (const std::string &entry : entries)
+            if (const std::optional<std::string> problem = SymbolProblem(entry))
+                aInteraction.ShowMessage(*problem);
         const double tax = aWorkspace.HasPortfolio() ? aWorkspace.Portfolio().TaxDeduction() : 0.0;
         FillImportedSymbols(entries, aWorkspace.cds4Process, aWorkspace.cdsDividendHistory4Process, screener,
                             aLookup, tax);

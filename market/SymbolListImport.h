@@ -28,7 +28,8 @@ using SymbolLookup = std::function<CompanyIdentity(std::string_view aSymbol)>;
 // Fills the batch's working rows with the symbols of a list that the screener lacks: empties both working
 // datasets, then for each entry not already taken and not in the screener (looked up with "-" written as
 // "."), asks aLookup and appends a manual row with the name, sector and kind found and aTax as its tax.
-// A symbol the lookup does not find is not taken. Returns the number of rows appended.
+// A symbol the lookup does not find is not taken, nor one longer than its field (kLongestSymbol), which is
+// not looked up. Returns the number of rows appended.
 std::size_t FillImportedSymbols(const std::vector<std::string> &aEntries, Dataset &aProcess,
                                 Dataset &aProcessHistory, Dataset &aScreener, const SymbolLookup &aLookup,
                                 double aTax);
@@ -36,7 +37,8 @@ std::size_t FillImportedSymbols(const std::vector<std::string> &aEntries, Datase
 // ImportSymbolList: asks for a list file and starts a financial-info batch on the screener with the
 // symbols the screener lacks and aLookup finds, with the portfolio symbol list, so that they become screener
 // rows when the batch ends. While a batch runs it only says kWaitForCurrentProcess. The lookups run here,
-// one after the other, with "Processing..." shown and the busy cursor. Returns whether the batch started; a
+// one after the other, with "Processing..." shown and the busy cursor; each symbol longer than its field is
+// named in a message (SymbolProblem) and left out. Returns whether the batch started; a
 // file that cannot be read ends the command with the entry hidden again and the error thrown.
 bool ImportSymbolList(bool aCsv, BatchEngine &aEngine, Workspace &aWorkspace, Interaction &aInteraction,
                       const SymbolLookup &aLookup);

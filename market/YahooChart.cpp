@@ -4,6 +4,7 @@
 #include "WebText.h"
 
 #include <Calendar.h>
+#include <ValueLimits.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,13 +24,15 @@ const JsonValue *ChartResult(const JsonValue &aDocument)
     return first.IsObject() ? &first : nullptr;
 }
 
-Date DayOfTimestamp(double aSeconds, double aOffsetSeconds)
+// nullopt for a moment outside the days the files hold (or no number at all): such an answer is damaged.
+std::optional<Date> DayOfTimestamp(double aSeconds, double aOffsetSeconds)
 {
-    const auto local = static_cast<int64_t>(std::floor(aSeconds + aOffsetSeconds));
     // Floor division: timestamps before 1970 count back from its first day.
-    const int64_t days
-        = local >= 0 ? local / kSecondsPerDay : -((-local + kSecondsPerDay - 1) / kSecondsPerDay);
-    return Date{static_cast<int32_t>(days + DateFromCivil(1970, 1, 1).day)};
+    const double days
+        = std::floor(std::floor(aSeconds + aOffsetSeconds) / kSecondsPerDay) + DateFromCivil(1970, 1, 1).day;
+    if (!(days >= kFirstFileDay.day && days <= kLastFileDay.day))
+        return std::nullopt;
+    return Date{static_cast<int32_t>(days)};
 }
 
 } // namespace
@@ -43,7 +46,7 @@ std::optional<ChartQuote> ReadChartQuote(std::string_view aAnswer)
         return std::nullopt;
     const JsonValue *price = meta->Find("regularMarketPrice");
     const auto number = price ? price->AsNumber() : std::nullopt;
-    if (!number || *number <= 0)
+    if (!number || !std::isfinite(*number) || *number <= 0)
         return std::nullopt;
     const JsonValue *currency = meta->Find("currency");
     return ChartQuote{*number, currency ? currency->AsString().value_or("") : ""};
@@ -72,8 +75,13 @@ std::optional<ChartDividends> ReadChartDividends(std::string_view aAnswer)
             const JsonValue *date = dividend.Find("date");
             if (amount == nullptr || date == nullptr || !amount->AsNumber() || !date->AsNumber())
                 continue;
-            found.dividends.push_back(
-                {DayOfTimestamp(*date->AsNumber(), offsetSeconds), *amount->AsNumber()});
+            // One dividend no file can hold makes the whole answer suspect: the symbol fails, and nothing of
+            // it is stored.
+            const std::optional<Date> exDay = DayOfTimestamp(*date->AsNumber(), offsetSeconds);
+            const double perShare = *amount->AsNumber();
+            if (!exDay || !std::isfinite(perShare) || perShare < 0 || perShare > kLargestPrice)
+                return std::nullopt;
+            found.dividends.push_back({*exDay, perShare});
         }
     }
     std::stable_sort(

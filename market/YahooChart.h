@@ -35,7 +35,9 @@ struct ChartDividends
     std::string currency;
     std::vector<ChartDividend> dividends; // empty for a symbol that pays none
 };
-// nullopt when the answer is no chart of the symbol (not found, no trading data, an error page).
+// nullopt when the answer is no chart of the symbol (not found, no trading data, an error page), or when a
+// dividend in it is dated outside 0001-01-01 to 9999-12-31 or has an amount that is not finite, negative
+// or beyond kLargestPrice.
 std::optional<ChartDividends> ReadChartDividends(std::string_view aAnswer);
 
 // The path and query of the two requests.

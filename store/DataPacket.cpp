@@ -3,6 +3,7 @@
 #include "Calendar.h"
 #include "Text.h"
 #include "TextCodec.h"
+#include "ValueLimits.h"
 
 #include <algorithm>
 #include <bit>
@@ -462,8 +463,8 @@ struct ImpossibleValue
 };
 
 // The dates the file form can mean: 0001-01-01 (day 1) to 9999-12-31.
-constexpr int64_t kFirstDay = 1;
-constexpr int64_t kLastDay = 3652059;
+constexpr int64_t kFirstDay = kFirstFileDay.day;
+constexpr int64_t kLastDay = kLastFileDay.day;
 
 Date CheckedDate(int64_t aDay)
 {
@@ -643,9 +644,11 @@ private:
             number = static_cast<double>(*integer);
         else
             number = Get<double>(aValue, "a number");
-        if (column_.width == 4)
+        if (column_.width == 4) {
+            if (std::fabs(number) > std::numeric_limits<float>::max())
+                Fail("the number " + FormatShortest(number) + " does not fit its 4-byte column");
             writer_.U32(std::bit_cast<uint32_t>(static_cast<float>(number)));
-        else
+        } else
             writer_.Unsigned(std::bit_cast<uint64_t>(number), 8);
     }
 
@@ -969,6 +972,7 @@ std::string EncodeRows(const std::vector<FieldDef> &aFields,
 
     const size_t mapBytes = (2 * columns.size() + 7) / 8;
     writer.Reserve(writer.Size() + aRows.size() * (1 + mapBytes + 8 * columns.size()));
+    size_t record = 0;
     for (const std::vector<Value> *values : aRows) {
         const std::vector<Value> &row = *values;
         if (row.size() != aFields.size())
@@ -988,9 +992,16 @@ std::string EncodeRows(const std::vector<FieldDef> &aFields,
         writer.Bytes(map);
         for (const Column &column : columns) {
             const Value &value = row[column.fieldIndex];
-            if (column.coding.coding != ValueCoding::Composite && !IsNull(value))
-                ValueWriter(writer, aFields[column.fieldIndex], column.coding).Write(value);
+            if (column.coding.coding == ValueCoding::Composite || IsNull(value))
+                continue;
+            // A value the reader refuses would make the whole file unreadable: the save fails instead,
+            // before anything is written, and the file there stays as it was.
+            if (const std::optional<std::string> problem = StoredValueProblem(value))
+                throw DataPacketError("Cannot save record " + std::to_string(record + 1) + ", field \""
+                                      + aFields[column.fieldIndex].name + "\": " + *problem + ".");
+            ValueWriter(writer, aFields[column.fieldIndex], column.coding).Write(value);
         }
+        ++record;
     }
     return writer.Take();
 }

@@ -3,6 +3,7 @@
 #include "Calendar.h"
 #include "DataFolder.h"
 #include "Text.h"
+#include "ValueLimits.h"
 
 #include <algorithm>
 #include <array>
@@ -38,11 +39,8 @@ constexpr int kLastPageCode = 11;
 constexpr int kLongestRequestTimeLimit = 3600;
 constexpr int kMaxBackupDays = 365;
 
-// Amounts and percents of the settings. A value so large that the arithmetic done with it (shares times
-// price, cents, exchange rates) can leave the finite numbers is as unusable as "inf" and reads as the
-// default; no real amount comes near it.
-constexpr double kLargestAmount = 1e15;
-
+// Amounts and percents of the settings beyond kLargestAmount are as unusable as "inf" and read as the
+// default.
 double ReadAmount(const ProfileFile &aFile, std::string_view aSection, std::string_view aKey, double aDefault)
 {
     const std::optional<double> value = aFile.TryReadFloat(aSection, aKey);

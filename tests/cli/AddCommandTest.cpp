@@ -165,6 +165,23 @@ TEST_F(AddCommandTest, AnUnknownSymbolOrBadInputEndsWithTheMessageAndWritesNothi
         {{"add", "pg", "--shares", "1", "--price", "2"}, "PG is already in the portfolio"},
         {{"add", "PG"}, "PG is already in the screener"},
         {{"add", "KO", "--portfolio", "Nowhere"}, "There is no portfolio named \"Nowhere\""},
+        // Amounts whose results a file cannot keep, and sales, are no purchase to record.
+        {{"add", "X", "--name", "N", "--sector", "S", "--shares", "1e300", "--price", "1e300"},
+         "The number of shares 1e+300 is beyond 1e+15, the largest amount this program records"},
+        {{"add", "KO", "--shares", "1e10", "--price", "1e10"},
+         "The total price 1e+20 is beyond 1e+15, the largest amount this program records"},
+        {{"add", "KO", "--shares", "2", "--price", "1e300"},
+         "The price per share 1e+300 is beyond 1e+15, the largest amount this program records"},
+        {{"add", "KO", "--shares", "-10", "--price", "25"},
+         "Adding a stock records a purchase: the number of shares must be above 0"},
+        {{"add", "KO", "--shares", "-0.5", "--price", "25", "--date", "2024-06-03"},
+         "Adding a stock records a purchase: the number of shares must be above 0"},
+        // A symbol its fields would cut leaves no row under the cut symbol.
+        {{"add", "ABCDEFGHIJKLMNOPQRSTU", "--name", "N", "--sector", "S"},
+         "The symbol ABCDEFGHIJKLMNOPQRSTU is longer than 20 characters"},
+        {{"add", "ABCDEFGHIJKLMNOPQRSTU", "--name", "N", "--sector", "S", "--shares", "1", "--price", "2"},
+         "The symbol ABCDEFGHIJKLMNOPQRSTU is longer than 20 characters"},
+        {{"add", "abcdefghijklmnopqrstu"}, "The symbol ABCDEFGHIJKLMNOPQRSTU is longer than 20 characters"},
     };
     const std::map<std::string, std::string> before = Files();
     for (const Case &c : cases) {

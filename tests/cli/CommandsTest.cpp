@@ -7,12 +7,15 @@
 #include <Dataset.h>
 #include <Schema.h>
 #include <Settings.h>
+#include <ValueLimits.h>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <bit>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <sstream>
@@ -119,6 +122,26 @@ TEST_F(CliTest, FailuresGiveAMessageAndAnExitCode)
 }
 
 // Writes a dataset file of one record per value of aColumn, with the other fields of the dataset empty.
+std::string LittleEndian(uint64_t aBits, size_t aWidth)
+{
+    std::string bytes;
+    for (size_t i = 0; i < aWidth; ++i)
+        bytes += static_cast<char>((aBits >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+// The bytes a value takes in a file, for the values this helper damages.
+std::string FileBytes(const Value &aValue)
+{
+    if (const auto *day = std::get_if<Date>(&aValue))
+        return LittleEndian(static_cast<uint32_t>(day->day), 4);
+    if (const auto *when = std::get_if<DateTime>(&aValue))
+        return LittleEndian(std::bit_cast<uint64_t>(static_cast<double>(when->msecs)), 8);
+    return LittleEndian(std::bit_cast<uint64_t>(std::get<double>(aValue)), 8);
+}
+
+// Writes a dataset file with aValues in one column. The writer refuses what no reader takes, so such a value
+// is written as a valid one of its type whose bytes are then changed, as damage would change them.
 void WritePacket(const std::string &aPath, const std::string &aDataset, const std::string &aColumn,
                  const std::vector<Value> &aValues)
 {
@@ -126,13 +149,28 @@ void WritePacket(const std::string &aPath, const std::string &aDataset, const st
     Packet packet = dataset->ToPacket();
     const auto column = static_cast<size_t>(dataset->FieldIndex(aColumn));
     int64_t id = 1;
+    std::vector<std::pair<std::string, std::string>> damage;
     for (const Value &value : aValues) {
         std::vector<Value> row(packet.fields.size());
         row[0] = id++;
         row[column] = value;
+        if (StoredValueProblem(value)) {
+            const Value standIn = std::holds_alternative<Date>(value) ? Value(Date{1193046})
+                                  : std::holds_alternative<DateTime>(value)
+                                      ? Value(DateTime{int64_t{700000} * 86'400'000})
+                                      : Value(1234.5678);
+            damage.emplace_back(FileBytes(standIn), FileBytes(value));
+            row[column] = standIn;
+        }
         packet.rows.push_back(std::move(row));
     }
-    WriteFileAtomically(aPath, EncodePacket(packet));
+    std::string bytes = EncodePacket(packet);
+    for (const auto &[written, damaged] : damage) {
+        const size_t at = bytes.find(written);
+        EXPECT_NE(at, std::string::npos);
+        bytes.replace(at, written.size(), damaged);
+    }
+    WriteFileAtomically(aPath, bytes);
 }
 
 TEST_F(CliTest, DumpRefusesValuesNoDatasetCanHoldNamingRecordAndColumn)

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,71 @@ TEST_F(AddStockTest, TheEntryIsCheckedAndAKnownSymbolOffersItsDetails)
                                             "Try adding a required prefix to the symbol");
     EXPECT_FALSE(workspace_.cdsScreener.Locate("ticker", Value("ZZZ")));
     EXPECT_FALSE(engine_.Processing()) << "a symbol not found leaves no batch behind";
+}
+
+TEST_F(AddStockTest, APurchaseNoFileCanKeepOrASaleIsRefusedAndNothingIsWritten)
+{
+    const struct
+    {
+        const char *label;
+        double shares;
+        double price;
+        std::string message;
+    } kCases[] = {
+        {"shares and price of 1e300", 1e300, 1e300,
+         "The number of shares 1e+300 is beyond 1e+15, the largest amount this program records"},
+        {"a total past the bound", 1e10, 1e10,
+         "The total price 1e+20 is beyond 1e+15, the largest amount this program records"},
+        {"a short of ten shares", -10, 25, std::string(kPurchaseNeedsShares)},
+        {"a total the cash cannot pay", 1e15, 1,
+         "The dollar cash balance -1000000000000007 is beyond 1e+15, "
+         "the largest amount this program records"},
+    };
+    // Without cash, a purchase of 1e15 and its commission take the balance beyond the bound.
+    ASSERT_TRUE(LocateCashHolding(workspace_.cds, "USD", "US Dollar"));
+    workspace_.cds.Edit();
+    workspace_.cds.Set("price_bought", 0.0);
+    workspace_.cds.Set("last_price", 0.0);
+    workspace_.cds.Post();
+    for (const auto &testCase : kCases) {
+        SCOPED_TRACE(testCase.label);
+        interaction_.messages.clear();
+        std::string entry = "KO";
+        EXPECT_EQ(AddToPortfolio(Services(), entry, Buys(testCase.shares, testCase.price), {}),
+                  AddCommandResult::NotAdded);
+        EXPECT_EQ(interaction_.messages, std::vector<std::string>{testCase.message});
+        EXPECT_FALSE(workspace_.cdsScreener.Locate("ticker", Value("KO")));
+        EXPECT_FALSE(workspace_.cds.Locate("ticker", Value("KO")));
+        EXPECT_EQ(workspace_.cdsPurchaseHistory.TotalRecordCount(), 0u);
+        EXPECT_FALSE(engine_.Processing());
+    }
+    EXPECT_TRUE(lookups_.empty()) << "refused before the sources are asked";
+    EXPECT_FALSE(std::filesystem::exists(temp_.Path() / "Screener.bin"));
+}
+
+TEST_F(AddStockTest, ASymbolLongerThanItsFieldIsRefusedOnBothAddCommands)
+{
+    const std::string symbol = "ABCDEFGHIJKLMNOPQRSTU";
+    for (const bool portfolio : {false, true}) {
+        SCOPED_TRACE(portfolio ? "portfolio" : "screener");
+        interaction_.messages.clear();
+        std::string entry = symbol;
+        bool dialogOpened = false;
+        const TransactionDialog dialog = [&](const PurchaseDetailsInput &) {
+            dialogOpened = true;
+            return std::optional<TransactionValues>();
+        };
+        const AddCommandResult result = portfolio ? AddToPortfolio(Services(), entry, dialog, {})
+                                                  : AddToScreener(Services(), entry, {});
+        EXPECT_EQ(result, AddCommandResult::SymbolMissing);
+        EXPECT_EQ(interaction_.messages,
+                  std::vector<std::string>{"The symbol " + symbol + " is longer than 20 characters"});
+        EXPECT_FALSE(dialogOpened);
+    }
+    EXPECT_EQ(ProcessNewStock(Services(), {symbol, 0, 0, Date{}, CompanyIdentity{"N", "S", REGULAR}}),
+              AddResult::Refused);
+    EXPECT_EQ(workspace_.cdsScreener.RecordCount(), 0u) << "no row under the cut symbol";
+    EXPECT_TRUE(lookups_.empty());
 }
 
 TEST_F(AddStockTest, NoAddWhileABatchRuns)

@@ -12,6 +12,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <atomic>
 #include <fstream>
 #include <sstream>
@@ -155,6 +157,43 @@ TEST_F(BatchMergeTest, APortfolioPriceBatchWritesOnlyThePricesAndCarriesThemToTh
     const int format = 2; // yyyy/mm/dd
     EXPECT_EQ(LastPricesUpdateText(workspace_.Portfolio(), format), "Last updated at 2024/05/06 14:30:05");
     EXPECT_EQ(LastDividendsUpdateText(workspace_.Portfolio(), format), "Last updated at N/A");
+}
+
+TEST_F(BatchMergeTest, FiguresNoFileCanKeepLeaveTheirSymbolAsItWas)
+{
+    test::Add(workspace_.cds,
+              {{"ticker", Value("KO")}, {"stocks", Value(10.0)}, {"last_price", Value(12.0)}});
+    test::Add(workspace_.cds,
+              {{"ticker", Value("PG")}, {"stocks", Value(5.0)}, {"last_price", Value(130.0)}});
+    test::Add(workspace_.cds, {{"ticker", Value("T")}, {"stocks", Value(5.0)}, {"last_price", Value(20.0)}});
+    test::Add(workspace_.cdsScreener, {{"ticker", Value("KO")}, {"last_price", Value(12.0)}});
+    WorkerSteps steps;
+    steps.price = [](const WorkerTask &aTask, BatchWorkingSet &aSet) {
+        if (aTask.ticker == "KO")
+            Writes({{"last_price", Value(std::numeric_limits<double>::infinity())}})(aTask, aSet);
+        if (aTask.ticker == "PG")
+            Writes({{"last_price", Value(131.0)}, {"dividend_yield", Value(1e300)}})(aTask, aSet);
+        if (aTask.ticker == "T")
+            Writes({{"last_price", Value(21.0)}})(aTask, aSet);
+    };
+    steps.latestDividend = [](const WorkerTask &aTask, BatchWorkingSet &aSet) {
+        Dividend(aSet, aTask.ticker, Date{3652060}, D(2024, 5, 1), 0.5);
+        Dividend(aSet, aTask.ticker, D(2024, 2, 1), D(2024, 2, 15), std::numeric_limits<double>::quiet_NaN());
+        Dividend(aSet, aTask.ticker, D(2023, 11, 1), D(2023, 11, 15), 0.25);
+    };
+    engine_.SetSteps(steps);
+    Start(false, BatchMode::PricesAndDividends);
+    Wait();
+
+    EXPECT_EQ(Field(workspace_.cds, "KO", "last_price"), 12.0);
+    EXPECT_EQ(Field(workspace_.cdsScreener, "KO", "last_price"), 12.0) << "nothing carried over";
+    EXPECT_EQ(Field(workspace_.cds, "PG", "last_price"), 130.0);
+    EXPECT_EQ(Field(workspace_.cds, "T", "last_price"), 21.0);
+    EXPECT_EQ(workspace_.cdsDividendHistory.RecordCount(), 3u) << "one plain dividend of each symbol";
+
+    auto portfolioFile = MakeDataset("cds");
+    LoadDataSetFile(workspace_.PortfolioFolder() / "Portfolio.bin", *portfolioFile);
+    EXPECT_EQ(Field(*portfolioFile, "T", "last_price"), 21.0);
 }
 
 TEST_F(BatchMergeTest, AFinancialInfoBatchAddsNewSymbolsAndKeepsWhatTheUserWroteOfExistingOnes)

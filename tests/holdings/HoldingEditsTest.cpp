@@ -184,6 +184,23 @@ TEST_F(HoldingEditsTest, RatingAndTaxAreAskedAgainUntilTheyAreNumbersOtherThanMi
     EXPECT_FALSE(UpdateRating(workspace_, interaction_, {"KO"}));
 }
 
+TEST_F(HoldingEditsTest, NumbersTheHoldingsCannotKeepAreAskedForAgain)
+{
+    for (const char *refused : {"nan", "NaN", "inf", "-inf", "infinity", "1e400", "2e15", "0x10"}) {
+        SCOPED_TRACE(refused);
+        interaction_.promptAnswers = {std::string(refused), std::string("15")};
+        ASSERT_TRUE(UpdateTax(workspace_, interaction_, &calculator_, {"KO"}));
+        EXPECT_TRUE(interaction_.promptAnswers.empty()) << "refused, then 15";
+        ASSERT_TRUE(workspace_.cds.Locate("ticker", Value("KO")));
+        EXPECT_EQ(workspace_.cds.AsFloat("tax"), 15);
+    }
+    interaction_.promptAnswers = {std::string("9000000000000000000"), std::string("80")};
+    ASSERT_TRUE(UpdateRating(workspace_, interaction_, {"KO"}));
+    EXPECT_TRUE(interaction_.promptAnswers.empty());
+    ASSERT_TRUE(workspace_.cds.Locate("ticker", Value("KO")));
+    EXPECT_EQ(workspace_.cds.AsFloat("Rating_percent"), 80);
+}
+
 TEST_F(HoldingEditsTest, TheSectorReachesOtherPortfoliosOnlyFromTheScreener)
 {
     ASSERT_TRUE(UpdateHoldingsSector(workspace_, interaction_, std::string("Food"), {"PG"}));

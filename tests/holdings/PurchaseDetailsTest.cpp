@@ -135,6 +135,41 @@ TEST_F(PurchaseDetailsTest, OkNeedsSharesAndPriceTogether)
     EXPECT_TRUE(conversions_.empty()) << "a dollar total is not converted";
 }
 
+TEST_F(PurchaseDetailsTest, OkRefusesAmountsNoFileCanKeep)
+{
+    const struct
+    {
+        const char *label;
+        double shares;
+        double price;
+        std::string message;
+    } kCases[] = {
+        {"a total past the finite numbers", 1e300, 1e300,
+         "The number of shares 1e+300 is beyond 1e+15, the largest amount this program records"},
+        {"a total beyond the bound", 1e8, 1e8,
+         "The total price 1e+16 is beyond 1e+15, the largest amount this program records"},
+        {"a price beyond the bound", 2, 1e300,
+         "The price per share 1e+300 is beyond 1e+15, the largest amount this program records"},
+        {"a sale beyond the bound", -1e8, 1e8,
+         "The total price -1e+16 is beyond 1e+15, the largest amount this program records"},
+    };
+    for (const auto &testCase : kCases) {
+        SCOPED_TRACE(testCase.label);
+        PurchaseDetails details
+            = Open({"KO", testCase.shares, testCase.price, DateTime{}, 0, -1}, CommissionPlan{});
+        EXPECT_EQ(details.Accept(), testCase.message);
+    }
+    PurchaseDetails largest = Open({"KO", 1e5, 1e10, DateTime{}, 0, -1}, CommissionPlan{});
+    EXPECT_EQ(largest.Accept(), std::nullopt) << "a total of 1e15 is kept";
+
+    // A total within the bound that its currency's conversion takes beyond it.
+    PurchaseDetails euros = Open({"KO", 1, 9e14, DateTime{}, 0, -1}, CommissionPlan{});
+    euros.CurrencyChosen(1);
+    EXPECT_EQ(
+        euros.Accept(),
+        "The total price in dollars 1.125e+15 is beyond 1e+15, the largest amount this program records");
+}
+
 TEST_F(PurchaseDetailsTest, OkConvertsTheTotalFromTheTransactionCurrency)
 {
     PurchaseDetails details = Open({"SAP", 30, 0, MakeDateTime(D(2024, 2, 1)), 0, -1});

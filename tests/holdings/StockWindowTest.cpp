@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <stdexcept>
+
 #include <string>
 #include <vector>
 
@@ -260,6 +263,46 @@ TEST_F(StockWindowTest, SavingReDerivesTheHoldingFromItsTransactionsAndTheCashPa
     ASSERT_TRUE(savedHoldings->Locate("ticker", Value("KO")));
     EXPECT_EQ(savedHoldings->AsFloat("stocks"), 20);
     EXPECT_EQ(Saved("cdsPurchaseHistory")->RecordCount(), 4u) << "two trades and two cash balances";
+}
+
+TEST_F(StockWindowTest, ValuesNoFileCanKeepAreRefusedAndTheFilesStayAsTheyWere)
+{
+    auto window = Open();
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_THROW(window->AddTransaction(Answers({{"KO", 1e300, inf, 1e300, MakeDateTime(D(2024, 1, 2)), 7}})),
+                 std::invalid_argument);
+    EXPECT_EQ(workspace_.cdsPurchaseHistory.TotalRecordCount(), 0u);
+    EXPECT_EQ(Cash(), 5000);
+    ASSERT_TRUE(window->AddTransaction(Answers({{"KO", 10, 1000, 100, MakeDateTime(D(2024, 1, 2)), 7}})));
+
+    const struct
+    {
+        const char *label;
+        double tax;
+        double rating;
+        std::string message;
+    } kCases[] = {
+        {"a tax of inf", inf, 50, "The tax is not a finite number"},
+        {"a rating beyond the bound", 25, 1e300,
+         "The rating 1e+300 is beyond 1e+15, the largest amount this program records"},
+    };
+    for (const auto &testCase : kCases) {
+        SCOPED_TRACE(testCase.label);
+        window->tax = testCase.tax;
+        window->rating = testCase.rating;
+        try {
+            window->Save();
+            ADD_FAILURE() << "saved";
+        } catch (const std::invalid_argument &error) {
+            EXPECT_EQ(error.what(), testCase.message);
+        }
+        EXPECT_FALSE(window->Saved());
+        EXPECT_FALSE(workspace_.cds.Locate("ticker", Value("KO")));
+    }
+    window->tax = 25;
+    window->rating = 50;
+    window->Save();
+    EXPECT_TRUE(workspace_.cds.Locate("ticker", Value("KO")));
 }
 
 TEST_F(StockWindowTest, SellingEveryShareRemovesTheHoldingAndKeepsItsResultInTheScreener)

@@ -13,8 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -125,6 +128,54 @@ TEST_F(TransactionsTest, APurchaseIsPaidFromTheDollarCashAndAnEditMovesItByTheDi
     LoadDataSetFile(File("Portfolio.bin"), *savedHoldings);
     ASSERT_TRUE(LocateCashHolding(*savedHoldings, "usd", "us dollar"));
     EXPECT_DOUBLE_EQ(savedHoldings->AsFloat("price_bought"), 4586.0);
+}
+
+TEST_F(TransactionsTest, ValuesNoFileCanKeepAreRefusedBeforeAnythingIsWritten)
+{
+    AddCash("USD", "US Dollar", -5000);
+    AddStock("KO");
+    const DateTime day = MakeDateTime(D(2024, 6, 10));
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char *label;
+        TransactionValues values;
+        std::string message;
+    } kCases[] = {
+        {"an infinite total",
+         {"KO", 1e300, inf, 1e300, day, 7},
+         "The number of shares 1e+300 is beyond 1e+15, the largest amount this program records"},
+        {"a total not a number",
+         {"KO", 10, std::numeric_limits<double>::quiet_NaN(), 10, day, 7},
+         "The total price is not a finite number"},
+        {"a commission beyond the bound",
+         {"KO", 10, 100, 10, day, 2e15},
+         "The commission 2e+15 is beyond 1e+15, the largest amount this program records"},
+        {"a day past 9999-12-31",
+         {"KO", 10, 100, 10, DateTime{int64_t{3652060} * kMsecsPerDay}, 7},
+         "The date of the transaction is not between 0001-01-01 and 9999-12-31"},
+        {"a symbol longer than its field",
+         {std::string(21, 'K'), 10, 100, 10, day, 7},
+         "The symbol " + std::string(21, 'K') + " is longer than 20 characters"},
+        {"a purchase the cash cannot pay",
+         {"KO", 1e15, 1e15, 1, day, 7},
+         "The dollar cash balance -1000000000005007 is beyond 1e+15, the largest amount this program "
+         "records"},
+    };
+    for (const auto &testCase : kCases) {
+        SCOPED_TRACE(testCase.label);
+        try {
+            UpdatePurchaseHistory(workspace_, clock_, testCase.values, true, true);
+            ADD_FAILURE() << "recorded";
+        } catch (const std::invalid_argument &error) {
+            EXPECT_EQ(error.what(), testCase.message);
+        }
+        EXPECT_EQ(workspace_.cdsPurchaseHistory.TotalRecordCount(), 0u);
+        EXPECT_EQ(workspace_.cdsPurchaseHistory.State(), DatasetState::Browse);
+        EXPECT_DOUBLE_EQ(Cash(), -5000.0);
+        EXPECT_FALSE(std::filesystem::exists(File("purchasehistory.xml")));
+    }
+    EXPECT_EQ(TransactionProblem({"KO", -1e15, -1e15, 1, day, 1e15}), std::nullopt) << "the bound is kept";
 }
 
 TEST_F(TransactionsTest, OnlyTheDefaultDollarCashMoves)
@@ -243,6 +294,40 @@ TEST_F(CashUpdateTest, MissingChoicesAreMarkedAndNothingChanges)
     EXPECT_EQ(box_.events, (std::vector<std::string>{"reset borders", "amount"}));
     EXPECT_EQ(workspace_.cds.TotalRecordCount(), 0u);
     EXPECT_EQ(workspace_.cdsPurchaseHistory.TotalRecordCount(), 0u);
+}
+
+TEST_F(CashUpdateTest, AnAmountNoFileCanKeepIsMarkedAndNothingChanges)
+{
+    const struct
+    {
+        double amount;
+        std::string message;
+    } kCases[] = {
+        {std::numeric_limits<double>::infinity(), "The amount is not a finite number"},
+        {std::numeric_limits<double>::quiet_NaN(), "The amount is not a finite number"},
+        {-2e15, "The amount -2e+15 is beyond 1e+15, the largest amount this program records"},
+    };
+    for (const auto &testCase : kCases) {
+        SCOPED_TRACE(testCase.message);
+        interaction_.messages.clear();
+        EXPECT_FALSE(Update(1, testCase.amount, "Travel"));
+        EXPECT_EQ(box_.events, (std::vector<std::string>{"reset borders", "amount"}));
+        EXPECT_EQ(interaction_.messages, std::vector<std::string>{testCase.message});
+    }
+    // Euros that are dollars beyond the bound at the day's rate.
+    convert_ = [](double aAmount, DateTime, std::string_view, bool) {
+        return aAmount * 2;
+    };
+    interaction_.messages.clear();
+    EXPECT_FALSE(Update(1, 9e14, "Travel"));
+    EXPECT_EQ(interaction_.messages,
+              std::vector<std::string>{
+                  "The amount in dollars 1.8e+15 is beyond 1e+15, the largest amount this program records"});
+    EXPECT_EQ(workspace_.cds.TotalRecordCount(), 0u);
+    EXPECT_EQ(workspace_.cdsPurchaseHistory.TotalRecordCount(), 0u);
+    const std::vector<std::string> purposes = workspace_.Settings().CashPurposes();
+    EXPECT_EQ(std::find(purposes.begin(), purposes.end(), "Travel"), purposes.end())
+        << "the new purpose is not kept either";
 }
 
 TEST_F(CashUpdateTest, TheAmountBecomesTheBalance)

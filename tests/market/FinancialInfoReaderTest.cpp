@@ -81,6 +81,37 @@ TEST(FinvizQuotes, MarketValuesInBillionsAndADashedPriceEarning)
     EXPECT_EQ(loss->price, 3.1);
 }
 
+TEST(FinvizQuotes, AFigureNoMarketShowsFailsThePage)
+{
+    const struct
+    {
+        const char *label;
+        const char *cells;
+        bool read;
+    } kCases[] = {
+        {"plain figures", "<td>P/E</td><td><b>12.5</b></td><td>Price</td><td><b>54.62</b></td>", true},
+        {"a loss in growth and a negative beta",
+         "<td>EPS past 5Y</td><td><b>-12.5%</b></td><td>Beta</td><td><b>-0.3</b></td>", true},
+        {"a negative last price", "<td>Price</td><td><b>-54.62</b></td>", false},
+        {"a price beyond any share", "<td>Price</td><td><b>1e29</b></td>", false},
+        {"a negative market value", "<td>Market Cap</td><td><b>-1.5B</b></td>", false},
+        {"a P/E of 1e308", "<td>P/E</td><td><b>1e308</b></td>", false},
+        {"a negative 52-week low", "<td>52W Range</td><td><small>-43.51 - 55.49</small></td>", false},
+    };
+    for (const auto &testCase : kCases) {
+        SCOPED_TRACE(testCase.label);
+        if (testCase.read) {
+            EXPECT_TRUE(ReadFinvizQuote(testCase.cells).has_value());
+        } else {
+            EXPECT_THROW(ReadFinvizQuote(testCase.cells), ParseFailure);
+        }
+    }
+    EXPECT_THROW(ReadFundPage(R"(<td class="quote_number">$-3.5</td>)"), ParseFailure);
+    EXPECT_THROW(ReadTelAvivQuote(R"(<div>Mkt cap</div><div class="x">1.5B</div><x "price"="-3520")"),
+                 ParseFailure);
+    EXPECT_THROW(ReadGuruFocusFigures(R"(<p style="x: 3px;">1e308%</p>)", 2021), ParseFailure);
+}
+
 TEST(CompanyIdentities, NameSectorAndKindFromTheQuotePage)
 {
     struct Case
@@ -236,6 +267,17 @@ TEST_F(InfoStep, WithoutAnyPriceTheStoredOneStays)
     EXPECT_EQ(server_.CountOf("/finance?q=NYSE:ZZZ"), 1) << "the price reader was asked";
 }
 
+TEST_F(InfoStep, ANegativeFinvizPriceFailsTheSymbolAndLeavesItsRow)
+{
+    WorkingRow("KO", {{"last_price", Value(50.0)}, {"price_earning", Value(20.0)}});
+    server_.ServeText("/quote.ashx?t=KO",
+                      "<td>P/E</td><td><b>12.5</b></td><td>Price</td><td><b>-54.62</b></td>");
+    EXPECT_THROW(Step("KO", SymbolKind::Regular), ParseFailure);
+    EXPECT_EQ(Row("KO").AsFloat("last_price"), 50.0);
+    EXPECT_EQ(Row("KO").AsFloat("price_earning"), 20.0);
+    EXPECT_EQ(Row("KO").State(), DatasetState::Browse);
+}
+
 TEST_F(InfoStep, AFundTakesItsFrequencyFromLastYearsRegularDividends)
 {
     WorkingRow("VTI");
@@ -351,6 +393,23 @@ TEST_F(InfoStep, AnImportedListAddsTheSymbolsTheScreenerLacks)
     EXPECT_EQ(brk.AsFloat("stocks"), 0);
     EXPECT_FALSE(brk.IsNullField("price_bought"));
     EXPECT_EQ(Row("MCD").AsString("company_name"), "McDonald's Corp");
+}
+
+TEST_F(InfoStep, AnImportedSymbolLongerThanItsFieldIsNotTakenNorLookedUp)
+{
+    std::vector<std::string> asked;
+    const auto lookup = [&](std::string_view aSymbol) {
+        asked.emplace_back(aSymbol);
+        return CompanyIdentity{"Name", "Sector", REGULAR};
+    };
+    const std::string longest(20, 'A');
+    const std::string longer = std::string(20, 'A') + "X";
+    const std::size_t added
+        = FillImportedSymbols({longer, longest, "KO"}, workspace_.cds4Process,
+                              workspace_.cdsDividendHistory4Process, workspace_.cdsScreener, lookup, 0);
+    EXPECT_EQ(added, 2u);
+    EXPECT_EQ(asked, (std::vector<std::string>{longest, "KO"}));
+    EXPECT_EQ(workspace_.cds4Process.RecordCount(), 2u) << "no row under the cut symbol " << longest;
 }
 
 } // namespace

@@ -100,6 +100,65 @@ TEST_F(RateServicesTest, ARateAFrankfurterAnswerLacksStaysZeroAndTheAmountUnconv
     EXPECT_EQ(server_.CountOf(kFrankfurterDay), 2) << "a zero rate is asked for once more, as before";
 }
 
+TEST_F(RateServicesTest, AnAbsurdRateIsNeitherStoredNorUsed)
+{
+    server_.ServeText(kFrankfurterDay,
+                      R"({"amount":1.0,"base":"USD","date":"2025-06-13","rates":{"EUR":-0.9,"GBP":1e308,)"
+                      R"("JPY":144.15,"ILS":0}})");
+    ExchangeRates &rates = Rates(RateService::Frankfurter, MakeDateTime(Day(2025, 6, 20), 9));
+    const Date day = Day(2025, 6, 13);
+
+    EXPECT_EQ(rates.GetAmountAfterER(100, MakeDateTime(day), "EUR", false, true), 100)
+        << "no rate: the amount stays as it is";
+    EXPECT_EQ(rates.GetAmountAfterER(100, MakeDateTime(day), "GBP", false, true), 100);
+    EXPECT_DOUBLE_EQ(rates.GetAmountAfterER(100, MakeDateTime(day), "JPY", false, true), 14415);
+    EXPECT_EQ(Stored(day).rates, RatesOf({{"JPY", 144.15}}).rates);
+}
+
+TEST(RateServiceAnswers, EachReaderLeavesAnImplausibleRateUnknown)
+{
+    const struct
+    {
+        const char *label;
+        const char *rate;
+        double read;
+    } kCases[] = {
+        {"a plain rate", "0.86866", 0.86866},
+        {"negative", "-0.9", 0},
+        {"zero", "0", 0},
+        {"beyond any currency", "1e308", 0},
+        {"far too small", "1e-9", 0},
+        {"a weak currency", "25000", 25000},
+    };
+    for (const auto &testCase : kCases) {
+        SCOPED_TRACE(testCase.label);
+        const std::string rate = testCase.rate;
+        DayRates frankfurter;
+        ASSERT_TRUE(ReadFrankfurterRates(R"({"rates":{"EUR":)" + rate + "}}", frankfurter));
+        EXPECT_EQ(frankfurter.RateOf("EUR"), testCase.read);
+
+        DayRates fixer;
+        fixer.rates = RatesOf({{"AUD", 1}, {"CAD", 1}, {"CHF", 1}, {"GBP", 1}, {"ILS", 1}, {"JPY", 1}}).rates;
+        ReadServiceRates(R"({"rates":{"EUR":)" + rate + "}}", fixer);
+        EXPECT_EQ(fixer.RateOf("EUR"), testCase.read);
+
+        // The central bank's file gives units per euro; a dollar at 1 euro leaves the rate as it stands.
+        DayRates ecb;
+        ecb.day = Day(2025, 6, 18);
+        const std::string file
+            = R"(<Cube time="2025-06-18"><Cube currency="USD" rate="1"/><Cube currency="GBP" )"
+              R"(rate=")"
+              + rate + R"("/></Cube>)";
+        ASSERT_TRUE(ReadEcbRates(file, ecb));
+        EXPECT_EQ(ecb.RateOf("GBP"), testCase.read);
+    }
+    DayRates noDollar;
+    noDollar.day = Day(2025, 6, 18);
+    EXPECT_FALSE(
+        ReadEcbRates(R"(<Cube time="2025-06-18"><Cube currency="USD" rate="-1.1"/></Cube>)", noDollar))
+        << "without a plausible dollar rate the file gives no rates";
+}
+
 TEST_F(RateServicesTest, NotFoundAndErrorPagesFailTheDayQuietly)
 {
     struct Case

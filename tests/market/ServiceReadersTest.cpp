@@ -120,6 +120,77 @@ TEST_F(ServiceReadersTest, ChartPricesAreConvertedFromTheCurrencyTheAnswerNames)
     EXPECT_EQ(server_.Requests().size(), std::size(cases)) << "one request a symbol, no fetch of a rate";
 }
 
+TEST_F(ServiceReadersTest, AnAbsurdChartPriceIsNoPrice)
+{
+    const struct
+    {
+        const char *label;
+        const char *currency;
+        const char *price;
+        double dollars;
+    } kCases[] = {
+        {"a plain price", "USD", "227.55", 227.55},
+        {"the largest double", "USD", "1e308", 0},
+        {"beyond any share", "USD", "1e29", 0},
+        {"negative", "USD", "-54.62", 0},
+        {"pence that overflow on conversion", "GBp", "1e308", 0},
+        {"a billion dollars", "USD", "1e9", 1e9},
+    };
+    PriceReader reader(curl_, Chosen(DividendService::YahooChart), rates_);
+    for (const auto &testCase : kCases) {
+        SCOPED_TRACE(testCase.label);
+        server_.ServeText(ChartPriceQuery("X"), std::string(R"({"chart":{"result":[{"meta":{"currency":")")
+                                                    + testCase.currency + R"(","regularMarketPrice":)"
+                                                    + testCase.price + "}}]}}");
+        EXPECT_EQ(reader.GetPrice("X", true), testCase.dollars);
+    }
+}
+
+TEST(ChartAnswers, ADividendNoFileCanHoldFailsTheWholeAnswer)
+{
+    const auto answer = [](const std::string &aDividend) {
+        return R"({"chart":{"result":[{"meta":{"currency":"USD","gmtoffset":0},"timestamp":[1],)"
+               R"("events":{"dividends":{"1":{"amount":0.25,"date":1723420800},"2":)"
+               + aDividend + "}}}]}}";
+    };
+    const struct
+    {
+        const char *label;
+        const char *dividend;
+        bool read;
+    } kCases[] = {
+        {"a plain dividend", R"({"amount":0.24,"date":1715299200})", true},
+        {"the last day the files hold", R"({"amount":0.24,"date":253402214400})", true},
+        {"a day past 9999-12-31", R"({"amount":0.24,"date":253402300800})", false},
+        {"a day before year 1", R"({"amount":0.24,"date":-62135596801})", false},
+        {"a date beyond 32-bit days", R"({"amount":0.24,"date":1e300})", false},
+        {"an amount of 1e308", R"({"amount":1e308,"date":1715299200})", false},
+        {"a negative amount", R"({"amount":-0.24,"date":1715299200})", false},
+    };
+    for (const auto &testCase : kCases) {
+        const auto read = ReadChartDividends(answer(testCase.dividend));
+        EXPECT_EQ(read.has_value(), testCase.read) << testCase.label;
+        if (read) {
+            EXPECT_EQ(read->dividends.size(), 2u) << testCase.label;
+        }
+    }
+}
+
+TEST_F(ServiceReadersTest, AChartAnswerWithAnImpossibleDateStoresNothingOfTheSymbol)
+{
+    server_.ServeText(ChartDividendsQuery("AAPL"),
+                      R"({"chart":{"result":[{"meta":{"currency":"USD","gmtoffset":0},"timestamp":[1],)"
+                      R"("events":{"dividends":{"1":{"amount":0.25,"date":1723420800},)"
+                      R"("2":{"amount":0.3,"date":253402300800}}}}]}})");
+    WorkingRow("AAPL", {{"next_dividend", Value(0.2)}, {"next_div_date", Value(D(2021, 5, 1))}});
+
+    EXPECT_TRUE(History(chart_, "AAPL").empty());
+    GetDivForTicker(chart_, Task("AAPL", SymbolKind::Regular, BatchMode::Dividends), set_);
+    EXPECT_EQ(Row("AAPL").AsFloat("next_dividend"), 0.2) << "the row is left as it was";
+    EXPECT_EQ(Row("AAPL").AsDate("next_div_date"), D(2021, 5, 1));
+    EXPECT_TRUE(Collected().empty());
+}
+
 TEST_F(ServiceReadersTest, ChartDividendsTakeStoredPayDatesOrTheSymbolsUsualGap)
 {
     ServeChart("AAPL", "yahoo-chart/AAPL-dividends.json");
@@ -228,6 +299,21 @@ TEST(NasdaqAnswers, AmountsAndDatesOfARowAreReadOrTheRowIsSkipped)
     EXPECT_EQ((*read)[0].record.payDay, D(2024, 4, 1));
     EXPECT_EQ((*read)[1].record.exDay, D(2023, 12, 1));
     EXPECT_EQ((*read)[1].currency, "CAD");
+
+    // A row no file could keep makes the whole answer suspect.
+    const auto withRow = [](const std::string &aRow) {
+        return R"({"data":{"dividends":{"rows":[)"
+               R"({"exOrEffDate":"03/14/2024","paymentDate":"04/01/2024","amount":"$0.25"},)"
+               + aRow + "]}}}";
+    };
+    for (const char *row : {R"({"exOrEffDate":"03/14/0000","paymentDate":"04/01/2024","amount":"$0.25"})",
+                            R"({"exOrEffDate":"02/31/2024","paymentDate":"04/01/2024","amount":"$0.25"})",
+                            R"({"exOrEffDate":"03/14/2024","paymentDate":"04/01/0000","amount":"$0.25"})",
+                            R"({"exOrEffDate":"03/14/2024","paymentDate":"04/01/2024","amount":"$-0.25"})",
+                            R"({"exOrEffDate":"03/14/2024","paymentDate":"04/01/2024","amount":"$1e29"})"})
+        EXPECT_FALSE(ReadNasdaqDividends(withRow(row))) << row;
+    EXPECT_TRUE(
+        ReadNasdaqDividends(withRow(R"({"exOrEffDate":"N/A","paymentDate":"N/A","amount":"$0.25"})")));
 
     // The service's answer for a symbol it does not know carries no dividend data.
     EXPECT_FALSE(ReadNasdaqDividends(R"({"data":null,"message":null,"status":{"rCode":400}})"));

@@ -16,12 +16,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <limits>
 #include <random>
 
 namespace perennia {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string ReadFileBytes(const fs::path &aFile)
+{
+    std::ifstream in(aFile, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 class DataFilesTest : public ::testing::Test
 {
@@ -63,6 +71,42 @@ protected:
 
     fs::path folder_;
 };
+
+TEST_F(DataFilesTest, SaveOfAValueNoReaderTakesFailsAndKeepsTheOldFile)
+{
+    const fs::path file = WriteOldHoldings("Main", {});
+    const std::string before = ReadFileBytes(file);
+    const struct
+    {
+        const char *field;
+        Value value;
+        std::string message;
+    } kCases[] = {
+        {"price_bought", Value(-std::numeric_limits<double>::infinity()),
+         "Cannot save record 2, field \"price_bought\": the number -inf is not finite."},
+        {"last_price", Value(std::numeric_limits<double>::quiet_NaN()),
+         "Cannot save record 2, field \"last_price\": the number nan is not finite."},
+        {"next_div_date", Value(Date{3652060}),
+         "Cannot save record 2, field \"next_div_date\": the day number 3652060 is not a date between "
+         "0001-01-01 and 9999-12-31."},
+    };
+    for (const auto &testCase : kCases) {
+        SCOPED_TRACE(testCase.field);
+        auto holdings = MakeDataset("cds");
+        LoadDataSetFile(file, *holdings);
+        holdings->MoveTo(1);
+        holdings->Edit();
+        holdings->Set(testCase.field, testCase.value);
+        holdings->Post();
+        try {
+            SaveDataSet(*holdings, file);
+            ADD_FAILURE() << "saved";
+        } catch (const DataPacketError &error) {
+            EXPECT_EQ(error.what(), testCase.message);
+        }
+        EXPECT_EQ(ReadFileBytes(file), before);
+    }
+}
 
 TEST_F(DataFilesTest, OlderHoldingsFileLoadsByConversion)
 {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <random>
 
 namespace perennia {
@@ -616,6 +617,25 @@ TEST(OwnLayout, ValuesThatCannotBeWrittenAreRejected)
         {"integer beyond a 16-bit column", {shortInteger}, {int64_t{40000}}, "does not fit"},
         {"text in an integer field", {IntegerField("Count")}, {std::string("12")}, "integer"},
         {"record with a missing value", {IntegerField("A"), IntegerField("B")}, {int64_t{1}}, "1 values"},
+        // Each of these would give a file that no reader takes back.
+        {"infinite price",
+         {FloatField("price")},
+         {std::numeric_limits<double>::infinity()},
+         "record 1, field \"price\": the number inf is not finite"},
+        {"negative infinity",
+         {FloatField("price")},
+         {-std::numeric_limits<double>::infinity()},
+         "not finite"},
+        {"not a number", {FloatField("price")}, {std::numeric_limits<double>::quiet_NaN()}, "not finite"},
+        {"day after 9999-12-31",
+         {DateField("ex_day")},
+         {Date{3652060}},
+         "field \"ex_day\": the day number 3652060"},
+        {"day before 0001-01-01", {DateField("ex_day")}, {Date{0}}, "between 0001-01-01 and 9999-12-31"},
+        {"date-time after 9999-12-31",
+         {DateTimeField("buy_date")},
+         {DateTime{int64_t{3652060} * 86'400'000}},
+         "field \"buy_date\": the date-time"},
     };
     for (const auto &testCase : kCases) {
         SCOPED_TRACE(testCase.label);
@@ -634,6 +654,11 @@ TEST(OwnLayout, ValuesThatCannotBeWrittenAreRejected)
     fits.fields = {shortInteger};
     fits.rows = {{int64_t{-32768}}, {int64_t{32767}}};
     EXPECT_EQ(DecodePacket(EncodePacket(fits)).rows, fits.rows);
+
+    Packet edges;
+    edges.fields = {DateField("day"), FloatField("amount")};
+    edges.rows = {{Date{1}, std::numeric_limits<double>::max()}, {Date{3652059}, -0.0}};
+    EXPECT_EQ(DecodePacket(EncodePacket(edges)).rows, edges.rows);
 }
 
 TEST(OwnLayout, EveryTruncationThrows)
@@ -726,6 +751,30 @@ TEST(DamagedFile, ImpossibleValuesAreRefusedNamingRecordAndColumn)
         packet.rows = {{int64_t{1}, Value{}}, {int64_t{2}, std::move(aValue)}};
         return EncodePacket(packet);
     };
+    // The writer refuses days and instants the files cannot hold, so such a file is made by writing a valid
+    // value and then changing its bytes, as damage would.
+    const auto littleEndian = [](uint64_t aBits, size_t aWidth) {
+        std::string bytes;
+        for (size_t i = 0; i < aWidth; ++i)
+            bytes += static_cast<char>((aBits >> (8 * i)) & 0xFF);
+        return bytes;
+    };
+    const auto damaged
+        = [&](FieldDef aField, Value aWritten, uint64_t aWrittenBits, uint64_t aBits, size_t aWidth) {
+              std::string bytes = packetOf(std::move(aField), std::move(aWritten));
+              const size_t at = bytes.rfind(littleEndian(aWrittenBits, aWidth));
+              EXPECT_NE(at, std::string::npos);
+              return bytes.replace(at, aWidth, littleEndian(aBits, aWidth));
+          };
+    const auto damagedDay = [&](int32_t aDay) {
+        return damaged(DateField("ex_day"), Date{1193046}, 1193046, static_cast<uint32_t>(aDay), 4);
+    };
+    const auto damagedInstant = [&](double aMsecs) {
+        const int64_t written = int64_t{700000} * kMsecsPerDay;
+        return damaged(DateTimeField("calc_date"), DateTime{written},
+                       std::bit_cast<uint64_t>(static_cast<double>(written)), std::bit_cast<uint64_t>(aMsecs),
+                       8);
+    };
     FieldDef unsigned64 = IntegerField("shares");
     unsigned64.storage = {2, 8, 0x10, {}};
     const std::string prefix = "The dataset file is damaged: record 2, column ";
@@ -735,14 +784,14 @@ TEST(DamagedFile, ImpossibleValuesAreRefusedNamingRecordAndColumn)
         std::string bytes;
         std::string message;
     } cases[] = {
-        {"a day beyond 9999-12-31", packetOf(DateField("ex_day"), Date{2147483647}),
+        {"a day beyond 9999-12-31", damagedDay(2147483647),
          prefix + "\"ex_day\": the day number 2147483647 is not a date between 0001-01-01 and 9999-12-31."},
-        {"day 0", packetOf(DateField("ex_day"), Date{0}),
+        {"day 0", damagedDay(0),
          prefix + "\"ex_day\": the day number 0 is not a date between 0001-01-01 and 9999-12-31."},
-        {"a date-time past the 32-bit days", packetOf(DateTimeField("calc_date"), DateTime{int64_t{1} << 53}),
+        {"a date-time past the 32-bit days", damagedInstant(9007199254740992.0),
          prefix
              + "\"calc_date\": the date-time 9007199254740992 ms is not between 0001-01-01 and 9999-12-31."},
-        {"a date-time before year 1", packetOf(DateTimeField("calc_date"), DateTime{-1}),
+        {"a date-time before year 1", damagedInstant(-1),
          prefix + "\"calc_date\": the date-time -1 ms is not between 0001-01-01 and 9999-12-31."},
         {"a time of 596 hours", packetOf(TimeField("at"), TimeOfDay{2147483647}),
          prefix + "\"at\": the time 2147483647 ms is not within one day (0 to 86399999 ms)."},
