@@ -126,6 +126,43 @@ TEST_F(UpdateCommandTest, AHistoryUpdateAddsTheDividendsTheChosenServiceGives)
     EXPECT_DOUBLE_EQ(history->AsFloat("amount"), 0.1925);
 }
 
+// Finviz answers for KO; for ZZZ no source answers (every page "404 Not Found"): ZZZ keeps its stored
+// figures and is named as failed.
+TEST_F(UpdateCommandTest, AFinancialInfoBatchKeepsTheFiguresOfASymbolNoSourceAnsweredFor)
+{
+    auto screener = MakeDataset("cdsScreener");
+    perennia::test::Add(*screener, {{"ticker", Value("KO")}, {"last_price", Value(1.0)}});
+    perennia::test::Add(*screener, {{"ticker", Value("ZZZ")},
+                                    {"last_price", Value(30.0)},
+                                    {"market_capital", Value(5.0)},
+                                    {"price_earning", Value(9.0)},
+                                    {"Beta", Value(1.1)},
+                                    {"low52", Value(20.0)},
+                                    {"high52", Value(40.0)},
+                                    {"growth5y", Value(3.0)},
+                                    {"payout_ratio", Value(int64_t{50})}});
+    SaveDataSet(*screener, Data() / "Screener.bin");
+    server_.ServeFile("/quote.ashx?t=KO", "finviz/KO-2021.html");
+
+    const Outcome outcome = RunCli({"--data", Data().string(), "update", "info", "--screener"});
+
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_THAT(outcome.err, HasSubstr("1 of 2 symbols updated, 1 failed, 0 dividends added\nFailed: ZZZ\n"));
+    auto stored = MakeDataset("cdsScreener");
+    LoadDataSetFile(Data() / "Screener.bin", *stored);
+    ASSERT_TRUE(stored->Locate("ticker", Value("KO")));
+    EXPECT_EQ(stored->AsFloat("price_earning"), 32.73);
+    ASSERT_TRUE(stored->Locate("ticker", Value("ZZZ")));
+    EXPECT_EQ(stored->AsFloat("last_price"), 30.0);
+    EXPECT_EQ(stored->AsFloat("market_capital"), 5.0);
+    EXPECT_EQ(stored->AsFloat("price_earning"), 9.0);
+    EXPECT_EQ(stored->AsFloat("Beta"), 1.1);
+    EXPECT_EQ(stored->AsFloat("low52"), 20.0);
+    EXPECT_EQ(stored->AsFloat("high52"), 40.0);
+    EXPECT_EQ(stored->AsFloat("growth5y"), 3.0);
+    EXPECT_EQ(stored->AsInteger("payout_ratio"), 50);
+}
+
 TEST_F(UpdateCommandTest, DoesNotStartWhileTheProgramHasTheDataFolderOpen)
 {
     const InstanceLock program(DataFolderLockFile(Data()));
