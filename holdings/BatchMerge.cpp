@@ -294,6 +294,12 @@ int MergeBatch(const BatchMergeContext &aContext, const BatchJob &aJob)
         RecordNewStockPurchase(aContext, aJob);
         detached.reset();
         if (portfolio) {
+            // As on loading, every holding's computed fields are brought up to date before the portions are
+            // formed: a row the merge did not post (cash) may come from its file without them.
+            {
+                const FilterScope everyRow(target, {});
+                target.RecalculateAll();
+            }
             // The after-post handler recomputes the portions and saves the portfolio.
             if (target.AfterPost)
                 target.AfterPost(target);

@@ -32,8 +32,9 @@ struct BatchMergeContext
 // The end of a batch on the main thread (EndProcess): copies the fields each worker set in cds4Process into
 // the target (new symbols become rows; a row deleted while the batch ran stays deleted), carries new prices
 // over between the portfolio and the screener, records the dividends found for the target's symbols in the
-// history, records the purchase of a new stock added with one, recomputes and saves the files, and notes the
-// update time in the portfolio's settings. Returns how many dividends the history gained.
+// history, records the purchase of a new stock added with one, recomputes (every holding's computed fields,
+// then the portions, as loading does) and saves the files, and notes the update time in the portfolio's
+// settings. Returns how many dividends the history gained.
 int MergeBatch(const BatchMergeContext &aContext, const BatchJob &aJob);
 
 // The "Last updated at" label of the settings page: the time in the user's date format and hh:mm:ss, or

@@ -1,3 +1,4 @@
+#include "UpdateCommand.h"
 #include "CliRun.h"
 #include "FixtureServer.h"
 
@@ -14,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 namespace perennia::cli {
 namespace {
@@ -161,6 +164,45 @@ TEST_F(UpdateCommandTest, AFinancialInfoBatchKeepsTheFiguresOfASymbolNoSourceAns
     EXPECT_EQ(stored->AsFloat("high52"), 40.0);
     EXPECT_EQ(stored->AsFloat("growth5y"), 3.0);
     EXPECT_EQ(stored->AsInteger("payout_ratio"), 50);
+}
+
+// The portfolio's file holds no computed values for its cash row, as a file written by another path may;
+// the first run must already form the portions with the cash, as loading does.
+TEST_F(UpdateCommandTest, TwoRunsOnTheSameAnswersGiveTheSameFiles)
+{
+    const auto snapshot = [this] {
+        std::map<std::string, std::string> files;
+        for (const auto &entry : fs::recursive_directory_iterator(Data())) {
+            if (!entry.is_regular_file())
+                continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            files[fs::relative(entry.path(), Data()).string()] = bytes.str();
+        }
+        return files;
+    };
+    const perennia::test::FixedClock clock{MakeDateTime(DateFromCivil(2024, 5, 6), 14, 30, 5)};
+    const UpdateRequest request{Data(), "prices", false, std::nullopt, &clock};
+    std::ostringstream progress;
+
+    ASSERT_EQ(Update(request, progress), 0) << progress.str();
+    const auto first = snapshot();
+    ASSERT_EQ(Update(request, progress), 0) << progress.str();
+    const auto second = snapshot();
+
+    ASSERT_TRUE(first.contains("Main/Portfolio.bin"));
+    EXPECT_EQ(first.size(), second.size());
+    for (const auto &[file, bytes] : first) {
+        const auto again = second.find(file);
+        ASSERT_NE(again, second.end()) << file;
+        EXPECT_TRUE(again->second == bytes) << file << " changed on the second run";
+    }
+    auto cds = MakeDataset("cds");
+    LoadDataSetFile(Data() / "Main" / "Portfolio.bin", *cds);
+    ASSERT_TRUE(cds->Locate("ticker", Value("KO")));
+    // KO 612.50, PG 1,405.00, BAD 120.00 and the cash 1,000.00.
+    EXPECT_EQ(cds->AsFloat("portion"), 19.52);
 }
 
 TEST_F(UpdateCommandTest, DoesNotStartWhileTheProgramHasTheDataFolderOpen)
