@@ -56,9 +56,10 @@ protected:
     {
         engine_.Start(aMode, aPurchaseDate, aTarget, GetPortfolioSymbols(workspace_.cds));
     }
+    // Until the batch is over and its coordinator has ended, so that the next batch may start.
     void Wait()
     {
-        mainThread_.DrainUntil([this] { return !workspace_.BatchRunning; });
+        mainThread_.DrainUntil([this] { return !workspace_.BatchRunning && !engine_.CoordinatorRunning(); });
     }
 
     // A step that writes aValues into the symbol's working row, as the readers do.
