@@ -210,7 +210,7 @@ void BM_MergeDownloadedDividends(benchmark::State &aState)
                     {Value(), ex, Date{ex.day + 20}, 0.25 + s % 7 / 100.0, ticker, false});
             }
         }
-        BatchJob job{BatchMode::History, {}, &workspace.cds, {}};
+        BatchJob job{BatchMode::History, {}, &workspace.cds, {}, nullptr};
         aState.ResumeTiming();
 
         const int added = MergeBatch({workspace, clock, {}, interaction}, job);

@@ -110,6 +110,12 @@ void SetIfPresent(Dataset &aDataset, std::string_view aField, Value aValue)
         aDataset.Set(aField, std::move(aValue));
 }
 
+// Whether the worker of aTicker set aField in its working row.
+bool WorkerSet(const BatchJob &aJob, std::string_view aTicker, std::string_view aField)
+{
+    return aJob.rows != nullptr && aJob.rows->WasSet(aTicker, aField);
+}
+
 void MergeRows(const BatchMergeContext &aContext, const BatchJob &aJob, Dataset &aTarget, bool aScreener)
 {
     Workspace &workspace = aContext.workspace;
@@ -127,8 +133,11 @@ void MergeRows(const BatchMergeContext &aContext, const BatchJob &aJob, Dataset 
         if (targetRows.Find(ticker)) {
             aTarget.Edit();
             for (const std::string &field : fetched)
-                if (aTarget.FieldIndex(field) >= 0)
+                if (aTarget.FieldIndex(field) >= 0 && WorkerSet(aJob, ticker, field))
                     aTarget.Set(field, process.Get(field));
+        } else if (aJob.rows != nullptr && aJob.rows->Prepared(ticker)) {
+            // The row was deleted while the batch ran: it stays deleted.
+            continue;
         } else {
             aTarget.Append();
             SetIfPresent(aTarget, "dividend_frequency", Value(int64_t{0}));
@@ -150,8 +159,10 @@ void MergeRows(const BatchMergeContext &aContext, const BatchJob &aJob, Dataset 
     }
 }
 
-// New prices found for one list also reach the same symbols of the other one.
-void CarryPricesOver(const BatchMergeContext &aContext, Dataset &aOther, bool aToPortfolio)
+// New prices found for one list also reach the same symbols of the other one: of the fields carried over,
+// those the symbol's worker set.
+void CarryPricesOver(const BatchMergeContext &aContext, const BatchJob &aJob, Dataset &aOther,
+                     bool aToPortfolio)
 {
     Workspace &workspace = aContext.workspace;
     Dataset &process = workspace.cds4Process;
@@ -162,15 +173,18 @@ void CarryPricesOver(const BatchMergeContext &aContext, Dataset &aOther, bool aT
         RowsBySymbol rows(aOther);
         for (size_t i = 0; i < process.RecordCount(); ++i) {
             process.MoveTo(i);
+            const std::string ticker = process.AsString("ticker");
             if (process.AsFloat("last_price") == 0 || !FetchedValuesUsable(process, kCarried)
-                || !rows.Find(process.AsString("ticker")))
+                || !rows.Find(ticker))
                 continue;
             aOther.Edit();
             if (aToPortfolio) {
-                aOther.Set("next_div_date", process.Get("next_div_date"));
-                aOther.Set("next_dividend", process.Get("next_dividend"));
+                for (const char *field : {"next_div_date", "next_dividend"})
+                    if (WorkerSet(aJob, ticker, field))
+                        aOther.Set(field, process.Get(field));
             }
-            aOther.Set("last_price", process.Get("last_price"));
+            if (WorkerSet(aJob, ticker, "last_price"))
+                aOther.Set("last_price", process.Get("last_price"));
             aOther.Post();
         }
     }
@@ -295,9 +309,9 @@ int MergeBatch(const BatchMergeContext &aContext, const BatchJob &aJob)
         if (aJob.mode != BatchMode::History) {
             MergeRows(aContext, aJob, target, screener);
             if (screener)
-                CarryPricesOver(aContext, workspace.cds, true);
+                CarryPricesOver(aContext, aJob, workspace.cds, true);
             else
-                CarryPricesOver(aContext, workspace.cdsScreener, false);
+                CarryPricesOver(aContext, aJob, workspace.cdsScreener, false);
         }
         if (screener)
             workspace.Save(target);
@@ -305,6 +319,12 @@ int MergeBatch(const BatchMergeContext &aContext, const BatchJob &aJob)
         RecordNewStockPurchase(aContext, aJob);
         detached.reset();
         if (portfolio) {
+            // As on loading, every holding's computed fields are brought up to date before the portions are
+            // formed: a row the merge did not post (cash) may come from its file without them.
+            {
+                const FilterScope everyRow(target, {});
+                target.RecalculateAll();
+            }
             // The after-post handler recomputes the portions and saves the portfolio.
             if (target.AfterPost)
                 target.AfterPost(target);

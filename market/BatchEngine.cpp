@@ -72,6 +72,38 @@ std::string GetPortfolioSymbols(Dataset &aPortfolio)
     return symbols;
 }
 
+void WorkingRowLog::NotePrepared(std::string_view aTicker)
+{
+    prepared_.emplace(aTicker);
+}
+
+bool WorkingRowLog::Prepared(std::string_view aTicker) const
+{
+    return prepared_.contains(aTicker);
+}
+
+void WorkingRowLog::NoteSet(std::string_view aTicker, const std::vector<std::string> &aFields)
+{
+    if (aFields.empty())
+        return;
+    auto row = set_.find(aTicker);
+    if (row == set_.end())
+        row = set_.emplace(std::string(aTicker), std::set<std::string, std::less<>>{}).first;
+    row->second.insert(aFields.begin(), aFields.end());
+}
+
+bool WorkingRowLog::WasSet(std::string_view aTicker, std::string_view aField) const
+{
+    const auto row = set_.find(aTicker);
+    return row != set_.end() && row->second.contains(aField);
+}
+
+void WorkingRowLog::Clear()
+{
+    prepared_.clear();
+    set_.clear();
+}
+
 int BatchReport::Updated() const
 {
     return static_cast<int>(
@@ -240,7 +272,11 @@ BatchEngine::BatchEngine(Workspace &aWorkspace, MainThread &aMainThread, WorkerS
     , mainThread_(aMainThread)
     , steps_(std::move(aSteps))
 {
-    workspace_.cds4Process.AfterPost = CountWrite;
+    // Whoever posts a working row holds ProcessLock (or is the main thread while no worker runs).
+    workspace_.cds4Process.AfterPost = [this](Dataset &aProcess) {
+        CountWrite(aProcess);
+        rowLog_.NoteSet(aProcess.AsString("ticker"), aProcess.FieldsSetInLastChange());
+    };
     workspace_.cdsDividendHistory4Process.AfterPost = CountWrite;
 }
 
@@ -284,6 +320,7 @@ bool BatchEngine::BeginProcess(Interaction &aInteraction)
     Notify(nullptr);
     workspace_.cdsDividendHistory4Process.EmptyDataset();
     workspace_.cds4Process.EmptyDataset();
+    rowLog_.Clear();
     return true;
 }
 
@@ -296,6 +333,7 @@ void BatchEngine::AbandonProcess()
         process.Cancel();
     process.EmptyDataset();
     workspace_.cdsDividendHistory4Process.EmptyDataset();
+    rowLog_.Clear();
     processing_ = false;
     Notify(nullptr);
 }
@@ -328,6 +366,7 @@ Dataset *BatchEngine::PrepareProcess(bool aForScreener, const GridView &aShown, 
             for (const auto &[field, name] : shared)
                 process.Set(name, row[field]);
             process.Post();
+            rowLog_.NotePrepared(process.AsString("ticker"));
         }
     } catch (...) {
         AbandonProcess();
@@ -362,6 +401,8 @@ void BatchEngine::Start(BatchMode aMode, Date aPurchaseDate, Dataset &aTarget, s
     }
     if (steps_.prepare)
         steps_.prepare();
+    // Only what the workers set counts, not the copies the working rows were made with.
+    rowLog_.ForgetSets();
     report_ = BatchReport{};
     for (const auto &entry : tickers)
         report_.symbols.push_back({entry.ticker, false});
@@ -371,7 +412,7 @@ void BatchEngine::Start(BatchMode aMode, Date aPurchaseDate, Dataset &aTarget, s
     caption_ = ProcessingCaption(workspace_.ItemsRemaining);
     Notify(nullptr);
 
-    BatchJob job{aMode, aPurchaseDate, &aTarget, std::move(aPortfolioSymbols)};
+    BatchJob job{aMode, aPurchaseDate, &aTarget, std::move(aPortfolioSymbols), &rowLog_};
     coordinatorAlive_ = true;
     auto coordinator = std::make_shared<Coordinator>(*this, std::move(job), std::move(tickers));
     coordinator_ = std::thread([this, coordinator] {
@@ -406,6 +447,7 @@ void BatchEngine::EndProcess(const BatchJob &aJob)
     }
     workspace_.cds4Process.EmptyDataset();
     workspace_.cdsDividendHistory4Process.EmptyDataset();
+    rowLog_.Clear();
     processing_ = false;
     started_ = false;
     Notify(report_.merged ? &aJob : nullptr);

@@ -8,7 +8,9 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -53,6 +55,26 @@ bool RunWorkerSteps(const WorkerSteps &aSteps, const WorkerTask &aTask, BatchWor
 // comma (",KO,PG,T,"). The cursor and the display are left as they were.
 std::string GetPortfolioSymbols(Dataset &aPortfolio);
 
+// What the merge must know of the working rows besides their values: which of them were copied from the
+// target when the batch was prepared (a symbol that is then missing from the target was deleted meanwhile,
+// not added by the batch) and which fields the workers set in each (the only ones the merge may write
+// back, so that an edit made meanwhile to a field the worker left alone stays).
+class WorkingRowLog
+{
+public:
+    void NotePrepared(std::string_view aTicker);
+    bool Prepared(std::string_view aTicker) const;
+    void NoteSet(std::string_view aTicker, const std::vector<std::string> &aFields);
+    bool WasSet(std::string_view aTicker, std::string_view aField) const;
+    // Forgets the fields noted so far: those of the rows the batch was prepared with.
+    void ForgetSets() { set_.clear(); }
+    void Clear();
+
+private:
+    std::set<std::string, std::less<>> prepared_;
+    std::map<std::string, std::set<std::string, std::less<>>, std::less<>> set_;
+};
+
 // What a finished batch hands to the merge on the main thread.
 struct BatchJob
 {
@@ -60,6 +82,8 @@ struct BatchJob
     Date purchaseDate{};
     Dataset *target = nullptr; // cds or cdsScreener
     std::string portfolioSymbols;
+    // The engine's log of the working rows; none means no row came from the target and no worker set a field.
+    const WorkingRowLog *rows = nullptr;
 };
 
 // How each symbol of the last batch went: updated when its worker wrote its row or found a dividend;
@@ -177,6 +201,8 @@ private:
     std::thread coordinator_;
     BatchReport report_;
     std::vector<unsigned char> updated_; // per list entry, written by its worker only
+    // Written on the main thread while no worker runs, and by the workers under ProcessLock.
+    WorkingRowLog rowLog_;
 };
 
 } // namespace perennia

@@ -27,6 +27,13 @@ constexpr std::string_view kTelAvivDividend = "דיבידנד";
 constexpr std::string_view kTelAvivCell = "neutral\">";
 constexpr std::string_view kJournalData = "<span class=\"data_data\">";
 
+// An answer the server sent as a success: an error page of the server says nothing about the symbol, so the
+// symbol's stored dividend stays.
+bool SentAsSuccess(const std::optional<WebPage> &aPage)
+{
+    return aPage && aPage->status >= 200 && aPage->status < 300;
+}
+
 const Market *MarketOf(std::string_view aSymbol)
 {
     return ClassicForeignMarketOf(aSymbol);
@@ -692,12 +699,12 @@ LatestDividend DividendReader::LatestRegular(const WorkerTask &aTask)
                                  ? "/" + SymbolInAddress(symbol)
                                  : std::string(market->journalPath) + SymbolInAddress(LocalSymbol(symbol));
     const auto page = Request(Source::WallStreetJournal, path);
-    if (!page || Contains(page->text, "Company Not Found"))
+    if (!SentAsSuccess(page) || Contains(page->text, "Company Not Found"))
         return latest;
 
     if (Contains(page->text, "has not issued dividends")) {
         const auto guru = Request(Source::GuruFocus, "/dividend/" + SymbolInAddress(symbol));
-        if (!guru)
+        if (!SentAsSuccess(guru) && !(guru && Contains(guru->text, kGuruFocusNoDividend)))
             return latest;
         latest.record = ReadGuruFocusLatest(guru->text).value_or(DividendRecord{});
         latest.writeRow = true;

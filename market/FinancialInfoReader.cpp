@@ -15,6 +15,7 @@
 #include <ValueLimits.h>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace perennia {
 namespace {
@@ -370,6 +371,20 @@ std::optional<WebPage> Fetch(FinancialInfoReader &aInfo, Source aSource, const s
     return RequestPage(*client, aInfo.Sources(), aSource, aPath);
 }
 
+// Whether a source answered for the symbol: with a page it sent as a success, or with its own page saying
+// it has nothing for the symbol (Finviz sends that one as "404 Not Found"). A failed request and a server's
+// error page are no answer: they tell nothing about the symbol's figures.
+bool Answered(const std::optional<WebPage> &aPage,
+              std::initializer_list<std::string_view> aNoDataPhrases = {})
+{
+    if (!aPage)
+        return false;
+    if (aPage->status >= 200 && aPage->status < 300)
+        return true;
+    return std::any_of(aNoDataPhrases.begin(), aNoDataPhrases.end(),
+                       [&aPage](std::string_view aPhrase) { return Contains(aPage->text, aPhrase); });
+}
+
 // The regular dividends of the symbol in the batch's list whose ex-date lies in aYear.
 int CountRegularDividends(const Dataset &aHistory, std::string_view aTicker, int aYear)
 {
@@ -438,6 +453,9 @@ void UpdateFinancialInfo(FinancialInfoReader &aInfo, DividendReader &aDividends,
 
     InfoValues values;
     bool frequencyFromHistory = false;
+    // A symbol for which no source answered keeps what its row holds; one that answered without a figure
+    // gets 0 for it.
+    bool answered = false;
     const DateTime yesterday = MakeDateTime(aInfo.Rates().Yesterday());
     const auto fromShekels = [&](double aShekels) {
         return aShekels == 0 ? 0 : aInfo.Rates().GetAmountAfterER(aShekels, yesterday, "ILS", true, true);
@@ -449,6 +467,7 @@ void UpdateFinancialInfo(FinancialInfoReader &aInfo, DividendReader &aDividends,
             = Fetch(aInfo, Source::GoogleFinanceInfo, "/finance?q=" + SymbolInAddress(aTask.ticker));
         if (!page)
             return;
+        answered = Answered(page);
         if (!Contains(page->text, "Error 502 (Server Error)")) {
             const auto quote = ReadTelAvivQuote(page->text);
             if (!quote)
@@ -461,6 +480,7 @@ void UpdateFinancialInfo(FinancialInfoReader &aInfo, DividendReader &aDividends,
     }
     case SymbolKind::Fund: {
         const auto page = Fetch(aInfo, Source::FundData, "/" + SymbolInAddress(aTask.ticker));
+        answered = Answered(page, {"Page not found!"});
         if (page) {
             if (const auto fund = ReadFundPage(page->text)) {
                 values.price = fund->price;
@@ -471,6 +491,7 @@ void UpdateFinancialInfo(FinancialInfoReader &aInfo, DividendReader &aDividends,
         }
         if (values.price == 0)
             values.price = aPrices.GetPrice(aTask.ticker, true);
+        answered = answered || values.price != 0;
         frequencyFromHistory = true;
         break;
     }
@@ -478,6 +499,7 @@ void UpdateFinancialInfo(FinancialInfoReader &aInfo, DividendReader &aDividends,
         std::string finvizSymbol = aTask.ticker;
         std::replace(finvizSymbol.begin(), finvizSymbol.end(), '.', '-');
         const auto page = Fetch(aInfo, Source::Finviz, "/quote.ashx?t=" + SymbolInAddress(finvizSymbol));
+        answered = Answered(page, {"We cover only stocks"});
         if (page) {
             if (const auto quote = ReadFinvizQuote(page->text)) {
                 values.priceEarning = quote->priceEarning;
@@ -497,6 +519,7 @@ void UpdateFinancialInfo(FinancialInfoReader &aInfo, DividendReader &aDividends,
         if (values.price == 0)
             values.price = aPrices.GetPrice(aTask.ticker, true);
         const auto guru = Fetch(aInfo, Source::GuruFocus, "/dividend/" + SymbolInAddress(aTask.ticker));
+        answered = answered || values.price != 0 || Answered(guru, {"does not pay dividend"});
         if (guru && GuruFocusHasFigures(guru->text)) {
             const DividendFigures figures
                 = ReadGuruFocusFigures(guru->text, CivilFromDate(aInfo.GetClock().Today()).year);
@@ -513,16 +536,19 @@ void UpdateFinancialInfo(FinancialInfoReader &aInfo, DividendReader &aDividends,
     }
     }
 
-    if (frequencyFromHistory) {
-        // The calendar year of the day twelve months ago: the last whole year of payments.
-        const int lastYear = CivilFromDate(aInfo.GetClock().Today()).year - 1;
-        const std::lock_guard lock(aSet.historyLock);
-        values.frequency = FrequencyFromCount(CountRegularDividends(aSet.history, aTask.ticker, lastYear));
+    if (answered) {
+        if (frequencyFromHistory) {
+            // The calendar year of the day twelve months ago: the last whole year of payments.
+            const int lastYear = CivilFromDate(aInfo.GetClock().Today()).year - 1;
+            const std::lock_guard lock(aSet.historyLock);
+            values.frequency
+                = FrequencyFromCount(CountRegularDividends(aSet.history, aTask.ticker, lastYear));
+        }
+        // Converted figures are checked again: a plausible amount of shekels at an absurd rate is none.
+        CheckPrice("price", values.price);
+        CheckSize("market value", values.marketCapital);
+        WriteInfo(aSet, aTask, values);
     }
-    // Converted figures are checked again: a plausible amount of shekels at an absurd rate is none.
-    CheckPrice("price", values.price);
-    CheckSize("market value", values.marketCapital);
-    WriteInfo(aSet, aTask, values);
     GetDivForTicker(aDividends, aTask, aSet);
 }
 

@@ -124,6 +124,8 @@ bool IsInPortfolio(const WorkerTask &aTask);
 // The financial-info step of a batch worker: the history first for a fund or a portfolio symbol, then the
 // figures by kind (Finviz and GuruFocus for stocks, the fund-data site for funds, Google Finance for Tel
 // Aviv securities), written into the symbol's working row under ProcessLock, and last the latest dividend.
+// A source that answered without a figure gives 0 for it; when no source answered (every request failed or
+// met a server's error page, and no price was found) the row is left as it was.
 void UpdateFinancialInfo(FinancialInfoReader &aInfo, DividendReader &aDividends, PriceReader &aPrices,
                          const WorkerTask &aTask, BatchWorkingSet &aSet);
 

@@ -255,6 +255,7 @@ void Dataset::Append()
     for (const auto &field : fields_)
         buffer_.push_back(field.defaultValue);
     modified_ = false;
+    setInChange_.assign(fields_.size(), false);
     state_ = DatasetState::Insert;
 }
 
@@ -266,6 +267,7 @@ void Dataset::Edit()
     buffer_ = view_[pos_]->values;
     editing_ = view_[pos_]->seq;
     modified_ = false;
+    setInChange_.assign(fields_.size(), false);
     state_ = DatasetState::Edit;
 }
 
@@ -275,6 +277,7 @@ void Dataset::Cancel()
     buffer_.clear();
     editing_ = 0;
     modified_ = false;
+    setInChange_.clear();
 }
 
 void Dataset::Post()
@@ -527,6 +530,17 @@ void Dataset::Set(std::string_view aField, Value aValue)
         throw DatasetError(name_ + ": field '" + fields_[static_cast<size_t>(index)].name + "' is read-only");
     buffer_[static_cast<size_t>(index)] = Convert(index, std::move(aValue));
     modified_ = true;
+    if (static_cast<size_t>(index) < setInChange_.size())
+        setInChange_[static_cast<size_t>(index)] = true;
+}
+
+std::vector<std::string> Dataset::FieldsSetInLastChange() const
+{
+    std::vector<std::string> names;
+    for (size_t i = 0; i < setInChange_.size() && i < fields_.size(); ++i)
+        if (setInChange_[i])
+            names.push_back(fields_[i].name);
+    return names;
 }
 
 void Dataset::SetText(std::string_view aField, std::string_view aText)

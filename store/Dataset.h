@@ -122,6 +122,9 @@ public:
     void Set(std::string_view aField, const char *aText) { Set(aField, Value(std::string(aText))); }
     void SetText(std::string_view aField, std::string_view aText);
     void SetNull(std::string_view aField) { Set(aField, Value{}); }
+    // The fields Set wrote in the change being made, or in the one posted last until the next Edit or Append
+    // begins: what an after-post handler learns of the change it follows. A value written unchanged counts.
+    std::vector<std::string> FieldsSetInLastChange() const;
 
     // Every cursor move, search, bookmark jump, filter or index change made while a record is being edited
     // or inserted first posts that change (or drops it when nothing was written into it), so that it can
@@ -254,8 +257,9 @@ private:
     bool bof_ = true;
     DatasetState state_ = DatasetState::Browse;
     Record buffer_;
-    uint64_t editing_ = 0;  // sequence number of the record in edit state
-    bool modified_ = false; // a field was written since Edit or Append
+    uint64_t editing_ = 0;          // sequence number of the record in edit state
+    bool modified_ = false;         // a field was written since Edit or Append
+    std::vector<bool> setInChange_; // per field: written by Set since Edit or Append
     bool posting_ = false;
 
     int suspended_ = 0;

@@ -1,3 +1,4 @@
+#include "UpdateCommand.h"
 #include "CliRun.h"
 #include "FixtureServer.h"
 
@@ -14,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 
 namespace perennia::cli {
 namespace {
@@ -124,6 +127,82 @@ TEST_F(UpdateCommandTest, AHistoryUpdateAddsTheDividendsTheChosenServiceGives)
     ASSERT_TRUE(history->Locate("ex_day", Value(DateFromCivil(2019, 11, 7))));
     EXPECT_EQ(history->AsString("ticker"), "KO");
     EXPECT_DOUBLE_EQ(history->AsFloat("amount"), 0.1925);
+}
+
+// Finviz answers for KO; for ZZZ no source answers (every page "404 Not Found"): ZZZ keeps its stored
+// figures and is named as failed.
+TEST_F(UpdateCommandTest, AFinancialInfoBatchKeepsTheFiguresOfASymbolNoSourceAnsweredFor)
+{
+    auto screener = MakeDataset("cdsScreener");
+    perennia::test::Add(*screener, {{"ticker", Value("KO")}, {"last_price", Value(1.0)}});
+    perennia::test::Add(*screener, {{"ticker", Value("ZZZ")},
+                                    {"last_price", Value(30.0)},
+                                    {"market_capital", Value(5.0)},
+                                    {"price_earning", Value(9.0)},
+                                    {"Beta", Value(1.1)},
+                                    {"low52", Value(20.0)},
+                                    {"high52", Value(40.0)},
+                                    {"growth5y", Value(3.0)},
+                                    {"payout_ratio", Value(int64_t{50})}});
+    SaveDataSet(*screener, Data() / "Screener.bin");
+    server_.ServeFile("/quote.ashx?t=KO", "finviz/KO-2021.html");
+
+    const Outcome outcome = RunCli({"--data", Data().string(), "update", "info", "--screener"});
+
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_THAT(outcome.err, HasSubstr("1 of 2 symbols updated, 1 failed, 0 dividends added\nFailed: ZZZ\n"));
+    auto stored = MakeDataset("cdsScreener");
+    LoadDataSetFile(Data() / "Screener.bin", *stored);
+    ASSERT_TRUE(stored->Locate("ticker", Value("KO")));
+    EXPECT_EQ(stored->AsFloat("price_earning"), 32.73);
+    ASSERT_TRUE(stored->Locate("ticker", Value("ZZZ")));
+    EXPECT_EQ(stored->AsFloat("last_price"), 30.0);
+    EXPECT_EQ(stored->AsFloat("market_capital"), 5.0);
+    EXPECT_EQ(stored->AsFloat("price_earning"), 9.0);
+    EXPECT_EQ(stored->AsFloat("Beta"), 1.1);
+    EXPECT_EQ(stored->AsFloat("low52"), 20.0);
+    EXPECT_EQ(stored->AsFloat("high52"), 40.0);
+    EXPECT_EQ(stored->AsFloat("growth5y"), 3.0);
+    EXPECT_EQ(stored->AsInteger("payout_ratio"), 50);
+}
+
+// The portfolio's file holds no computed values for its cash row, as a file written by another path may;
+// the first run must already form the portions with the cash, as loading does.
+TEST_F(UpdateCommandTest, TwoRunsOnTheSameAnswersGiveTheSameFiles)
+{
+    const auto snapshot = [this] {
+        std::map<std::string, std::string> files;
+        for (const auto &entry : fs::recursive_directory_iterator(Data())) {
+            if (!entry.is_regular_file())
+                continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            files[fs::relative(entry.path(), Data()).string()] = bytes.str();
+        }
+        return files;
+    };
+    const perennia::test::FixedClock clock{MakeDateTime(DateFromCivil(2024, 5, 6), 14, 30, 5)};
+    const UpdateRequest request{Data(), "prices", false, std::nullopt, &clock};
+    std::ostringstream progress;
+
+    ASSERT_EQ(Update(request, progress), 0) << progress.str();
+    const auto first = snapshot();
+    ASSERT_EQ(Update(request, progress), 0) << progress.str();
+    const auto second = snapshot();
+
+    ASSERT_TRUE(first.contains("Main/Portfolio.bin"));
+    EXPECT_EQ(first.size(), second.size());
+    for (const auto &[file, bytes] : first) {
+        const auto again = second.find(file);
+        ASSERT_NE(again, second.end()) << file;
+        EXPECT_TRUE(again->second == bytes) << file << " changed on the second run";
+    }
+    auto cds = MakeDataset("cds");
+    LoadDataSetFile(Data() / "Main" / "Portfolio.bin", *cds);
+    ASSERT_TRUE(cds->Locate("ticker", Value("KO")));
+    // KO 612.50, PG 1,405.00, BAD 120.00 and the cash 1,000.00.
+    EXPECT_EQ(cds->AsFloat("portion"), 19.52);
 }
 
 TEST_F(UpdateCommandTest, DoesNotStartWhileTheProgramHasTheDataFolderOpen)

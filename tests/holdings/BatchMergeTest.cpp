@@ -58,9 +58,10 @@ protected:
     {
         engine_.Start(aMode, aPurchaseDate, aTarget, GetPortfolioSymbols(workspace_.cds));
     }
+    // Until the batch is over and its coordinator has ended, so that the next batch may start.
     void Wait()
     {
-        mainThread_.DrainUntil([this] { return !workspace_.BatchRunning; });
+        mainThread_.DrainUntil([this] { return !workspace_.BatchRunning && !engine_.CoordinatorRunning(); });
     }
 
     // A step that writes aValues into the symbol's working row, as the readers do.
@@ -319,6 +320,127 @@ TEST_F(BatchMergeTest, ClosingDuringABatchLeavesTheFilesAsTheyWere)
     for (size_t i = 0; i < std::size(files); ++i)
         EXPECT_EQ(Bytes(files[i]), before[i]) << files[i];
     EXPECT_EQ(Field(workspace_.cds, "KO", "last_price"), 12.0);
+}
+
+// The person edits a field of the mode's while the batch runs; the worker leaves that field alone and sets
+// another one. Only the field the worker set is written back: the edit stays.
+TEST_F(BatchMergeTest, AFieldTheWorkerLeftAloneKeepsAnEditMadeMeanwhile)
+{
+    struct Case
+    {
+        BatchMode mode;
+        bool screener;
+        const char *workerSets;
+        Value fetched;
+        const char *edited;
+        Value edit;
+    };
+    const Case cases[] = {
+        {BatchMode::Prices, false, "last_price", Value(50.0), "dividend_yield", Value(7.5)},
+        {BatchMode::Dividends, false, "next_dividend", Value(0.6), "next_div_date", Value(D(2024, 6, 1))},
+        {BatchMode::FinancialInfo, true, "price_earning", Value(15.0), "dividend_frequency",
+         Value(int64_t{12})},
+        {BatchMode::FinancialInfo, false, "last_price", Value(50.0), "dividend_frequency",
+         Value(int64_t{12})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.workerSets) + " / " + c.edited);
+        Dataset &target = c.screener ? workspace_.cdsScreener : workspace_.cds;
+        target.EmptyDataset();
+        test::Add(target, {{"ticker", Value("KO")},
+                           {"last_price", Value(12.0)},
+                           {"dividend_yield", Value(3.0)},
+                           {"next_dividend", Value(0.5)},
+                           {"next_div_date", Value(D(2024, 4, 1))},
+                           {"dividend_frequency", Value(int64_t{4})}});
+        std::atomic<bool> release{false};
+        const WorkerSteps::Step step = [&release, &c](const WorkerTask &aTask, BatchWorkingSet &aSet) {
+            while (!release)
+                std::this_thread::sleep_for(1ms);
+            Writes({{c.workerSets, c.fetched}})(aTask, aSet);
+        };
+        WorkerSteps steps;
+        steps.price = step;
+        steps.latestDividend = step;
+        steps.financialInfo = step;
+        engine_.SetSteps(steps);
+        Start(c.screener, c.mode);
+
+        ASSERT_TRUE(target.Locate("ticker", Value("KO")));
+        target.Edit();
+        target.Set(c.edited, c.edit);
+        target.Post();
+        release = true;
+        Wait();
+
+        ASSERT_TRUE(target.Locate("ticker", Value("KO")));
+        EXPECT_EQ(target.Get(c.workerSets), c.fetched);
+        EXPECT_EQ(target.Get(c.edited), c.edit);
+    }
+}
+
+// A screener batch carries to the portfolio only what the worker set: here the dividend, not the stored
+// screener price.
+TEST_F(BatchMergeTest, OnlyWhatTheWorkerSetIsCarriedToTheOtherList)
+{
+    test::Add(workspace_.cdsScreener, {{"ticker", Value("KO")}, {"last_price", Value(1.0)}});
+    test::Add(
+        workspace_.cds,
+        {{"ticker", Value("KO")}, {"last_price", Value(50.0)}, {"next_div_date", Value(D(2024, 4, 1))}});
+    WorkerSteps steps;
+    steps.latestDividend = Writes({{"next_dividend", Value(0.6)}});
+    engine_.SetSteps(steps);
+    Start(true, BatchMode::Dividends);
+    Wait();
+
+    EXPECT_EQ(Field(workspace_.cds, "KO", "next_dividend"), 0.6);
+    EXPECT_EQ(Field(workspace_.cds, "KO", "last_price"), 50.0);
+    EXPECT_EQ(workspace_.cds.AsDate("next_div_date"), D(2024, 4, 1));
+}
+
+TEST_F(BatchMergeTest, ARowDeletedWhileTheBatchRanStaysDeleted)
+{
+    for (const char *ticker : {"KO", "PG"})
+        test::Add(workspace_.cds,
+                  {{"ticker", Value(ticker)}, {"stocks", Value(10.0)}, {"last_price", Value(12.0)}});
+    test::Add(workspace_.cdsScreener, {{"ticker", Value("T")}, {"last_price", Value(20.0)}});
+    test::Add(workspace_.cdsScreener, {{"ticker", Value("XOM")}, {"last_price", Value(90.0)}});
+    std::atomic<bool> release{false};
+    WorkerSteps steps;
+    steps.price = [&release](const WorkerTask &aTask, BatchWorkingSet &aSet) {
+        while (!release)
+            std::this_thread::sleep_for(1ms);
+        Writes({{"last_price", Value(77.0)}})(aTask, aSet);
+    };
+    steps.financialInfo = steps.price;
+    engine_.SetSteps(steps);
+
+    // A holding of the portfolio.
+    Start(false, BatchMode::Prices);
+    ASSERT_TRUE(workspace_.cds.Locate("ticker", Value("PG")));
+    workspace_.cds.Delete();
+    release = true;
+    Wait();
+    EXPECT_FALSE(workspace_.cds.Locate("ticker", Value("PG")));
+    EXPECT_EQ(workspace_.cds.RecordCount(), 1u);
+    EXPECT_EQ(Field(workspace_.cds, "KO", "last_price"), 77.0);
+    auto portfolioFile = MakeDataset("cds");
+    LoadDataSetFile(workspace_.PortfolioFolder() / "Portfolio.bin", *portfolioFile);
+    EXPECT_FALSE(portfolioFile->Locate("ticker", Value("PG")));
+
+    // A screener row, in a batch that also brings a new symbol.
+    release = false;
+    Dataset *target = engine_.PrepareProcess(true, screenerView_, interaction_);
+    ASSERT_NE(target, nullptr);
+    test::Add(workspace_.cds4Process, {{"ticker", Value("NEW")}});
+    StartOn(*target, BatchMode::FinancialInfo);
+    ASSERT_TRUE(workspace_.cdsScreener.Locate("ticker", Value("XOM")));
+    workspace_.cdsScreener.Delete();
+    release = true;
+    Wait();
+    EXPECT_FALSE(workspace_.cdsScreener.Locate("ticker", Value("XOM")));
+    EXPECT_EQ(Field(workspace_.cdsScreener, "T", "last_price"), 77.0);
+    EXPECT_EQ(Field(workspace_.cdsScreener, "NEW", "last_price"), 77.0) << "a symbol the batch adds is added";
 }
 
 TEST(LastUpdatedText, ShowsTheTimeInTheUsersFormatOrNA)

@@ -340,6 +340,18 @@ TEST_F(DividendStep, AStockWithoutDividendsAndPagesThatFail)
     EXPECT_EQ(Row("GONE").AsFloat("next_dividend"), 0.3) << "\"Company Not Found\": the row is not touched";
     EXPECT_TRUE(Collected().empty());
 
+    // A server's error page says nothing of the symbol: the journal's, or GuruFocus's after a journal page
+    // without dividends.
+    WorkingRow("ERR", Stored(20, 4));
+    WorkingRow("NODIV2", Stored(20, 4));
+    server_.ServeFile("/NODIV2", "wsj/NODIV.html");
+    server_.ServeText("/dividend/NODIV2", "<html><body>Service Unavailable</body></html>", 503);
+    Latest("ERR");
+    Latest("NODIV2");
+    EXPECT_EQ(Row("ERR").AsFloat("next_dividend"), 0.3) << "\"404 Not Found\"";
+    EXPECT_EQ(Row("NODIV2").AsFloat("next_dividend"), 0.3) << "GuruFocus \"503 Service Unavailable\"";
+    EXPECT_TRUE(Collected().empty());
+
     server_.Stop();
     WorkingRow("KO", Stored(54.62, 4));
     Latest("KO");

@@ -255,16 +255,60 @@ TEST_F(InfoStep, AStockTakesItsRatiosFromFinvizAndItsDividendFiguresFromGuruFocu
     EXPECT_EQ(cokeDividends, 3u) << "two from the history, the latest once more for the merge to drop";
 }
 
-TEST_F(InfoStep, WithoutAnyPriceTheStoredOneStays)
+// A source that answered without a figure gives 0 for it; a symbol for which no source answered (failed
+// requests, server error pages, no price) keeps its row as it was.
+TEST_F(InfoStep, ASymbolNoSourceAnsweredForKeepsItsRow)
 {
-    WorkingRow("ZZZ", {{"last_price", Value(30.0)}, {"price_earning", Value(9.0)}});
-    WorkingRow("PENNY", {{"last_price", Value(0.4)}});
-    Step("ZZZ", SymbolKind::Regular);
-    Step("PENNY", SymbolKind::Regular);
-    EXPECT_EQ(Row("ZZZ").AsFloat("last_price"), 30.0);
-    EXPECT_EQ(Row("ZZZ").AsFloat("price_earning"), 0) << "what no source gave is written as 0";
-    EXPECT_EQ(Row("PENNY").AsFloat("last_price"), 0) << "a stored price that rounds to 0 is replaced";
-    EXPECT_EQ(server_.CountOf("/finance?q=NYSE:ZZZ"), 1) << "the price reader was asked";
+    struct Case
+    {
+        const char *ticker;
+        SymbolKind kind;
+        double storedPrice;
+        bool kept; // the stored figures stay
+        double price;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"ZZZ", SymbolKind::Regular, 30.0, true, 30.0, "every page \"404 Not Found\""},
+        {"GONE", SymbolKind::Regular, 30.0, false, 30.0,
+         "Finviz's own page for a symbol it lacks, sent as 404"},
+        {"NODIV", SymbolKind::Regular, 30.0, false, 30.0, "GuruFocus answered: no dividends"},
+        {"PENNY", SymbolKind::Regular, 0.4, false, 0.0, "a stored price that rounds to 0 is replaced"},
+        {"BROKE", SymbolKind::Fund, 30.0, true, 30.0, "the fund site's server failed"},
+        {"NOFUND", SymbolKind::Fund, 30.0, false, 30.0, "the fund site's own page for a fund it lacks"},
+    };
+    server_.ServeFile("/quote.ashx?t=GONE", "finviz/not-found-2022.html", 404);
+    for (const char *symbol : {"NODIV", "PENNY"})
+        server_.ServeFile(std::string("/dividend/") + symbol, "guru/NODIV.html");
+    server_.ServeText("/BROKE", "<html><body>Internal Server Error</body></html>", 500);
+    server_.ServeFile("/NOFUND", "funddata/not-found.html", 404);
+
+    for (const Case &c : cases) {
+        WorkingRow(c.ticker, {{"last_price", Value(c.storedPrice)},
+                              {"price_earning", Value(9.0)},
+                              {"market_capital", Value(5.0)},
+                              {"Beta", Value(1.1)},
+                              {"low52", Value(20.0)},
+                              {"growth5y", Value(3.0)},
+                              {"payout_ratio", Value(int64_t{50})},
+                              {"next_dividend", Value(0.3)}});
+        Step(c.ticker, c.kind);
+        Dataset &row = Row(c.ticker);
+        EXPECT_EQ(row.AsFloat("last_price"), c.price) << c.ticker << ": " << c.why;
+        const double figure = c.kept ? 1 : 0;
+        EXPECT_EQ(row.AsFloat("price_earning"), figure * 9.0) << c.ticker << ": " << c.why;
+        EXPECT_EQ(row.AsFloat("market_capital"), figure * 5.0) << c.ticker << ": " << c.why;
+        if (c.kind == SymbolKind::Regular) {
+            EXPECT_EQ(row.AsFloat("Beta"), figure * 1.1) << c.ticker << ": " << c.why;
+            EXPECT_EQ(row.AsFloat("low52"), figure * 20.0) << c.ticker << ": " << c.why;
+            EXPECT_EQ(row.AsFloat("growth5y"), figure * 3.0) << c.ticker << ": " << c.why;
+            EXPECT_EQ(row.AsInteger("payout_ratio"), c.kept ? 50 : 0) << c.ticker << ": " << c.why;
+        }
+        EXPECT_EQ(row.AsFloat("next_dividend"), 0.3)
+            << c.ticker << ": the dividend pages are \"404 Not Found\"";
+        EXPECT_EQ(server_.CountOf("/finance?q=NYSE:" + std::string(c.ticker)), 1)
+            << c.ticker << ": the price reader was asked";
+    }
 }
 
 TEST_F(InfoStep, ANegativeFinvizPriceFailsTheSymbolAndLeavesItsRow)
