@@ -430,6 +430,8 @@ void StockWindow::Save()
     Dataset &holdings = workspace.cds;
     Dataset &screener = workspace.cdsScreener;
     Dataset &history = workspace.cdsPurchaseHistory;
+    // The holding, its screener row and its transactions are one change.
+    SaveTogether together(workspace);
     didCalc_ = true;
     const ControlsScope holdingsControls(holdings);
     const ControlsScope screenerControls(screener);
@@ -509,6 +511,7 @@ void StockWindow::Save()
     }
     workspace.Save(screener);
     workspace.Save(history);
+    together.Commit();
     bool known = tag.empty();
     for (const std::string &existing : tags_)
         known = known || EqualsNoCase(existing, tag);

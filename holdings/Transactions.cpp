@@ -55,10 +55,8 @@ void RecordCashBalance(Workspace &aWorkspace, const Clock &aClock, std::string_v
                           false);
 }
 
-} // namespace
-
-void UpdatePurchaseHistory(Workspace &aWorkspace, const Clock &aClock, const TransactionValues &aValues,
-                           bool aAppend, bool aUpdateCash)
+void RecordTransaction(Workspace &aWorkspace, const Clock &aClock, const TransactionValues &aValues,
+                       bool aAppend, bool aUpdateCash)
 {
     Dataset &history = aWorkspace.cdsPurchaseHistory;
     double oldTotal = 0;
@@ -108,6 +106,17 @@ void UpdatePurchaseHistory(Workspace &aWorkspace, const Clock &aClock, const Tra
         holdings.Post();
     });
     RecordCashBalance(aWorkspace, aClock, kDollarCashTicker, balance);
+}
+
+} // namespace
+
+void UpdatePurchaseHistory(Workspace &aWorkspace, const Clock &aClock, const TransactionValues &aValues,
+                           bool aAppend, bool aUpdateCash)
+{
+    // The transaction, the cash it moves and the balance recorded after it are one change.
+    SaveTogether together(aWorkspace);
+    RecordTransaction(aWorkspace, aClock, aValues, aAppend, aUpdateCash);
+    together.Commit();
 }
 
 double CalculateAveragePrice(const Dataset &aTransactions)
@@ -186,12 +195,15 @@ bool UpdateCashBalance(Workspace &aWorkspace, const Clock &aClock, const AmountC
                                  ? aRequest.amount
                                  : aConvert(aRequest.amount, MakeDateTime(yesterday), code, false);
     Dataset &holdings = aWorkspace.cds;
+    // The cash row and the balance the history records are one change.
+    SaveTogether together(aWorkspace);
     FilterScope everyHolding(holdings, {});
     if (LocateCashHolding(holdings, code, aRequest.purpose)) {
         if (aRequest.amount == 0) {
             holdings.Delete();
             aWorkspace.Save(holdings);
             UpdatePurchaseHistory(aWorkspace, aClock, {code, 1, 0, 0, aClock.NowLocal(), 0}, true, false);
+            together.Commit();
             return true;
         }
         holdings.Edit();
@@ -216,6 +228,7 @@ bool UpdateCashBalance(Workspace &aWorkspace, const Clock &aClock, const AmountC
     });
     UpdatePurchaseHistory(aWorkspace, aClock,
                           {code, 1, aRequest.amount, aRequest.amount, aClock.NowLocal(), 0}, true, false);
+    together.Commit();
     aInteraction.ShowMessage(aRequest.purpose + " updated successfully");
     const DateTime now = aClock.NowLocal();
     const int dashboard = aWorkspace.Portfolio().DashboardCurrency();
