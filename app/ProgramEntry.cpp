@@ -157,7 +157,7 @@ int RunPerennia(int aArgc, char **aArgv)
     std::unique_ptr<InstanceLock> folderLock;
     const auto lockFolder = [&] {
         if (!folderLock && !options.screenshotFolder && std::filesystem::is_directory(dataFolder))
-            folderLock = std::make_unique<InstanceLock>(DataFolderLockFile(dataFolder));
+            folderLock = std::make_unique<DataFolderLock>(dataFolder);
     };
     lockFolder();
     // The screenshot run reads the web from a server of its own on this machine; it outlives the window,

@@ -88,13 +88,15 @@ NewStock ReadStock(const AddRequest &aRequest, const Clock &aClock)
 
 } // namespace
 
-int AddStock(const AddRequest &aRequest, std::ostream &aOut)
+int AddStock(const AddRequest &aRequest, std::ostream &aOut, std::ostream &aErr)
 {
     const SystemClock systemClock;
     const Clock &clock = aRequest.clock != nullptr ? *aRequest.clock : systemClock;
     const NewStock stock = ReadStock(aRequest, clock);
-    BatchFolder opened(aRequest.dataFolder, aRequest.portfolio);
+    BatchFolder opened(aRequest.dataFolder, aRequest.portfolio, aRequest.holder);
     Workspace &workspace = opened.Space();
+    if (opened.TelAvivRefusal())
+        aErr << *opened.TelAvivRefusal() << "\n";
 
     if (stock.shares != 0 && workspace.cds.Locate("ticker", Value(stock.ticker)))
         throw std::runtime_error(stock.ticker + " is already in the portfolio");
@@ -103,6 +105,7 @@ int AddStock(const AddRequest &aRequest, std::ostream &aOut)
 
     const CurlHttpClientFactory web(CurlOptions::FromSettings(workspace.Settings()));
     const std::unique_ptr<ExchangeRates> rates = MakeExchangeRates(workspace, web, clock, nullptr, {});
+    rates->LimitStoredDays(systemClock.Today());
     MarketReaders readers(web, SourceAddresses::FromSettings(workspace.Settings()), *rates, clock);
     // The symbol is identified before the rate history is loaded, which may write its file: a symbol the
     // sources do not know leaves the data folder as it was.
@@ -126,13 +129,14 @@ int AddStock(const AddRequest &aRequest, std::ostream &aOut)
     std::string mergeError;
     SetHeadlessMerge(engine, workspace, clock, *rates, interaction, mergeError);
 
+    // The identity found above goes with the stock, so the add path does not ask the name source again.
     const AddStockServices services{
         workspace, engine, interaction,
         [&readers](std::string_view aSymbol) { return readers.info.GetNameAndIndustryAndType(aSymbol); },
         [&] {
             mainThread.DrainUntil([&workspace] { return !workspace.BatchRunning; });
         }};
-    const AddResult result = ProcessNewStock(services, stock);
+    const AddResult result = ProcessNewStock(services, identified);
     if (result != AddResult::Added) {
         std::string message = messages.str();
         while (!message.empty() && message.back() == '\n')

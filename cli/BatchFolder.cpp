@@ -7,6 +7,7 @@
 #include <DataFolder.h>
 #include <ExchangeRates.h>
 #include <Settings.h>
+#include <TelAvivSecurities.h>
 #include <Text.h>
 
 #include <stdexcept>
@@ -14,11 +15,11 @@
 namespace perennia::cli {
 namespace {
 
-std::filesystem::path LockFileOf(const std::filesystem::path &aDataFolder)
+const std::filesystem::path &ExistingFolder(const std::filesystem::path &aDataFolder)
 {
     if (!std::filesystem::is_directory(aDataFolder))
         throw std::runtime_error("There is no data folder at \"" + aDataFolder.string() + "\"");
-    return DataFolderLockFile(aDataFolder);
+    return aDataFolder;
 }
 
 void OpenPortfolio(Workspace &aWorkspace, const std::optional<std::string> &aName)
@@ -47,17 +48,31 @@ void SetHeadlessMerge(BatchEngine &aEngine, Workspace &aWorkspace, const Clock &
     aEngine.SetErrorHandler([&aMergeError](const std::string &aError) { aMergeError = aError; });
 }
 
-BatchFolder::FolderLock::FolderLock(const std::filesystem::path &aDataFolder)
-    : lock(LockFileOf(aDataFolder))
+std::string FolderTakenMessage(const std::filesystem::path &aDataFolder, const InstanceLock &aLock)
+{
+    const std::optional<std::string> holder = aLock.Holder();
+    const std::string open = " has the data folder \"" + aDataFolder.string() + "\" open: ";
+    // A lock file that names no one comes from a program that records nothing.
+    if (!holder)
+        return std::string(kProgramLockHolder) + open + "close it first";
+    if (holder->starts_with("perennia-cli"))
+        return *holder + open + "try again when it has ended";
+    return *holder + open + "close it first";
+}
+
+BatchFolder::FolderLock::FolderLock(const std::filesystem::path &aDataFolder, std::string_view aHolder)
+    : lock(ExistingFolder(aDataFolder), aHolder)
 {
     if (!lock.Taken())
-        throw std::runtime_error("Perennia has the data folder \"" + aDataFolder.string()
-                                 + "\" open: close it first");
+        throw std::runtime_error(FolderTakenMessage(aDataFolder, lock));
+    if (lock.RecoveryError())
+        throw std::runtime_error("A change that was interrupted could not be completed: "
+                                 + *lock.RecoveryError());
 }
 
 BatchFolder::BatchFolder(const std::filesystem::path &aDataFolder,
-                         const std::optional<std::string> &aPortfolio)
-    : lock_(aDataFolder)
+                         const std::optional<std::string> &aPortfolio, std::string_view aHolder)
+    : lock_(aDataFolder, aHolder)
     , workspace_(aDataFolder, DataFolder::ProgramFolder())
 {
     workspace_.OpenGlobalSettings();
@@ -70,7 +85,8 @@ BatchFolder::BatchFolder(const std::filesystem::path &aDataFolder,
                           workspace_.cdsPurchaseHistory, FileTest::ValidBinFile);
     LoadPersistentDataset(workspace_.PortfolioFolder() / std::string(FileNames::kPortfolio), workspace_.cds,
                           FileTest::Exists);
-    FillIsraelisMapTable(workspace_.cdsIsraelisMapTable);
+    // As at the program's start: the data folder's table when it has one.
+    telAvivRefusal_ = LoadIsraelisMapTable(workspace_.cdsIsraelisMapTable, folder.Root());
 }
 
 } // namespace perennia::cli

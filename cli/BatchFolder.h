@@ -25,25 +25,33 @@ namespace perennia::cli {
 void SetHeadlessMerge(BatchEngine &aEngine, Workspace &aWorkspace, const Clock &aClock, ExchangeRates &aRates,
                       Interaction &aInteraction, std::string &aMergeError);
 
+// The refusal when the data folder's lock is held by another: who holds it, and what to do.
+std::string FolderTakenMessage(const std::filesystem::path &aDataFolder, const InstanceLock &aLock);
+
 class BatchFolder
 {
 public:
-    BatchFolder(const std::filesystem::path &aDataFolder, const std::optional<std::string> &aPortfolio);
+    // aHolder is recorded in the lock for whoever meets it (the command line).
+    BatchFolder(const std::filesystem::path &aDataFolder, const std::optional<std::string> &aPortfolio,
+                std::string_view aHolder);
     BatchFolder(const BatchFolder &) = delete;
     BatchFolder &operator=(const BatchFolder &) = delete;
 
     Workspace &Space() { return workspace_; }
+    // Why the data folder's TelAvivSecurities.csv was refused (the built-in table is then used).
+    const std::optional<std::string> &TelAvivRefusal() const { return telAvivRefusal_; }
 
 private:
     // Taken before the workspace exists, so that a refused folder is never touched.
     struct FolderLock
     {
-        explicit FolderLock(const std::filesystem::path &aDataFolder);
-        InstanceLock lock;
+        FolderLock(const std::filesystem::path &aDataFolder, std::string_view aHolder);
+        DataFolderLock lock;
     };
 
     FolderLock lock_;
     Workspace workspace_;
+    std::optional<std::string> telAvivRefusal_;
 };
 
 } // namespace perennia::cli

@@ -23,6 +23,7 @@
 #include <ExchangeRateCommands.h>
 #include <GridView.h>
 #include <HoldingCalculator.h>
+#include <InstanceLock.h>
 #include <ListColumns.h>
 #include <OverviewPage.h>
 #include <Ports.h>
@@ -143,6 +144,8 @@ struct CommandLine
     bool toUsd = false;
     bool screener = false;
     std::optional<std::string> portfolio;
+    // What the data folder's lock records while this command holds it: the command line.
+    std::string holder;
     // The options of add, by name without the dashes.
     std::map<std::string, std::string> stockOptions;
     std::vector<std::string> words;
@@ -214,18 +217,25 @@ std::filesystem::path FindDataFolder(const std::optional<std::string> &aOption)
     return folder;
 }
 
-// The program's rate history and web access, as the main window wires them, without a window.
+// The program's rate history and web access, as the main window wires them, without a window. Fetched
+// rates are stored as update stores them, under the data folder's lock; while another holds the folder
+// (the program, or a command that writes), they are used and nothing is stored. A day taken for today
+// stores no rates dated after the real today.
 class MarketSession
 {
 public:
     explicit MarketSession(const CommandLine &aLine)
-        : workspace_(FindDataFolder(aLine.dataFolder), DataFolder::ProgramFolder())
+        : folder_(FindDataFolder(aLine.dataFolder))
+        , lock_(folder_, aLine.holder)
+        , workspace_(folder_, DataFolder::ProgramFolder())
         , clock_(aLine.today)
     {
+        const bool store = lock_.Taken() && !lock_.RecoveryError();
         workspace_.OpenGlobalSettings();
         clients_.SetOptions(CurlOptions::FromSettings(workspace_.Settings()));
-        LoadExchangeRateHistory(workspace_);
+        LoadExchangeRateHistory(workspace_, store);
         rates_ = MakeExchangeRates(workspace_, clients_, clock_, nullptr, {});
+        rates_->LimitStoredDays(store ? SystemClock().Today() : Date{});
     }
 
     Workspace &Space() { return workspace_; }
@@ -234,6 +244,8 @@ public:
     const Clock &TheClock() const { return clock_; }
 
 private:
+    std::filesystem::path folder_;
+    DataFolderLock lock_;
     Workspace workspace_;
     DayShiftedClock clock_;
     CurlHttpClientFactory clients_;
@@ -582,6 +594,9 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
         aErr << "perennia-cli: " << error.what() << "\n" << kUsage;
         return 2;
     }
+    line.holder = "perennia-cli";
+    for (const std::string &argument : aArguments)
+        line.holder += " " + argument;
     const auto &words = line.words;
     if (words.empty() || words[0] == "help" || words[0] == "--help" || words[0] == "-h") {
         (words.empty() ? aErr : aOut) << kUsage;
@@ -640,7 +655,8 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
         if (command == "update") {
             expect(1);
             const DayShiftedClock clock(line.today);
-            return Update({FindDataFolder(line.dataFolder), words[1], line.screener, line.portfolio, &clock},
+            return Update({FindDataFolder(line.dataFolder), words[1], line.screener, line.portfolio, &clock,
+                           line.holder},
                           aErr);
         }
         if (command == "page")
@@ -653,8 +669,9 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
                 return found == line.stockOptions.end() ? std::nullopt : std::optional(found->second);
             };
             return AddStock({FindDataFolder(line.dataFolder), words[1], option("name"), option("sector"),
-                             option("shares"), option("price"), option("date"), line.portfolio, &clock},
-                            aOut);
+                             option("shares"), option("price"), option("date"), line.portfolio, &clock,
+                             line.holder},
+                            aOut, aErr);
         }
         if (command == "portfolios") {
             expect(0);

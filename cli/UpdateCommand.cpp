@@ -44,14 +44,17 @@ BatchMode ModeOf(const std::string &aWhat)
 int Update(const UpdateRequest &aRequest, std::ostream &aErr)
 {
     const BatchMode mode = ModeOf(aRequest.what);
-    BatchFolder opened(aRequest.dataFolder, aRequest.portfolio);
+    BatchFolder opened(aRequest.dataFolder, aRequest.portfolio, aRequest.holder);
     Workspace &workspace = opened.Space();
+    if (opened.TelAvivRefusal())
+        aErr << *opened.TelAvivRefusal() << "\n";
     LoadExchangeRateHistory(workspace);
 
     const SystemClock systemClock;
     const Clock &clock = aRequest.clock != nullptr ? *aRequest.clock : systemClock;
     const CurlHttpClientFactory web(CurlOptions::FromSettings(workspace.Settings()));
     const std::unique_ptr<ExchangeRates> rates = MakeExchangeRates(workspace, web, clock, nullptr, {});
+    rates->LimitStoredDays(systemClock.Today());
     MarketReaders readers(web, SourceAddresses::FromSettings(workspace.Settings()), *rates, clock);
     const CommissionPlan plan = LoadCommissionPlan(workspace.Portfolio());
     // Posting a holding recomputes its fields and the portions and saves the portfolio, as in the program.

@@ -19,6 +19,8 @@ struct UpdateRequest
     bool screener = false;
     std::optional<std::string> portfolio; // the current one when not named
     const Clock *clock = nullptr;         // the system clock when none is given
+    // Who holds the data folder's lock while the command runs, for whoever meets it: the command line.
+    std::string holder = "perennia-cli";
 };
 
 // Runs the batch and merges and saves its results as the program does at the end of a batch. Progress

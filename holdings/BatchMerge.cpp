@@ -297,6 +297,8 @@ int MergeBatch(const BatchMergeContext &aContext, const BatchJob &aJob)
     } hideProgress{interaction};
 
     int added = 0;
+    // The lists, the history, a new stock's purchase and its holding are one change of several files.
+    SaveTogether together(workspace);
     {
         const ControlsScope targetControls(target);
         const ControlsScope historyControls(history);
@@ -332,6 +334,7 @@ int MergeBatch(const BatchMergeContext &aContext, const BatchJob &aJob)
                 workspace.Save(target);
         }
     }
+    together.Commit();
 
     if (workspace.HasPortfolio()) {
         const DateTime now = aContext.clock.NowLocal();

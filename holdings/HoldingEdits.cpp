@@ -363,6 +363,8 @@ void DeleteHoldings(Workspace &aWorkspace, const std::vector<std::string> &aTick
     Dataset &holdings = aWorkspace.cds;
     Dataset &history = aWorkspace.cdsPurchaseHistory;
     std::unordered_set<std::string> symbols;
+    // The holdings and their transactions go together.
+    SaveTogether together(aWorkspace);
     {
         const HoldingsChange change(aWorkspace);
         const AtEnd saveHistory([&aWorkspace] { aWorkspace.Save(aWorkspace.cdsPurchaseHistory); });
@@ -376,6 +378,7 @@ void DeleteHoldings(Workspace &aWorkspace, const std::vector<std::string> &aTick
         // One walk over the purchase history for every deleted symbol together.
         DeleteRowsOf(history, "symbol", symbols);
     }
+    together.Commit();
     holdings.First();
 }
 

@@ -77,9 +77,9 @@ std::unique_ptr<Dataset> LoadOther(std::string_view aDatasetName, const fs::path
     return dataset;
 }
 
-void SaveOther(const Dataset &aDataset, const fs::path &aFolder)
+void SaveOther(const Workspace &aWorkspace, const Dataset &aDataset, const fs::path &aFolder)
 {
-    SaveDataSet(aDataset, DataFolder::Entry(aFolder, SchemaOf(aDataset.Name()).fileName));
+    aWorkspace.SaveTo(aDataset, DataFolder::Entry(aFolder, SchemaOf(aDataset.Name()).fileName));
 }
 
 class ProgressScope
@@ -457,7 +457,7 @@ std::optional<Portfolios::Renamed> Portfolios::RenamePortfolio()
     Dataset &history = ownHistory ? *ownHistory : workspace_.cdsPurchaseHistory;
     const auto save = [&] {
         if (ownHistory)
-            SaveOther(history, newFolder);
+            SaveOther(workspace_, history, newFolder);
         else
             workspace_.Save(history);
     };
@@ -565,6 +565,8 @@ void Portfolios::CopyHoldingsTo(const std::string &aTarget, const std::vector<st
     PositionScope holdingsPosition(holdings);
     FilterScope everyHolding(holdings, {});
 
+    // The other portfolio's holdings and transactions are one change.
+    SaveTogether together(workspace_);
     std::vector<std::string> copied;
     const auto targetHoldings = LoadOther("cds", folder);
     for (const std::string &ticker : aTickers) {
@@ -576,7 +578,7 @@ void Portfolios::CopyHoldingsTo(const std::string &aTarget, const std::vector<st
         else
             AppendCopy(*targetHoldings, holdings);
     }
-    SaveOther(*targetHoldings, folder);
+    SaveOther(workspace_, *targetHoldings, folder);
 
     const auto targetHistory = LoadOther("cdsPurchaseHistory", folder);
     {
@@ -592,14 +594,19 @@ void Portfolios::CopyHoldingsTo(const std::string &aTarget, const std::vector<st
             }
         }
     }
-    SaveOther(*targetHistory, folder);
+    SaveOther(workspace_, *targetHistory, folder);
+    together.Commit();
     interaction_.ShowMessage("Stocks were transferred to " + aTarget);
 }
 
 void Portfolios::MoveHoldingsTo(const std::string &aTarget, const std::vector<std::string> &aTickers)
 {
+    // What arrives there and what leaves here are one change: a kill never leaves a holding in both or
+    // in neither.
+    SaveTogether together(workspace_);
     CopyHoldingsTo(aTarget, aTickers);
     DeleteHoldings(workspace_, aTickers);
+    together.Commit();
 }
 
 } // namespace perennia

@@ -442,6 +442,8 @@ void StockWindow::Save()
     for (const auto &[what, amount] : amounts)
         if (const std::optional<std::string> problem = AmountProblem(what, amount))
             throw std::invalid_argument(*problem);
+    // The holding, its screener row and its transactions are one change.
+    SaveTogether together(workspace);
     didCalc_ = true;
     const ControlsScope holdingsControls(holdings);
     const ControlsScope screenerControls(screener);
@@ -520,6 +522,7 @@ void StockWindow::Save()
     }
     workspace.Save(screener);
     workspace.Save(history);
+    together.Commit();
     bool known = tag.empty();
     for (const std::string &existing : tags_)
         known = known || EqualsNoCase(existing, tag);

@@ -89,8 +89,10 @@ std::optional<std::string> DollarCashProblem(Workspace &aWorkspace, double aChan
     return std::nullopt;
 }
 
-void UpdatePurchaseHistory(Workspace &aWorkspace, const Clock &aClock, const TransactionValues &aValues,
-                           bool aAppend, bool aUpdateCash)
+namespace {
+
+void RecordTransaction(Workspace &aWorkspace, const Clock &aClock, const TransactionValues &aValues,
+                       bool aAppend, bool aUpdateCash)
 {
     Dataset &history = aWorkspace.cdsPurchaseHistory;
     double oldTotal = 0;
@@ -147,6 +149,17 @@ void UpdatePurchaseHistory(Workspace &aWorkspace, const Clock &aClock, const Tra
         holdings.Post();
     });
     RecordCashBalance(aWorkspace, aClock, kDollarCashTicker, balance);
+}
+
+} // namespace
+
+void UpdatePurchaseHistory(Workspace &aWorkspace, const Clock &aClock, const TransactionValues &aValues,
+                           bool aAppend, bool aUpdateCash)
+{
+    // The transaction, the cash it moves and the balance recorded after it are one change.
+    SaveTogether together(aWorkspace);
+    RecordTransaction(aWorkspace, aClock, aValues, aAppend, aUpdateCash);
+    together.Commit();
 }
 
 double CalculateAveragePrice(const Dataset &aTransactions)
@@ -234,12 +247,15 @@ bool UpdateCashBalance(Workspace &aWorkspace, const Clock &aClock, const AmountC
         aWorkspace.Settings().SetCashPurposes(purposes);
     }
     Dataset &holdings = aWorkspace.cds;
+    // The cash row and the balance the history records are one change.
+    SaveTogether together(aWorkspace);
     FilterScope everyHolding(holdings, {});
     if (LocateCashHolding(holdings, code, aRequest.purpose)) {
         if (aRequest.amount == 0) {
             holdings.Delete();
             aWorkspace.Save(holdings);
             UpdatePurchaseHistory(aWorkspace, aClock, {code, 1, 0, 0, aClock.NowLocal(), 0}, true, false);
+            together.Commit();
             return true;
         }
         holdings.Edit();
@@ -264,6 +280,7 @@ bool UpdateCashBalance(Workspace &aWorkspace, const Clock &aClock, const AmountC
     });
     UpdatePurchaseHistory(aWorkspace, aClock,
                           {code, 1, aRequest.amount, aRequest.amount, aClock.NowLocal(), 0}, true, false);
+    together.Commit();
     aInteraction.ShowMessage(aRequest.purpose + " updated successfully");
     const DateTime now = aClock.NowLocal();
     const int dashboard = aWorkspace.Portfolio().DashboardCurrency();

@@ -26,23 +26,25 @@ Date BuiltinRatesMarker()
 }
 
 void LoadExchangeRateHistory(Dataset &aHistory, const std::filesystem::path &aFile, GlobalSettings &aSettings,
-                             const Sleeper &aSleep)
+                             const Sleeper &aSleep, bool aStore)
 {
     const bool due = !std::filesystem::exists(aFile) || aSettings.LastERDate() < BuiltinRatesMarker();
     if (due) {
         FillBuiltinExchangeRates(aHistory);
-        SaveDataSet(aHistory, aFile);
-        aSettings.SetLastERDate(BuiltinRatesMarker());
+        if (aStore) {
+            SaveDataSet(aHistory, aFile);
+            aSettings.SetLastERDate(BuiltinRatesMarker());
+        }
     } else {
         LoadDataSetFile(aFile, aHistory, aSleep);
     }
     aHistory.First();
 }
 
-void LoadExchangeRateHistory(Workspace &aWorkspace)
+void LoadExchangeRateHistory(Workspace &aWorkspace, bool aStore)
 {
     LoadExchangeRateHistory(aWorkspace.cdsERHistory, aWorkspace.FileOf(aWorkspace.cdsERHistory),
-                            aWorkspace.Settings());
+                            aWorkspace.Settings(), {}, aStore);
 }
 
 std::string RateLabelText(std::string_view aCode, std::optional<double> aRate)

@@ -26,10 +26,10 @@ Date BuiltinRatesMarker();
 
 // Loads the rate history at start-up: the built-in rows when "ERHistory.bin" is missing or LastERDate is
 // before BuiltinRatesMarker() (they are then saved there and LastERDate is set to the marker), else the
-// stored file.
+// stored file. Without aStore the built-in rows are only loaded, and nothing is written.
 void LoadExchangeRateHistory(Dataset &aHistory, const std::filesystem::path &aFile, GlobalSettings &aSettings,
-                             const Sleeper &aSleep = {});
-void LoadExchangeRateHistory(Workspace &aWorkspace);
+                             const Sleeper &aSleep = {}, bool aStore = true);
+void LoadExchangeRateHistory(Workspace &aWorkspace, bool aStore = true);
 
 // One of the settings page's rate labels (lblILS ...).
 struct RateLabel

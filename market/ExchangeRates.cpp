@@ -7,6 +7,7 @@
 #include <Calendar.h>
 #include <Dataset.h>
 #include <Ports.h>
+#include <Schema.h>
 #include <Text.h>
 #include <ValueLimits.h>
 
@@ -245,7 +246,8 @@ std::optional<DayRates> ExchangeRates::UpdateExchangeRates(Date aDate, Interacti
         for (std::size_t i = 0; i < kRateReadingOrder.size(); ++i)
             history_.Set(kRateReadingOrder[i], Value(read.rates[i]));
         history_.Post();
-        SaveHistory();
+        if (!lastStoredDay_ || aDate <= *lastStoredDay_)
+            SaveHistory();
         rates = read;
     }
     if (aWindow != nullptr && aDate == Yesterday())
@@ -286,7 +288,20 @@ void ExchangeRates::SaveHistory()
         else
             std::this_thread::sleep_for(wait);
     }
-    SaveDataSet(history_, historyFile_);
+    if (!lastStoredDay_) {
+        SaveDataSet(history_, historyFile_);
+        return;
+    }
+    // The days the history keeps in memory only stay out of the file.
+    const auto dayField = static_cast<std::size_t>(history_.FieldIndex("er_date"));
+    const auto kept = MakeDataset(history_.Name());
+    for (std::size_t i = 0; i < history_.RecordCount(); ++i) {
+        const Dataset::Record &row = history_.RecordAt(i);
+        const auto *day = std::get_if<Date>(&row[dayField]);
+        if (day == nullptr || *day <= *lastStoredDay_)
+            kept->AppendRecord(row);
+    }
+    SaveDataSet(*kept, historyFile_);
 }
 
 void ExchangeRates::UpdateAndRefresh(Date aDate, Interaction *aWindow)

@@ -69,6 +69,10 @@ public:
     // runs on the main thread after RatesLock was released, so it may post rows whose handlers convert.
     void SetDisplayRefresh(std::function<void(const DayRates &)> aRefresh) { refresh_ = std::move(aRefresh); }
     void SetSleeper(Sleeper aSleep) { sleep_ = std::move(aSleep); }
+    // Rates of days after aLastDay are fetched and used but never stored: a command run with a day of its
+    // own keeps none after the real today, and one that runs while the program holds the data folder
+    // passes Date{}, before every day, so that it stores nothing at all.
+    void LimitStoredDays(Date aLastDay) { lastStoredDay_ = aLastDay; }
     // Takes new base addresses, as after a change of the settings.
     void SetSources(SourceAddresses aSources);
 
@@ -125,6 +129,7 @@ private:
     std::function<std::string(Date)> formatDate_;
     std::function<void(const DayRates &)> refresh_;
     Sleeper sleep_;
+    std::optional<Date> lastStoredDay_;
 };
 
 } // namespace perennia

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <limits>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -130,6 +131,30 @@ void RemoveStaleTemporaryFiles(const std::filesystem::path &aPath, FileSystemOps
     }
 }
 
+bool AllDigits(std::string_view aText)
+{
+    return !aText.empty() && aText.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The process that wrote a temporary file named as TemporaryPathFor names them; nullopt for any other name.
+std::optional<long> WriterOfTemporary(std::string_view aName)
+{
+    const size_t mark = aName.rfind(".tmp");
+    if (aName.size() < 2 || aName.front() != '.' || mark == std::string_view::npos || mark < 2)
+        return std::nullopt;
+    const std::string_view rest = aName.substr(mark + 4);
+    const size_t first = rest.find('-');
+    const size_t second = first == std::string_view::npos ? first : rest.find('-', first + 1);
+    if (second == std::string_view::npos || !AllDigits(rest.substr(0, first))
+        || !AllDigits(rest.substr(first + 1, second - first - 1)) || !AllDigits(rest.substr(second + 1)))
+        return std::nullopt;
+    long writer = 0;
+    const auto [end, error] = std::from_chars(rest.data(), rest.data() + first, writer);
+    if (error != std::errc() || end != rest.data() + first)
+        return std::nullopt;
+    return writer;
+}
+
 std::error_code WriteAll(FileSystemOps &aOps, int aHandle, std::string_view aBytes)
 {
     while (!aBytes.empty()) {
@@ -198,6 +223,22 @@ void WriteFileAtomically(const std::filesystem::path &aPath, std::string_view aB
     }
     // The content is already in place; a folder that cannot be flushed only weakens durability on a crash.
     aOps.FlushFolder(aPath.parent_path());
+}
+
+void RemoveStaleTemporaryFilesIn(const std::filesystem::path &aFolder)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator entries(aFolder, error);
+    if (error)
+        return;
+    const long self = static_cast<long>(::getpid());
+    for (const std::filesystem::directory_entry &entry : entries) {
+        const std::optional<long> writer = WriterOfTemporary(entry.path().filename().string());
+        std::error_code kind;
+        if (!writer || *writer == self || !entry.is_regular_file(kind) || !ProcessIsGone(*writer))
+            continue;
+        DefaultFileSystemOps().Remove(entry.path());
+    }
 }
 
 std::string ReadWholeFile(const std::filesystem::path &aPath)

@@ -72,6 +72,11 @@ FileSystemOps &DefaultFileSystemOps();
 void WriteFileAtomically(const std::filesystem::path &aPath, std::string_view aBytes);
 void WriteFileAtomically(const std::filesystem::path &aPath, std::string_view aBytes, FileSystemOps &aOps);
 
+// Removes the temporary files that saves of any file of aFolder left behind when their process ended (a
+// killed program or command): only names of the form the saves give (".<file>.tmp<process>-<n>-<n>") and
+// only when that process is gone; the saves of running processes, this one among them, keep theirs.
+void RemoveStaleTemporaryFilesIn(const std::filesystem::path &aFolder);
+
 // The whole content of a file. Throws FileReadError (its Code() tells a missing file from others).
 std::string ReadWholeFile(const std::filesystem::path &aPath);
 

@@ -1,6 +1,7 @@
 #include "Workspace.h"
 
 #include "DataFiles.h"
+#include "SaveJournal.h"
 #include "Schema.h"
 
 #include <map>
@@ -96,7 +97,52 @@ void Workspace::Save(const Dataset &aDataset) const
 {
     if (aggregateShown_ && SchemaOf(aDataset.Name()).location == FileLocation::PortfolioFolder)
         return;
-    SaveDataSet(aDataset, FileOf(aDataset));
+    SaveTo(aDataset, FileOf(aDataset));
+}
+
+void Workspace::SaveTo(const Dataset &aDataset, const std::filesystem::path &aFile) const
+{
+    if (together_ != nullptr)
+        together_->Keep(aFile, aDataset.EncodeToPacket());
+    else
+        SaveDataSet(aDataset, aFile);
+}
+
+SaveTogether::SaveTogether(Workspace &aWorkspace)
+    : workspace_(aWorkspace)
+    , outermost_(aWorkspace.together_ == nullptr)
+{
+    if (outermost_)
+        workspace_.together_ = this;
+}
+
+SaveTogether::~SaveTogether()
+{
+    if (outermost_ && workspace_.together_ == this)
+        workspace_.together_ = nullptr;
+}
+
+void SaveTogether::Keep(const std::filesystem::path &aFile, std::string aBytes)
+{
+    for (auto &[file, bytes] : files_)
+        if (file == aFile) {
+            bytes = std::move(aBytes);
+            return;
+        }
+    files_.emplace_back(aFile, std::move(aBytes));
+}
+
+void SaveTogether::Commit()
+{
+    if (!outermost_ || workspace_.together_ != this)
+        return;
+    workspace_.together_ = nullptr;
+    std::vector<PendingFile> files;
+    files.reserve(files_.size());
+    for (auto &[file, bytes] : files_)
+        files.push_back({file, std::move(bytes)});
+    files_.clear();
+    WriteFilesTogether(workspace_.Folder().Root(), files);
 }
 
 Dataset &Workspace::Get(std::string_view aDatasetName)

@@ -9,8 +9,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace perennia {
+
+class SaveTogether;
 
 // Everything one running program holds: the seventeen datasets, the two settings files, the four locks
 // and where the files live. The main window owns one; tests make their own in a temporary folder.
@@ -45,6 +49,8 @@ public:
     // shown, the portfolio datasets hold a picture merged from several portfolios that belongs to none of
     // them, so their saves leave every file alone.
     void Save(const Dataset &aDataset) const;
+    // Writes a dataset to a file of its kind elsewhere (another portfolio's folder), whole and atomically.
+    void SaveTo(const Dataset &aDataset, const std::filesystem::path &aFile) const;
 
     // Whether cds and cdsPurchaseHistory hold the All Portfolios aggregate (see Save).
     bool AggregateShown() const { return aggregateShown_; }
@@ -87,6 +93,7 @@ public:
     std::string ServerMessage;
 
 private:
+    friend class SaveTogether;
     struct Storage;
     Workspace(std::unique_ptr<Storage> aStorage, std::filesystem::path aDataFolder,
               std::filesystem::path aProgramFolder);
@@ -99,6 +106,33 @@ private:
     std::filesystem::path portfolioFolder_;
     std::unique_ptr<PortfolioSettings> portfolioSettings_;
     bool aggregateShown_ = false;
+    // The change whose saves are being kept back, while one is open.
+    SaveTogether *together_ = nullptr;
+};
+
+// The saves of one change that spans several files (a purchase and the holding it makes, a holding moved
+// to another portfolio...): while the object lives, the workspace's saves are kept back, and Commit writes
+// them all through the data folder's journal (WriteFilesTogether), so that a kill leaves either none of
+// them or, once the folder is next taken with its lock, all of them. When the change ends without Commit
+// (an exception), nothing kept back is written. Opened inside another one, it is part of that one.
+class SaveTogether
+{
+public:
+    explicit SaveTogether(Workspace &aWorkspace);
+    SaveTogether(const SaveTogether &) = delete;
+    SaveTogether &operator=(const SaveTogether &) = delete;
+    ~SaveTogether();
+
+    void Commit();
+
+private:
+    friend class Workspace;
+    // The last save of a file is the one that counts.
+    void Keep(const std::filesystem::path &aFile, std::string aBytes);
+
+    Workspace &workspace_;
+    bool outermost_;
+    std::vector<std::pair<std::filesystem::path, std::string>> files_;
 };
 
 } // namespace perennia

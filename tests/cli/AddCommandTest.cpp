@@ -127,6 +127,24 @@ TEST_F(AddCommandTest, APurchaseIsRecordedPaidFromTheCashAndMadeAHolding)
     EXPECT_TRUE(screener->AsBoolean("manual"));
 }
 
+// The command identifies the symbol before it opens anything for writing; the add path then takes that
+// identity instead of asking the name source a second time. The same add with the name given makes every
+// other request (the price asks the same address), so the difference is the name lookups.
+TEST_F(AddCommandTest, TheNameSourceIsAskedOnceForOneSymbol)
+{
+    const std::string screener = Files().at((Data() / "Screener.bin").string());
+    const auto requestsOf = [&](const std::vector<std::string> &aArguments) {
+        std::ofstream(Data() / "Screener.bin", std::ios::binary) << screener;
+        const int before = server_.CountOf("/finance?q=NYSE:KO");
+        const Outcome outcome = Run(aArguments);
+        EXPECT_EQ(outcome.code, 0) << outcome.err;
+        return server_.CountOf("/finance?q=NYSE:KO") - before;
+    };
+    const int looked = requestsOf({"add", "KO"});
+    const int given = requestsOf({"add", "KO", "--name", "Coca-Cola Co", "--sector", "Consumer Goods"});
+    EXPECT_EQ(looked - given, 1);
+}
+
 TEST_F(AddCommandTest, AGivenNameAndSectorNeedNoLookupAndWithoutAPurchaseOnlyTheScreenerChanges)
 {
     const fs::path portfolio = Data() / "Main" / "Portfolio.bin";

@@ -14,10 +14,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 namespace perennia::cli {
 namespace {
@@ -71,6 +76,37 @@ protected:
     }
 
     fs::path Data() const { return folder_.Path() / "PerenniaData"; }
+    // Every file of the data folder with its bytes, but the lock, which holds no data.
+    std::map<std::string, std::string> Files() const
+    {
+        std::map<std::string, std::string> files;
+        for (const auto &entry : fs::recursive_directory_iterator(Data())) {
+            if (!entry.is_regular_file() || entry.path().filename() == "Perennia.lock")
+                continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            files[entry.path().string()] = bytes.str();
+        }
+        return files;
+    }
+    // The files that differ from aBefore, came or went, relative to the data folder.
+    std::vector<std::string> ChangedSince(const std::map<std::string, std::string> &aBefore) const
+    {
+        std::vector<std::string> changed;
+        const std::map<std::string, std::string> now = Files();
+        for (const auto &[file, bytes] : now)
+            if (!aBefore.contains(file) || aBefore.at(file) != bytes)
+                changed.push_back(fs::relative(file, Data()).string());
+        for (const auto &[file, bytes] : aBefore)
+            if (!now.contains(file))
+                changed.push_back(fs::relative(file, Data()).string());
+        return changed;
+    }
+    static void WriteText(const fs::path &aFile, const std::string &aText)
+    {
+        std::ofstream(aFile, std::ios::binary) << aText;
+    }
     double Price(const std::string &aDataset, const fs::path &aFile, const std::string &aTicker)
     {
         auto dataset = MakeDataset(aDataset);
@@ -212,10 +248,161 @@ TEST_F(UpdateCommandTest, DoesNotStartWhileTheProgramHasTheDataFolderOpen)
     const Outcome outcome = RunCli({"--data", Data().string(), "update", "prices"});
 
     EXPECT_EQ(outcome.code, 1);
-    EXPECT_EQ(outcome.err, "perennia-cli: Perennia has the data folder \"" + Data().string()
-                               + "\" open: close it first\n");
+    EXPECT_EQ(outcome.err, "perennia-cli: Perennia (process id " + std::to_string(::getpid())
+                               + ") has the data folder \"" + Data().string() + "\" open: close it first\n");
     EXPECT_EQ(Price("cds", Data() / "Main" / "Portfolio.bin", "KO"), 12.0);
     EXPECT_TRUE(server_.Requests().empty());
+}
+
+// A second command that meets the lock names the command that holds it, with its process id.
+TEST_F(UpdateCommandTest, ACommandThatMeetsAnotherCommandsLockNamesIt)
+{
+    // The first command holds the folder while it waits for this answer.
+    server_.Serve("/finance?q=NYSE:KO", {200,
+                                         "<meta itemprop=\"price\" content=\"61.25\" /> Currency in USD",
+                                         "text/html",
+                                         {},
+                                         false,
+                                         std::chrono::milliseconds(1500)});
+    Outcome first{};
+    std::thread running([&] { first = RunCli({"--data", Data().string(), "update", "prices"}); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (server_.CountOf("/finance?q=NYSE:KO") == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const Outcome second
+        = RunCli({"--data", Data().string(), "add", "ACME", "--name", "Acme", "--sector", "X"});
+    running.join();
+
+    EXPECT_EQ(first.code, 0) << first.err;
+    EXPECT_EQ(second.code, 1);
+    EXPECT_EQ(second.err, "perennia-cli: perennia-cli --data " + Data().string()
+                              + " update prices (process id " + std::to_string(::getpid())
+                              + ") has the data folder \"" + Data().string()
+                              + "\" open: try again when it has ended\n");
+}
+
+// A save killed before its rename leaves its temporary file; the next command that takes the folder removes
+// those of every file whose writer has ended, and nothing else.
+TEST_F(UpdateCommandTest, TakingTheFolderRemovesTheTemporariesOfEndedWriters)
+{
+    const std::string ended = "4194305"; // above every process id the system hands out
+    const std::string self = std::to_string(::getpid());
+    const std::vector<fs::path> stale = {Data() / "Main" / (".purchasehistory.xml.tmp" + ended + "-0-0"),
+                                         Data() / (".dividendshistory.bin.tmp" + ended + "-3-1"),
+                                         Data() / (".Settings.ini.tmp" + ended + "-0-2")};
+    const std::vector<fs::path> kept = {
+        Data() / "Main" / (".purchasehistory.xml.tmp" + self + "-0-0"), // a save of a running process
+        Data() / "Main" / ".purchasehistory.xml.tmp1-0-0",              // process 1 is always running
+        Data() / "Main" / (".notes.txt.tmp" + ended),                   // not a name our saves give
+        Data() / "Main" / ("purchasehistory.xml.tmp" + ended + "-0-0"), // no leading dot
+        Data() / (".structures.ini.tmp" + ended + "-0-0x"),
+    };
+    for (const fs::path &file : stale)
+        WriteText(file, "half");
+    for (const fs::path &file : kept)
+        WriteText(file, "other");
+
+    const Outcome outcome = RunCli({"--data", Data().string(), "update", "prices"});
+
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    for (const fs::path &file : stale)
+        EXPECT_FALSE(fs::exists(file)) << file;
+    for (const fs::path &file : kept)
+        EXPECT_TRUE(fs::exists(file)) << file;
+}
+
+// The data folder's Tel Aviv table gives each Tel Aviv symbol its security number, as at the program's
+// start; a table that is refused is said and the built-in one used.
+TEST_F(UpdateCommandTest, TheDataFoldersTelAvivTableGivesTheSecurityNumbers)
+{
+    auto cds = MakeDataset("cds");
+    LoadDataSetFile(Data() / "Main" / "Portfolio.bin", *cds);
+    perennia::test::Add(*cds, {{"ticker", Value("TLV:AURA")},
+                               {"industry", Value("Real Estate")},
+                               {"stock_type", Value(int64_t{ISRAELI})},
+                               {"stocks", Value(10.0)}});
+    SaveDataSet(*cds, Data() / "Main" / "Portfolio.bin");
+    const auto asked = [this](const std::string &aNumber) {
+        int count = 0;
+        for (const auto &request : server_.Requests())
+            count += request.target.find("inp_pid=" + aNumber + "&") != std::string::npos ? 1 : 0;
+        return count;
+    };
+
+    WriteText(
+        Data() / "TelAvivSecurities.csv",
+        "ID,stock_name,stock_code,google_code,stock_full_name\n1,Aura,999001,TLV:AURA,Aura Investments\n");
+    Outcome outcome = RunCli({"--data", Data().string(), "update", "dividends"});
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_GE(asked("999001"), 1) << "the number of the data folder's table";
+    EXPECT_EQ(asked("373019"), 0) << "not the built-in one";
+
+    WriteText(Data() / "TelAvivSecurities.csv",
+              "ID,stock_name,stock_code,google_code,stock_full_name\n1,Aura,x,AURA,A\n");
+    outcome = RunCli({"--data", Data().string(), "update", "dividends"});
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_THAT(outcome.err, HasSubstr("The built-in list of Tel Aviv securities is used instead.\n"));
+    EXPECT_GE(asked("373019"), 1);
+}
+
+// Commands that only read take the lock as update does; while the program holds it, they use the rates they
+// fetch and store nothing.
+TEST_F(UpdateCommandTest, ReadingCommandsStoreNothingWhileTheProgramHasTheFolder)
+{
+    server_.ServeFile("/2019-05-31?base=USD", "fixer/seven-rates.json");
+    const InstanceLock program(DataFolderLockFile(Data()));
+    ASSERT_TRUE(program.Taken());
+    const std::map<std::string, std::string> before = Files();
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::string out; // empty: not compared
+    };
+    const Case cases[] = {
+        {{"convert", "100", "EUR", "2019-05-31"}, "89.277\n"},
+        {{"page", "overview", "--currency", "EUR"}, ""},
+        {{"activity", "2019-05-01", "2019-05-31", "--currency", "EUR"}, ""},
+        {{"calc", "year", "2019"}, ""},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::string> arguments = {"--data", Data().string(), "--today", "2019-06-01"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const Outcome outcome = RunCli(arguments);
+        EXPECT_EQ(outcome.code, 0) << c.arguments[0] << ": " << outcome.err;
+        if (!c.out.empty()) {
+            EXPECT_EQ(outcome.out, c.out) << "the fetched rate is used";
+        }
+        EXPECT_EQ(ChangedSince(before), std::vector<std::string>{}) << c.arguments[0];
+    }
+    EXPECT_GE(server_.CountOf("/2019-05-31?base=USD"), 1);
+}
+
+// A day taken for today that lies ahead of the real one fetches and uses its rates, but stores none dated
+// after the real today; the rates of earlier days are still kept.
+TEST_F(UpdateCommandTest, ADayAheadOfTheRealTodayStoresNoRatesDatedAfterIt)
+{
+    server_.ServeFile("/9999-12-30?base=USD", "fixer/seven-rates.json");
+    server_.ServeFile("/2019-05-31?base=USD", "fixer/seven-rates.json");
+    for (const char *day : {"9999-12-31", "2019-05-31"}) {
+        const Outcome outcome
+            = RunCli({"--data", Data().string(), "--today", "9999-12-31", "convert", "100", "EUR", day});
+        EXPECT_EQ(outcome.code, 0) << outcome.err;
+        EXPECT_EQ(outcome.out, "89.277\n") << day;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const Date realToday = DateFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    auto history = MakeDataset("cdsERHistory");
+    LoadDataSetFile(Data() / "ERHistory.bin", *history);
+    bool kept = false;
+    for (size_t i = 0; i < history->RecordCount(); ++i) {
+        history->MoveTo(i);
+        const Date day = history->AsDate("er_date");
+        EXPECT_LE(day.day, realToday.day) << FormatIsoDate(day);
+        kept = kept || day == DateFromCivil(2019, 5, 31);
+    }
+    EXPECT_TRUE(kept) << "the rates of a past day are stored";
 }
 
 TEST_F(UpdateCommandTest, RefusesWhatItCannotRun)
