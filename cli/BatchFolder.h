@@ -25,9 +25,22 @@ namespace perennia::cli {
 void SetHeadlessMerge(BatchEngine &aEngine, Workspace &aWorkspace, const Clock &aClock, ExchangeRates &aRates,
                       Interaction &aInteraction, std::string &aMergeError);
 
+// Opens the portfolio aName (else the current one) of the workspace, whose global settings are open.
+// Throws std::runtime_error when there is none: no current portfolio, All Portfolios, an unknown name.
+void OpenNamedPortfolio(Workspace &aWorkspace, const std::optional<std::string> &aName);
+
 class BatchFolder
 {
 public:
+    // The data folder's lock, held as the program holds it for as long as the object lives; refused with a
+    // clear message while the program or another command has it. Taken before a workspace exists, so that
+    // a refused folder is never touched.
+    struct FolderLock
+    {
+        explicit FolderLock(const std::filesystem::path &aDataFolder);
+        InstanceLock lock;
+    };
+
     BatchFolder(const std::filesystem::path &aDataFolder, const std::optional<std::string> &aPortfolio);
     BatchFolder(const BatchFolder &) = delete;
     BatchFolder &operator=(const BatchFolder &) = delete;
@@ -35,13 +48,6 @@ public:
     Workspace &Space() { return workspace_; }
 
 private:
-    // Taken before the workspace exists, so that a refused folder is never touched.
-    struct FolderLock
-    {
-        explicit FolderLock(const std::filesystem::path &aDataFolder);
-        InstanceLock lock;
-    };
-
     FolderLock lock_;
     Workspace workspace_;
 };

@@ -20,8 +20,7 @@ void UpdateFiltersList(Workspace &aWorkspace);
 // Conditional formatting: the views issue re-applies the colouring rules here.
 void ReapplyConditionalFormatting(Workspace &aWorkspace);
 
-// Backups: the backups issue makes the due portfolio backups here, and the data-folder copy at shut-down.
-void BackupPortfolios(Workspace &aWorkspace, bool aForced);
+// Backups: the backups issue makes the data-folder copy at shut-down here.
 void CopyDataFolder(Workspace &aWorkspace);
 
 // Version check: the version-check issue asks the update endpoint for a newer version here.
