@@ -178,7 +178,7 @@ bool BackupPortfolio(const fs::path &aPortfolioFolder, bool aForce, int aDays, D
     const fs::path folder = BackupFolderOf(aPortfolioFolder);
     std::error_code error;
     if (fs::exists(folder, error) && !fs::is_directory(folder, error))
-        throw FileWriteError(folder, std::make_error_code(std::errc::not_a_directory));
+        throw std::runtime_error("The backup folder \"" + folder.string() + "\" is not a folder");
     fs::create_directories(folder);
     const std::optional<Date> latest = LatestBackup(folder, aToday);
     const bool due = aForce || !latest || aToday.day - latest->day >= aDays;

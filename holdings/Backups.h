@@ -54,7 +54,7 @@ std::optional<Date> LatestBackup(const std::filesystem::path &aBackupFolder, Dat
 // least aDays old. The pair is copied byte for byte as "Portfolio_" + day + ".bin" and "purchasehistory_" +
 // day + ".xml" (the latter only when the portfolio has transactions), replacing a backup of the same day.
 // A portfolio without a usable "Portfolio.bin" is left alone. Returns whether a backup was made; a folder
-// that cannot be written raises FileWriteError or std::filesystem::filesystem_error.
+// that cannot be written raises FileWriteError, std::runtime_error or std::filesystem::filesystem_error.
 bool BackupPortfolio(const std::filesystem::path &aPortfolioFolder, bool aForce, int aDays, Date aToday);
 
 struct MadeBackup
