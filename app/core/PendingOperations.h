@@ -20,9 +20,6 @@ void UpdateFiltersList(Workspace &aWorkspace);
 // Conditional formatting: the views issue re-applies the colouring rules here.
 void ReapplyConditionalFormatting(Workspace &aWorkspace);
 
-// Backups: the backups issue makes the data-folder copy at shut-down here.
-void CopyDataFolder(Workspace &aWorkspace);
-
 // Version check: the version-check issue asks the update endpoint for a newer version here.
 void CheckForNewVersion(Workspace &aWorkspace);
 // Version check: the version-check issue replaces the program file by the downloaded one and starts it.
