@@ -1,5 +1,6 @@
 #include "TfrmMain.h"
 
+#include "BackupBox.h"
 #include "CashBoxPanel.h"
 #include "CommissionPlanBox.h"
 #include "CurrencyPicker.h"
@@ -28,6 +29,7 @@
 #include "StocksDiversityPage.h"
 #include "TfrmSplash.h"
 
+#include <Backups.h>
 #include <BatchCommands.h>
 #include <BatchWait.h>
 #include <CoreWiring.h>
@@ -187,6 +189,8 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
     connect(settingsPage_, &SettingsPage::DashboardPagesChanged, this,
             &TfrmMain::ApplyDashboardPageVisibility);
     connect(settingsPage_, &SettingsPage::MoneyFormatsChanged, this, &TfrmMain::ApplyMoneyFormats);
+    settingsPage_->Backups().SetProcessing([this] { return BatchLinkVisible(); });
+    connect(&settingsPage_->Backups(), &BackupBox::Restored, this, &TfrmMain::PortfolioOpened);
     connect(&settingsPage_->Commissions(), &CommissionPlanBox::PlanSaved, this,
             &TfrmMain::CommissionPlanSaved);
     // The list's commissions show the sign of the currency they are entered in.
@@ -665,8 +669,7 @@ void TfrmMain::closeEvent(QCloseEvent *aEvent)
         const QRect normal = isMaximized() ? normalGeometry() : geometry();
         settings.SetApplicationPosition(
             WindowPosition{normal.x(), normal.y(), normal.height(), normal.width(), isMaximized()});
-        if (settings.DataFolderBackup())
-            CopyDataFolder(*workspace_);
+        CopyDataFolderAtShutdown(*workspace_, *interaction_);
     } catch (const std::exception &error) {
         reporter_->BugReportHandler(error.what());
     }
@@ -684,6 +687,7 @@ void TfrmMain::LinkClicked(QToolButton *aLink)
         PortfolioLinkClick(aLink);
     } else if (aLink == lnkSettings_ || aLink == lnkAddNew_) {
         workspace_->Settings().SetStartApplicationWith(11);
+        settingsPage_->Backups().RefreshBackupList();
         ShowPanel(Panel::Settings);
         if (aLink == lnkAddNew_) {
             navigation_->Select(lnkSettings_);

@@ -22,7 +22,9 @@ const std::filesystem::path &ExistingFolder(const std::filesystem::path &aDataFo
     return aDataFolder;
 }
 
-void OpenPortfolio(Workspace &aWorkspace, const std::optional<std::string> &aName)
+} // namespace
+
+void OpenNamedPortfolio(Workspace &aWorkspace, const std::optional<std::string> &aName)
 {
     const std::string name = aName.value_or(aWorkspace.Settings().LastPortfolio());
     if (name.empty() || EqualsNoCase(name, AllPortfoliosCaption))
@@ -32,8 +34,6 @@ void OpenPortfolio(Workspace &aWorkspace, const std::optional<std::string> &aNam
         throw std::runtime_error("There is no portfolio named \"" + name + "\"");
     aWorkspace.OpenPortfolio(*folder);
 }
-
-} // namespace
 
 void SetHeadlessMerge(BatchEngine &aEngine, Workspace &aWorkspace, const Clock &aClock, ExchangeRates &aRates,
                       Interaction &aInteraction, std::string &aMergeError)
@@ -76,7 +76,7 @@ BatchFolder::BatchFolder(const std::filesystem::path &aDataFolder,
     , workspace_(aDataFolder, DataFolder::ProgramFolder())
 {
     workspace_.OpenGlobalSettings();
-    OpenPortfolio(workspace_, aPortfolio);
+    OpenNamedPortfolio(workspace_, aPortfolio);
     const DataFolder &folder = workspace_.Folder();
     LoadPersistentDataset(folder.File(FileNames::kDividendHistory), workspace_.cdsDividendHistory,
                           FileTest::Exists);

@@ -28,10 +28,22 @@ void SetHeadlessMerge(BatchEngine &aEngine, Workspace &aWorkspace, const Clock &
 // The refusal when the data folder's lock is held by another: who holds it, and what to do.
 std::string FolderTakenMessage(const std::filesystem::path &aDataFolder, const InstanceLock &aLock);
 
+// Opens the portfolio aName (else the current one) of the workspace, whose global settings are open.
+// Throws std::runtime_error when there is none: no current portfolio, All Portfolios, an unknown name.
+void OpenNamedPortfolio(Workspace &aWorkspace, const std::optional<std::string> &aName);
+
 class BatchFolder
 {
 public:
-    // aHolder is recorded in the lock for whoever meets it (the command line).
+    // The data folder's lock, held as the program holds it for as long as the object lives; refused with a
+    // clear message while the program or another command has it. Taken before a workspace exists, so that
+    // a refused folder is never touched. aHolder is recorded in the lock for whoever meets it.
+    struct FolderLock
+    {
+        FolderLock(const std::filesystem::path &aDataFolder, std::string_view aHolder);
+        DataFolderLock lock;
+    };
+
     BatchFolder(const std::filesystem::path &aDataFolder, const std::optional<std::string> &aPortfolio,
                 std::string_view aHolder);
     BatchFolder(const BatchFolder &) = delete;
@@ -42,13 +54,6 @@ public:
     const std::optional<std::string> &TelAvivRefusal() const { return telAvivRefusal_; }
 
 private:
-    // Taken before the workspace exists, so that a refused folder is never touched.
-    struct FolderLock
-    {
-        FolderLock(const std::filesystem::path &aDataFolder, std::string_view aHolder);
-        DataFolderLock lock;
-    };
-
     FolderLock lock_;
     Workspace workspace_;
     std::optional<std::string> telAvivRefusal_;

@@ -1,6 +1,7 @@
 #include "Commands.h"
 
 #include "AddCommand.h"
+#include "BackupCommands.h"
 #include "CalcCommands.h"
 #include "ComparisonCommands.h"
 #include "MonthlyCommands.h"
@@ -122,6 +123,27 @@ Commands:
                              holdings), "purchase AMOUNT" (months until the US Dollar cash reaches
                              AMOUNT) or "year YEAR" (net dividends received in YEAR). The currency
                              and hidden cents are the portfolio's settings.
+  backup [--force] [--portfolio P]
+                             Make the backups the program makes at start-up: every portfolio whose
+                             "Backup portfolio every" days have passed since its latest backup (0 =
+                             never). With --force back up portfolio P (the current one when none is
+                             named) whatever its interval. Prints PORTFOLIO,YYYYMMDD per backup made;
+                             a backup of the same day replaces the earlier one.
+  backups [--portfolio P]    Refresh the backup list of portfolio P as the settings page does (files of
+                             the backup folder that form no complete pair are deleted) and print the
+                             box title, then one YYYY-MM-DD line per backup.
+  backups delete DAY... [--portfolio P]
+                             Delete the backups of these days (yyyy-mm-dd) and print the list left.
+  backups restore DAY [--portfolio P]
+                             Put the backup of DAY in place of the portfolio's holdings and
+                             transactions and print "Restore process succeeded".
+  copy-data-folder TARGET    Copy the data folder with its subfolders into TARGET/PerenniaData, as
+                             the program does when it closes with "Data folder backup:" on. A
+                             target that is missing, inside the program's folder or the data folder,
+                             or whose copy would land on the data folder is refused.
+                             The backup commands are refused while Perennia has the data folder
+                             open; a day that is not a date, a missing backup or a folder that
+                             cannot be written ends them with exit code 1, nothing changed.
   help                       Show this text.
 
 Options:
@@ -612,8 +634,9 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
         return 2;
     }
     if (line.portfolio && command != "update" && command != "page" && command != "add"
-        && command != "activity" && command != "calc") {
-        aErr << "perennia-cli: --portfolio belongs to update, page, add, activity and calc\n" << kUsage;
+        && command != "activity" && command != "calc" && command != "backup" && command != "backups") {
+        aErr << "perennia-cli: --portfolio belongs to update, page, add, activity, calc, backup and backups\n"
+             << kUsage;
         return 2;
     }
     if (!line.stockOptions.empty() && command != "add") {
@@ -696,6 +719,15 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
                 },
                 request, aOut);
             return 0;
+        }
+        if (command == "backup" || command == "backups" || command == "copy-data-folder") {
+            const DayShiftedClock clock(line.today);
+            try {
+                return RunBackupCommand(
+                    {FindDataFolder(line.dataFolder), words, line.portfolio, &clock, line.holder}, aOut);
+            } catch (const BackupUsageError &error) {
+                throw UsageError(error.what());
+            }
         }
         aErr << "perennia-cli: unknown command \"" << command << "\"\n" << kUsage;
         return 2;

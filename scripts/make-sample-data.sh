@@ -182,4 +182,10 @@ sources=(Fixer GoogleFinance WallStreetJournal GuruFocus Nasdaq ETFdb YahooFinan
   done
 } > "$folder/Settings.ini"
 
+# Two dated backups of Income, so that the settings page lists them; the latest is recent enough that the
+# start-up on the day makes none.
+for back in 30 3; do
+  "$cli" --data "$folder" --today "$(date -u -d "$day - $back days" +%F)" backup --force --portfolio Income >/dev/null
+done
+
 echo "Sample data folder written to $folder for $day"

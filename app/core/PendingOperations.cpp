@@ -18,10 +18,6 @@ void UpdateFiltersList(Workspace &) {}
 
 void ReapplyConditionalFormatting(Workspace &) {}
 
-void BackupPortfolios(Workspace &, bool) {}
-
-void CopyDataFolder(Workspace &) {}
-
 void CheckForNewVersion(Workspace &) {}
 
 void HandOverToNewVersion(Workspace &, Interaction &aInteraction)

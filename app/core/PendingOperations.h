@@ -20,10 +20,6 @@ void UpdateFiltersList(Workspace &aWorkspace);
 // Conditional formatting: the views issue re-applies the colouring rules here.
 void ReapplyConditionalFormatting(Workspace &aWorkspace);
 
-// Backups: the backups issue makes the due portfolio backups here, and the data-folder copy at shut-down.
-void BackupPortfolios(Workspace &aWorkspace, bool aForced);
-void CopyDataFolder(Workspace &aWorkspace);
-
 // Version check: the version-check issue asks the update endpoint for a newer version here.
 void CheckForNewVersion(Workspace &aWorkspace);
 // Version check: the version-check issue replaces the program file by the downloaded one and starts it.

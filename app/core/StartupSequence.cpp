@@ -9,6 +9,7 @@
 #include "StartupWindow.h"
 #include "TlsSupport.h"
 
+#include <Backups.h>
 #include <BuiltinTables.h>
 #include <Calendar.h>
 #include <DataFolder.h>
@@ -137,7 +138,7 @@ bool StartupSequence::RunSteps()
     LoadDatasets();
 
     Status("Portfolio Backup...");
-    BackupPortfolios(workspace_, false);
+    BackupPortfolios(workspace_, false, clock_.Today());
     Status("Loading structure...");
     window_.RestoreGridLayouts(fs::exists(workspace_.Folder().File(FileNames::kGridLayouts)));
     window_.FocusFirstScreenerRow();

@@ -1,5 +1,6 @@
 #include "SettingsPage.h"
 
+#include "BackupBox.h"
 #include "CalculatorContext.h"
 #include "CommissionPlanBox.h"
 #include "DividendsForYearBox.h"
@@ -49,6 +50,7 @@ SettingsPage::SettingsPage(Workspace &aWorkspace, const Clock &aClock, Interacti
     : QWidget(aParent)
     , workspace_(aWorkspace)
     , interaction_(aInteraction)
+    , clock_(aClock)
 {
     setObjectName(QStringLiteral("pnlSettings"));
     auto *layout = new QVBoxLayout(this);
@@ -229,6 +231,8 @@ QWidget *SettingsPage::BuildPortfolioBox()
 
     commissions_ = new CommissionPlanBox(workspace_, box);
     layout->addWidget(commissions_);
+    backups_ = new BackupBox(workspace_, interaction_, clock_, box);
+    layout->addWidget(backups_);
 
     auto *portfolioButtons = new QHBoxLayout;
     auto *rename = new QPushButton(QStringLiteral("Rename Portfolio"), box);
@@ -329,6 +333,7 @@ void SettingsPage::LoadSettings()
         tabBoxes_[static_cast<size_t>(page)]->setChecked(settings.PortfolioTabShown(page));
     exchangeRates_->LoadSettings();
     sources_->LoadSettings();
+    backups_->LoadSettings();
     const QSignalBlocker quiet(seTax_);
     seTax_->setValue(workspace_.Portfolio().TaxDeduction());
 }
@@ -340,6 +345,7 @@ void SettingsPage::LoadPortfolioSettings()
         cbHideCents_->setChecked(workspace_.HasPortfolio() && workspace_.Portfolio().HideTotalsCents());
     }
     commissions_->LoadPortfolioSettings();
+    backups_->LoadPortfolioSettings();
     timeToFreedom_->LoadSettings();
     dividendsForYear_->LoadSettings();
 }

@@ -17,6 +17,7 @@ class QTabWidget;
 
 namespace perennia {
 
+class BackupBox;
 class Clock;
 class CommissionPlanBox;
 class DividendIndex;
@@ -77,6 +78,7 @@ public:
     CommissionPlanBox &Commissions() const { return *commissions_; }
     ExchangeRatesBox &ExchangeRateBox() const { return *exchangeRates_; }
     SourcesBox &Sources() const { return *sources_; }
+    BackupBox &Backups() const { return *backups_; }
 
 signals:
     // A dashboard page was switched on or off.
@@ -106,6 +108,7 @@ private:
 
     Workspace &workspace_;
     Interaction &interaction_;
+    const Clock &clock_;
     QTabWidget *pcPortfolios_ = nullptr;
     int shownTab_ = 0;
     bool quiet_ = false;
@@ -119,6 +122,7 @@ private:
     CommissionPlanBox *commissions_ = nullptr;
     ExchangeRatesBox *exchangeRates_ = nullptr;
     SourcesBox *sources_ = nullptr;
+    BackupBox *backups_ = nullptr;
     std::unique_ptr<CalculatorContext> calculators_;
     TimeToFreedomBox *timeToFreedom_ = nullptr;
     PortfolioBalanceBox *balance_ = nullptr;

@@ -357,6 +357,20 @@ TEST_F(StartupSequenceTest, PortfolioAndFileNamesMatchWithoutRegardToCase)
     EXPECT_FALSE(fs::exists(DataFolderPath() / "Settings.ini"));
 }
 
+TEST_F(StartupSequenceTest, BacksUpThePortfoliosWhoseIntervalHasPassed)
+{
+    MakePortfolio("Income", {kDollarCash}, {{{"symbol", Value(std::string("KO"))}}});
+    MakePortfolio("Quiet", {kDollarCash}, {{{"symbol", Value(std::string("PG"))}}});
+    PortfolioSettings(DataFolderPath() / "Quiet").SetAutoBackupPortfolio(0);
+
+    EXPECT_EQ(Start(), StartupSequence::Outcome::ShowWindow);
+    EXPECT_FALSE(error.has_value());
+    for (const char *file : {"Portfolio_20240315.bin", "purchasehistory_20240315.xml"}) {
+        EXPECT_TRUE(fs::exists(DataFolderPath() / "Income" / "Portfolios" / file)) << file;
+        EXPECT_FALSE(fs::exists(DataFolderPath() / "Quiet" / "Portfolios" / file)) << file;
+    }
+}
+
 TEST_F(StartupSequenceTest, KeepsStoredExchangeRatesAndUpgradesOldPortfolioFiles)
 {
     fs::create_directories(DataFolderPath() / "Income");
