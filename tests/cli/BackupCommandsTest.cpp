@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -199,7 +201,8 @@ TEST_F(BackupCommandsTest, RefusedWhileTheProgramHasTheDataFolderOpenOrTheLineIs
         ASSERT_TRUE(program.Taken());
         const Outcome outcome = Cli("2024-06-01", {"backup", "--force"});
         EXPECT_EQ(outcome.code, 1);
-        EXPECT_EQ(outcome.err, "perennia-cli: Perennia has the data folder \"" + Data().string()
+        EXPECT_EQ(outcome.err, "perennia-cli: Perennia (process id " + std::to_string(::getpid())
+                                   + ") has the data folder \"" + Data().string()
                                    + "\" open: close it first\n");
         EXPECT_FALSE(fs::exists(Backups("Main")));
     }
