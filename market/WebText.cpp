@@ -1,5 +1,7 @@
 #include "WebText.h"
 
+#include <ValueLimits.h>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -107,27 +109,8 @@ std::optional<std::string_view> ReadAfter(std::string_view &aText, std::string_v
 
 std::optional<double> TryParseWebNumber(std::string_view aText)
 {
-    const auto blank = [](char c) {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-    };
-    while (!aText.empty() && blank(aText.front()))
-        aText.remove_prefix(1);
-    while (!aText.empty() && blank(aText.back()))
-        aText.remove_suffix(1);
-    bool negative = false;
-    if (!aText.empty() && (aText.front() == '+' || aText.front() == '-')) {
-        negative = aText.front() == '-';
-        aText.remove_prefix(1);
-    }
-    // from_chars would also take "inf", "nan" and a second sign; a page value is none of these.
-    if (aText.empty() || !(std::isdigit(static_cast<unsigned char>(aText.front())) || aText.front() == '.'))
-        return std::nullopt;
-    double value = 0;
-    const auto [end, error]
-        = std::from_chars(aText.data(), aText.data() + aText.size(), value, std::chars_format::general);
-    if (error != std::errc() || end != aText.data() + aText.size() || !std::isfinite(value))
-        return std::nullopt;
-    return negative ? -value : value;
+    // A page's number is read as a person's typed one: blanks around it, one sign, no "inf", "nan" or hex.
+    return ParseTypedNumber(aText);
 }
 
 double ParseWebNumber(std::string_view aText)
