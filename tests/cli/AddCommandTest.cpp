@@ -1,3 +1,4 @@
+#include "CliFolders.h"
 #include "CliRun.h"
 #include "FixtureServer.h"
 
@@ -32,33 +33,7 @@ class AddCommandTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fs::create_directories(Data() / "Main");
-        GlobalSettings settings(Data(), Data());
-        settings.SetLastPortfolio("Main");
-        for (size_t i = 0; i < kSourceCount; ++i)
-            settings.SetSourceAddress(InfoOf(static_cast<Source>(i)).settingKey, server_.Address());
-        settings.SetRateService("Fixer");
-        settings.SetPriceService("GoogleFinance");
-        settings.SetDividendService("Classic");
-        PortfolioSettings portfolio(Data() / "Main");
-        CommissionPlan plan;
-        plan.fixedSelected = true;
-        plan.fixedCommission = 7;
-        SaveCommissionSettings(portfolio, plan);
-
-        auto cds = MakeDataset("cds");
-        perennia::test::Add(*cds, {{"ticker", Value("USD")},
-                                   {"company_name", Value("US Dollar")},
-                                   {"industry", Value("Cash")},
-                                   {"stock_type", Value(int64_t{CASH})},
-                                   {"stocks", Value(1.0)},
-                                   {"price_bought", Value(5000.0)},
-                                   {"last_price", Value(5000.0)}});
-        perennia::test::Add(*cds, {{"ticker", Value("PG")}, {"stocks", Value(3.0)}});
-        SaveDataSet(*cds, Data() / "Main" / "Portfolio.bin");
-        auto screener = MakeDataset("cdsScreener");
-        perennia::test::Add(*screener, {{"ticker", Value("PG")}});
-        SaveDataSet(*screener, Data() / "Screener.bin");
+        test::WriteAddFolder(Data(), server_.Address());
         server_.ServeFile("/finance?q=NYSE:KO", "google/info-KO.html");
         server_.ServeFile("/finance?q=NYSE:XYZQ", "google/no-matches.html");
     }
@@ -70,20 +45,7 @@ protected:
         LoadDataSetFile(aFile, *dataset);
         return dataset;
     }
-    std::map<std::string, std::string> Files() const
-    {
-        std::map<std::string, std::string> files;
-        for (const auto &entry : fs::recursive_directory_iterator(Data())) {
-            // The lock that keeps the program out while the command runs is no data.
-            if (!entry.is_regular_file() || entry.path().filename() == "Perennia.lock")
-                continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            files[entry.path().string()] = bytes.str();
-        }
-        return files;
-    }
+    std::map<std::string, std::string> Files() const { return test::FilesOf(Data()); }
     Outcome Run(std::vector<std::string> aArguments) const
     {
         aArguments.insert(aArguments.begin(), {"--data", Data().string(), "--today", "2024-06-15"});

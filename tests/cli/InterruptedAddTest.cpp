@@ -1,3 +1,4 @@
+#include "CliFolders.h"
 #include "FixtureServer.h"
 
 #include <Calendar.h>
@@ -38,32 +39,7 @@ protected:
     void MakeDataFolder()
     {
         fs::remove_all(Data());
-        fs::create_directories(Data() / "Main");
-        GlobalSettings settings(Data(), Data());
-        settings.SetLastPortfolio("Main");
-        for (size_t i = 0; i < kSourceCount; ++i)
-            settings.SetSourceAddress(InfoOf(static_cast<Source>(i)).settingKey, server_.Address());
-        settings.SetRateService("Fixer");
-        settings.SetPriceService("GoogleFinance");
-        settings.SetDividendService("Classic");
-        PortfolioSettings portfolio(Data() / "Main");
-        CommissionPlan plan;
-        plan.fixedSelected = true;
-        plan.fixedCommission = 7;
-        SaveCommissionSettings(portfolio, plan);
-        auto cds = MakeDataset("cds");
-        perennia::test::Add(*cds, {{"ticker", Value("USD")},
-                                   {"company_name", Value("US Dollar")},
-                                   {"industry", Value("Cash")},
-                                   {"stock_type", Value(int64_t{CASH})},
-                                   {"stocks", Value(1.0)},
-                                   {"price_bought", Value(5000.0)},
-                                   {"last_price", Value(5000.0)}});
-        perennia::test::Add(*cds, {{"ticker", Value("PG")}, {"stocks", Value(3.0)}});
-        SaveDataSet(*cds, Data() / "Main" / "Portfolio.bin");
-        auto screener = MakeDataset("cdsScreener");
-        perennia::test::Add(*screener, {{"ticker", Value("PG")}});
-        SaveDataSet(*screener, Data() / "Screener.bin");
+        test::WriteAddFolder(Data(), server_.Address());
     }
 
     fs::path Data() const { return folder_.Path() / "PerenniaData"; }

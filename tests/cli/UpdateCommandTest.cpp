@@ -1,4 +1,5 @@
 #include "UpdateCommand.h"
+#include "CliFolders.h"
 #include "CliRun.h"
 #include "FixtureServer.h"
 
@@ -77,19 +78,7 @@ protected:
 
     fs::path Data() const { return folder_.Path() / "PerenniaData"; }
     // Every file of the data folder with its bytes, but the lock, which holds no data.
-    std::map<std::string, std::string> Files() const
-    {
-        std::map<std::string, std::string> files;
-        for (const auto &entry : fs::recursive_directory_iterator(Data())) {
-            if (!entry.is_regular_file() || entry.path().filename() == "Perennia.lock")
-                continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            files[entry.path().string()] = bytes.str();
-        }
-        return files;
-    }
+    std::map<std::string, std::string> Files() const { return test::FilesOf(Data()); }
     // The files that differ from aBefore, came or went, relative to the data folder.
     std::vector<std::string> ChangedSince(const std::map<std::string, std::string> &aBefore) const
     {
