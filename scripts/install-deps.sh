@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(
   g++ make cmake clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcurl4-openssl-dev libcpp-httplib-dev ca-certificates
+  libcurl4-openssl-dev libcpp-httplib-dev ca-certificates pkg-config
+  libxlsxwriter-dev libzip-dev libexpat1-dev libfreexl-dev xlsx2csv python3-icalendar
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins libssl-dev fonts-dejavu-core adwaita-icon-theme xvfb xauth
 )
 
