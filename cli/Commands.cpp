@@ -158,7 +158,9 @@ Commands:
 
 Options:
   --data DIR                 The data folder to use (default: $PERENNIA_DATA, else PerenniaData beside
-                             the program).
+                             the program, else, when the program's folder is not writable (an installed
+                             program), $XDG_DATA_HOME/Perennia or ~/.local/share/Perennia, made on first
+                             use).
   --today DATE               The day the program takes for today (yyyy-mm-dd), so that results
                              can be reproduced; the time of day stays the clock's.
 )";
@@ -244,6 +246,10 @@ std::filesystem::path FindDataFolder(const std::optional<std::string> &aOption)
 {
     const auto folder
         = DataFolder::Locate(aOption, std::getenv("PERENNIA_DATA"), DataFolder::ProgramFolder());
+    // An installed program keeps its data in the user's data home, made on first use as the program makes it.
+    if (!std::filesystem::is_directory(folder) && DataFolder::IsUserDataFolder(folder) && !aOption
+        && !std::getenv("PERENNIA_DATA"))
+        std::filesystem::create_directories(folder);
     if (!std::filesystem::is_directory(folder))
         throw std::runtime_error("There is no data folder at \"" + folder.string() + "\"");
     return folder;
