@@ -13,6 +13,7 @@
 #include <HoldingEdits.h>
 #include <PaymentCalendar.h>
 #include <Portfolios.h>
+#include <Ports.h>
 #include <Workspace.h>
 
 #include <QMenu>
