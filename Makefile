@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 JOBS       ?= $(shell nproc)
 
-.PHONY: run test format-check deps build test-main test-sanitizers test-tsan bench screenshots format clean
+.PHONY: run test format-check deps build test-main test-sanitizers test-tsan bench screenshots package format clean
 
 # DATA=DIR uses that data folder. Without a display the program runs on a virtual one (xvfb-run).
 run: build
@@ -60,6 +60,11 @@ screenshots: build
 	  xvfb-run -a -s "-screen 0 1600x1000x24" $(BUILD)/app/Perennia --data "$$data/PerenniaData" \
 	    --today $(SAMPLE_DAY) --screenshot $(BUILD)/screenshots
 	@ls $(BUILD)/screenshots
+
+# A Debian package of the program and perennia-cli that installs under /usr, written into $(BUILD).
+package: build
+	cmake --build $(BUILD) --target package
+	@ls $(BUILD)/perennia_*.deb
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -32,11 +32,10 @@ struct GraphRow
 
 } // namespace
 
-void BuildMonthlyPage(const MonthlySources &aSources)
+void ForMonthlyPayments(const MonthlySources &aSources, Date aProjectUntil,
+                        const std::function<void(const MonthlyPayment &)> &aVisit)
 {
     Workspace &workspace = aSources.workspace;
-    Dataset &graph = workspace.cdsDivMonthlyGraph;
-    graph.EmptyDataset();
     const HeldHoldings holdings(workspace.cds);
     if (holdings.Empty())
         return;
@@ -45,15 +44,7 @@ void BuildMonthlyPage(const MonthlySources &aSources)
     const Date thisMonth = FirstOfMonth(today);
     const Date window = AddCalendarMonths(thisMonth, -12);
     const Date threeBack = AddCalendarMonths(thisMonth, -3);
-    const Date yearAhead = AddCalendarMonths(today, 12);
-    const auto conv = [&](double aAmount, Date aDay) {
-        if (!aSources.convert)
-            return aAmount;
-        return aSources.convert(aAmount, MakeDateTime(aDay), aSources.currency, false);
-    };
 
-    // Computed first, written after: the chart dataset is only appended to once the walk is done.
-    std::vector<GraphRow> rows;
     std::unordered_map<const HeldHolding *, bool> projected;
     TransactionIndex shares(workspace.cdsPurchaseHistory);
     std::string key;
@@ -65,23 +56,67 @@ void BuildMonthlyPage(const MonthlySources &aSources)
         const HeldHolding *holding = holdings.Find(*aRow.ticker, key);
         if (holding == nullptr)
             return;
-        const double f = aSources.gross ? 1.0 : (100 - holding->tax) / 100;
+        MonthlyPayment payment;
+        payment.holding = holding;
+        payment.ticker = aRow.ticker;
+        payment.perShare = aRow.amount;
+        payment.factor = aSources.gross ? 1.0 : (100 - holding->tax) / 100;
+        payment.convertedAt = d;
         const Date month = FirstOfMonth(d);
         const double s = shares.SharesHeld(*aRow.ticker, MakeDateTime(aRow.exDay));
-        if (s != 0 && !(month < threeBack))
-            rows.push_back(
-                {month, d > today ? "amount_to_pay" : "amount_paid", conv(aRow.amount * s * f, d)});
+        if (s != 0 && !(month < threeBack)) {
+            payment.kind = d > today ? MonthlyPayment::Kind::ToPay : MonthlyPayment::Kind::Paid;
+            payment.exDay = aRow.exDay;
+            payment.payDay = aRow.payDay;
+            payment.placed = d;
+            payment.month = month;
+            payment.shares = s;
+            aVisit(payment);
+        }
         bool &done = projected[holding];
         if (holding->stocks != 0 && !done && holding->frequency != 0 && !aRow.special) {
             // Only a code with a positive step is projected; any other would never leave the loop.
             if (IsProjectedFrequency(holding->frequency)) {
-                const double v = conv(aRow.amount * holding->stocks * f, d);
-                for (Date n = ProjectionStep(month, holding->frequency); n < yearAhead;
-                     n = ProjectionStep(n, holding->frequency))
-                    rows.push_back({n, "amount_projected", v});
+                payment.kind = MonthlyPayment::Kind::Projected;
+                payment.shares = holding->stocks;
+                int steps = 0;
+                for (Date n = ProjectionStep(month, holding->frequency); n < aProjectUntil;
+                     n = ProjectionStep(n, holding->frequency)) {
+                    ++steps;
+                    // Moved from the recorded days in one go, so that a 31st does not drift to the 28th.
+                    const int months = steps * ProjectionMonths(holding->frequency);
+                    payment.exDay = AddCalendarMonths(aRow.exDay, months);
+                    payment.payDay = AddCalendarMonths(aRow.payDay, months);
+                    payment.placed = aSources.exDay ? payment.exDay : payment.payDay;
+                    payment.month = n;
+                    aVisit(payment);
+                }
             }
             done = true;
         }
+    });
+}
+
+void BuildMonthlyPage(const MonthlySources &aSources)
+{
+    Workspace &workspace = aSources.workspace;
+    Dataset &graph = workspace.cdsDivMonthlyGraph;
+    graph.EmptyDataset();
+    const auto conv = [&](double aAmount, Date aDay) {
+        if (!aSources.convert)
+            return aAmount;
+        return aSources.convert(aAmount, MakeDateTime(aDay), aSources.currency, false);
+    };
+
+    // Computed first, written after: the chart dataset is only appended to once the walk is done.
+    std::vector<GraphRow> rows;
+    const Date yearAhead = AddCalendarMonths(aSources.clock.Today(), 12);
+    ForMonthlyPayments(aSources, yearAhead, [&](const MonthlyPayment &aPayment) {
+        const char *field = aPayment.kind == MonthlyPayment::Kind::Projected ? "amount_projected"
+                            : aPayment.kind == MonthlyPayment::Kind::ToPay   ? "amount_to_pay"
+                                                                             : "amount_paid";
+        rows.push_back({aPayment.month, field,
+                        conv(aPayment.perShare * aPayment.shares * aPayment.factor, aPayment.convertedAt)});
     });
 
     RecordBatch batch(graph);

@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QScrollBar>
@@ -195,6 +196,28 @@ void SaveOverviewTabs(TfrmMain &aWindow, Writer &aWriter)
     lists->setCurrentIndex(0);
 }
 
+// The My Assets list's menu, open, with "Export payment calendar..." among its entries.
+void SaveHoldingsMenu(TfrmMain &aWindow, Writer &aWriter)
+{
+    aWindow.ShowPanel(TfrmMain::Panel::Portfolio);
+    aWindow.Dashboard().setCurrentIndex(1);
+    Settle();
+    auto *menu = aWindow.findChild<QMenu *>(QStringLiteral("pmHoldings"));
+    if (menu == nullptr) {
+        std::fprintf(stderr, "The holdings menu is missing\n");
+        aWriter.Fail();
+        return;
+    }
+    menu->popup(aWindow.mapToGlobal(QPoint(320, 240)));
+    Settle(300);
+    if (auto *entry = menu->findChild<QAction *>(QStringLiteral("actExportCalendar")))
+        menu->setActiveAction(entry);
+    Settle();
+    aWriter.Save(*menu, QStringLiteral("09-holdings-menu"));
+    menu->hide();
+    Settle();
+}
+
 } // namespace
 
 void PointSourcesAt(const std::filesystem::path &aDataFolder, const std::filesystem::path &aProgramFolder,
@@ -284,6 +307,7 @@ int TakeScreenshots(TfrmMain &aWindow, const QString &aFolder, LocalWebServer *a
     Settle();
 
     SaveStockWindow(aWindow, writer);
+    SaveHoldingsMenu(aWindow, writer);
     if (aWeb != nullptr)
         ShootBatch(aWindow, *aWeb, writer);
 

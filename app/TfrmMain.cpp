@@ -503,7 +503,10 @@ QWidget *TfrmMain::BuildChangeLogPanel()
     auto *notes = new QPlainTextEdit;
     notes->setObjectName(QStringLiteral("pnlChangeLog"));
     notes->setReadOnly(true);
-    notes->setPlainText(QString::fromUtf8(kReleaseNotes));
+    // Which folder holds the data is worth knowing when it is not beside the program (an installed program
+    // keeps it in the user's data home).
+    notes->setPlainText(QStringLiteral("Data folder: ") + ToQString(workspace_->Folder().Root().string())
+                        + QStringLiteral("\n\n") + QString::fromUtf8(kReleaseNotes));
     return notes;
 }
 

@@ -27,14 +27,18 @@
 #include <InstanceLock.h>
 #include <ListColumns.h>
 #include <OverviewPage.h>
+#include <PaymentCalendar.h>
 #include <Ports.h>
 #include <PriceReader.h>
 #include <Schema.h>
 #include <Settings.h>
 #include <Text.h>
+#include <ValueLimits.h>
 #include <WebText.h>
 #include <Workspace.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -103,6 +107,12 @@ Commands:
                              (default: the portfolio's dashboard currency) and print
                              "# cdsActivityReport" with its rows, then "# summaries" with the
                              purchases, sales and dividends in dollars (name,value lines).
+  calendar OUT.ics [--portfolio P|--all] [--months N] [--gross] [--currency CODE]
+                             Write the coming pay days and ex-days of portfolio P (the current one
+                             when none is named; every portfolio with --all) for the next N months
+                             (default 12) as an iCalendar file (- prints it): the monthly page's
+                             announced, then projected payments, after tax unless --gross, in CODE
+                             (default: each portfolio's currency).
   add SYMBOL [--name TEXT --sector TEXT] [--shares N --price P [--date DATE]] [--portfolio NAME]
                              Add SYMBOL to the screener as the program does, its name, sector and
                              kind looked up in the sources unless --name and --sector give them.
@@ -148,7 +158,9 @@ Commands:
 
 Options:
   --data DIR                 The data folder to use (default: $PERENNIA_DATA, else PerenniaData beside
-                             the program).
+                             the program, else, when the program's folder is not writable (an installed
+                             program), $XDG_DATA_HOME/Perennia or ~/.local/share/Perennia, made on first
+                             use).
   --today DATE               The day the program takes for today (yyyy-mm-dd), so that results
                              can be reproduced; the time of day stays the clock's.
 )";
@@ -234,6 +246,10 @@ std::filesystem::path FindDataFolder(const std::optional<std::string> &aOption)
 {
     const auto folder
         = DataFolder::Locate(aOption, std::getenv("PERENNIA_DATA"), DataFolder::ProgramFolder());
+    // An installed program keeps its data in the user's data home, made on first use as the program makes it.
+    if (!std::filesystem::is_directory(folder) && DataFolder::IsUserDataFolder(folder) && !aOption
+        && !std::getenv("PERENNIA_DATA"))
+        std::filesystem::create_directories(folder);
     if (!std::filesystem::is_directory(folder))
         throw std::runtime_error("There is no data folder at \"" + folder.string() + "\"");
     return folder;
@@ -563,6 +579,90 @@ int Page(const CommandLine &aLine, std::ostream &aOut)
     return 0;
 }
 
+int PaymentCalendar(const CommandLine &aLine, std::ostream &aOut)
+{
+    const std::vector<std::string> &words = aLine.words;
+    if (words.size() < 2 || words[1].rfind("--", 0) == 0)
+        throw UsageError("calendar needs the file to write (- prints it)");
+    const std::string out = words[1];
+    bool all = false;
+    bool gross = false;
+    int months = 12;
+    std::optional<int> currency;
+    for (size_t i = 2; i < words.size(); ++i) {
+        const std::string &word = words[i];
+        const auto value = [&]() -> std::string {
+            if (i + 1 == words.size())
+                throw UsageError(word + " needs a value");
+            return words[++i];
+        };
+        if (word == "--all") {
+            all = true;
+        } else if (word == "--gross") {
+            gross = true;
+        } else if (word == "--months") {
+            const std::string text = value();
+            const auto number = ParseTypedNumber(text);
+            if (!number || *number < 1 || *number > 120 || *number != std::floor(*number))
+                throw UsageError("--months takes a whole number of months from 1 to 120, not \"" + text
+                                 + "\"");
+            months = static_cast<int>(*number);
+        } else if (word == "--currency") {
+            const std::string code = value();
+            if (CurrencyIndex(code) < 0)
+                throw UsageError("\"" + code
+                                 + "\" is not one of the currencies USD, EUR, GBP, ILS, CHF, JPY, AUD, CAD");
+            currency = CurrencyIndex(code);
+        } else {
+            throw UsageError("calendar does not take \"" + word + "\"");
+        }
+    }
+    if (all && aLine.portfolio)
+        throw UsageError("calendar takes --portfolio or --all, not both");
+
+    MarketSession session(aLine);
+    Workspace &workspace = session.Space();
+    workspace.OpenGlobalSettings();
+    std::vector<std::string> names;
+    if (all) {
+        names = workspace.Folder().Portfolios();
+    } else {
+        OpenPortfolio(workspace, aLine.portfolio);
+        names.push_back(workspace.CurrentPortfolio());
+    }
+    ExchangeRates &rates = session.Rates();
+    std::vector<CalendarEvent> events;
+    for (const std::string &name : names) {
+        workspace.OpenPortfolio(name);
+        for (Dataset *dataset :
+             {&workspace.cds, &workspace.cdsPurchaseHistory, &workspace.cdsDividendHistory})
+            LoadPersistentDataset(workspace.FileOf(*dataset), *dataset, FileTest::Exists);
+        int shown = currency.value_or(workspace.Portfolio().PortfolioCurrency());
+        if (shown < 0 || shown >= static_cast<int>(kCurrencies.size()))
+            shown = 0;
+        const MonthlySources sources{
+            workspace,
+            session.TheClock(),
+            [&rates](double aAmount, DateTime aDay, std::string_view aCode, bool aOpposite) {
+                return rates.GetAmountAfterER(aAmount, aDay, aCode, aOpposite, false);
+            },
+            std::string(kCurrencies[static_cast<size_t>(shown)].code),
+            gross,
+            false};
+        std::vector<CalendarEvent> own = PaymentCalendarEvents(sources, {months, shown, name});
+        events.insert(events.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+    }
+    std::stable_sort(
+        events.begin(), events.end(),
+        [](const CalendarEvent &aLeft, const CalendarEvent &aRight) { return aLeft.day < aRight.day; });
+    const std::string text = CalendarText(events, session.TheClock().NowUtc());
+    if (out == "-")
+        aOut << text;
+    else
+        WriteFileAtomically(out, text);
+    return 0;
+}
+
 int Activity(const CommandLine &aLine, std::ostream &aOut)
 {
     std::optional<std::string> code;
@@ -634,8 +734,10 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
         return 2;
     }
     if (line.portfolio && command != "update" && command != "page" && command != "add"
-        && command != "activity" && command != "calc" && command != "backup" && command != "backups") {
-        aErr << "perennia-cli: --portfolio belongs to update, page, add, activity, calc, backup and backups\n"
+        && command != "activity" && command != "calc" && command != "backup" && command != "backups"
+        && command != "calendar") {
+        aErr << "perennia-cli: --portfolio belongs to update, page, add, activity, calc, backup, backups and "
+                "calendar\n"
              << kUsage;
         return 2;
     }
@@ -702,6 +804,8 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
         }
         if (command == "activity")
             return Activity(line, aOut);
+        if (command == "calendar")
+            return PaymentCalendar(line, aOut);
         if (command == "calc") {
             CalcRequest request;
             try {

@@ -2,7 +2,10 @@
 
 #include "Text.h"
 
+#include <cstdlib>
 #include <stdexcept>
+
+#include <unistd.h>
 
 namespace perennia {
 
@@ -12,14 +15,44 @@ DataFolder::DataFolder(fs::path aRoot)
     : root_(std::move(aRoot))
 {}
 
+namespace {
+
+fs::path UserDataFolder(const DataFolder::UserDataHome &aUser)
+{
+    // A relative XDG_DATA_HOME is not valid and is ignored, as the base directory rules say.
+    if (aUser.xdgDataHome != nullptr && *aUser.xdgDataHome == '/')
+        return fs::path(aUser.xdgDataHome) / "Perennia";
+    if (aUser.home != nullptr && *aUser.home != '\0')
+        return fs::path(aUser.home) / ".local" / "share" / "Perennia";
+    return {};
+}
+
+} // namespace
+
+DataFolder::UserDataHome DataFolder::UserDataHome::FromEnvironment()
+{
+    return {std::getenv("XDG_DATA_HOME"), std::getenv("HOME")};
+}
+
 fs::path DataFolder::Locate(const std::optional<std::string> &aOption, const char *aEnvironmentValue,
-                            const fs::path &aProgramFolder)
+                            const fs::path &aProgramFolder, const UserDataHome &aUser)
 {
     if (aOption && !aOption->empty())
         return fs::absolute(*aOption);
     if (aEnvironmentValue != nullptr && *aEnvironmentValue != '\0')
         return fs::absolute(aEnvironmentValue);
-    return aProgramFolder / std::string(FileNames::kDataFolder);
+    const fs::path beside = aProgramFolder / std::string(FileNames::kDataFolder);
+    std::error_code error;
+    if (fs::is_directory(beside, error) || ::access(aProgramFolder.c_str(), W_OK) == 0)
+        return beside;
+    const fs::path user = UserDataFolder(aUser);
+    return user.empty() ? beside : user;
+}
+
+bool DataFolder::IsUserDataFolder(const fs::path &aLocated, const UserDataHome &aUser)
+{
+    const fs::path user = UserDataFolder(aUser);
+    return !user.empty() && aLocated == user;
 }
 
 fs::path DataFolder::ProgramFolder()

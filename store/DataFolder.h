@@ -32,11 +32,25 @@ class DataFolder
 public:
     explicit DataFolder(std::filesystem::path aRoot);
 
+    // Where a person's own files go when the program's folder is not theirs to write (an installed program):
+    // $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share; empty when neither is known.
+    struct UserDataHome
+    {
+        const char *xdgDataHome = nullptr;
+        const char *home = nullptr;
+        static UserDataHome FromEnvironment();
+    };
+
     // Where the data folder is: the --data option when given, else the PERENNIA_DATA environment
-    // variable when set and not empty, else "PerenniaData" beside the program file.
+    // variable when set and not empty, else "PerenniaData" beside the program file when it is there or can
+    // be made there, else "Perennia" in the user's data home.
     static std::filesystem::path Locate(const std::optional<std::string> &aOption,
                                         const char *aEnvironmentValue,
-                                        const std::filesystem::path &aProgramFolder);
+                                        const std::filesystem::path &aProgramFolder,
+                                        const UserDataHome &aUser = UserDataHome::FromEnvironment());
+    // Whether aLocated is the folder in the user's data home that Locate falls back to.
+    static bool IsUserDataFolder(const std::filesystem::path &aLocated,
+                                 const UserDataHome &aUser = UserDataHome::FromEnvironment());
     // The folder of the running program file.
     static std::filesystem::path ProgramFolder();
 

@@ -1,19 +1,26 @@
 #include "HoldingsListMenu.h"
 
+#include "MonthlyDividendsPage.h"
 #include "QtText.h"
 #include "StockCommands.h"
 #include "TfrmMain.h"
 
+#include <AtomicFile.h>
 #include <BatchCommands.h>
 #include <BatchEngine.h>
+#include <Currencies.h>
 #include <Dataset.h>
 #include <HoldingEdits.h>
+#include <PaymentCalendar.h>
 #include <Portfolios.h>
+#include <Ports.h>
 #include <Workspace.h>
 
 #include <QMenu>
 #include <QTabWidget>
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -50,6 +57,9 @@ HoldingsListMenu::HoldingsListMenu(TfrmMain &aMain, QWidget *aParent)
         history->setEnabled(main_.CurrentPanel() == TfrmMain::Panel::Portfolio
                             && main_.Dashboard().currentIndex() == 2);
     });
+    QAction *calendar = menu_->addAction(QStringLiteral("Export payment calendar..."));
+    calendar->setObjectName(QStringLiteral("actExportCalendar"));
+    connect(calendar, &QAction::triggered, this, &HoldingsListMenu::ExportCalendarClick);
     main_.Stocks().AddHoldingsMenuItems(*menu_);
 
     // "Move to" and "Copy to" stand before "Delete"; each lists the other portfolios when the menu opens.
@@ -100,6 +110,29 @@ void HoldingsListMenu::CopyOrMove(const std::string &aTarget, bool aMove)
         main_.Reporter().BugReportHandler(error.what());
     }
     main_.RefreshPage(main_.Dashboard().currentIndex());
+}
+
+void HoldingsListMenu::ExportCalendarClick()
+{
+    auto *monthly = main_.findChild<MonthlyDividendsPage *>();
+    if (monthly == nullptr)
+        return;
+    const std::optional<std::string> file
+        = main_.UserInteraction().ChooseSaveFile("iCalendar files|*.ics", "Dividends.ics");
+    if (!file)
+        return;
+    // The coming year as the monthly page counts it, in the currency and before or after tax as its legend
+    // shows it.
+    const MonthlySources sources = monthly->Sources();
+    const int currency = std::max(CurrencyIndex(sources.currency), 0);
+    try {
+        const std::vector<CalendarEvent> events
+            = PaymentCalendarEvents(sources, {12, currency, main_.Work().CurrentPortfolio()});
+        WriteFileAtomically(*file, CalendarText(events, main_.GetClock().NowUtc()));
+    } catch (const std::exception &error) {
+        main_.UserInteraction().ShowMessage("The calendar could not be written: "
+                                            + std::string(error.what()));
+    }
 }
 
 void HoldingsListMenu::DeleteHistoryClick()

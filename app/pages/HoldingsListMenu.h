@@ -28,6 +28,7 @@ public:
     const std::vector<QAction *> &BatchActions() const { return batchActions_; }
 
 private:
+    void ExportCalendarClick();
     void RedownloadHistoryClick();
     void DeleteHistoryClick();
     void DeletePortfolioHistoryClick();

@@ -54,12 +54,17 @@ QChart *MonthlyDividendsPage::Chart() const
     return chartView_->chart();
 }
 
+MonthlySources MonthlyDividendsPage::Sources()
+{
+    return {workspace_, clock_, convert_, legend_->Currency(), legend_->Gross(), legend_->ExDay()};
+}
+
 void MonthlyDividendsPage::Rebuild()
 {
     if (!workspace_.HasPortfolio())
         return;
     legend_->LoadSettings();
-    BuildMonthlyPage({workspace_, clock_, convert_, legend_->Currency(), legend_->Gross(), legend_->ExDay()});
+    BuildMonthlyPage(Sources());
 
     QChart *chart = Chart();
     for (const auto &[caption, top] : captions_)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <DividendHistory.h>
+#include <MonthlyPage.h>
 
 #include <QString>
 #include <QWidget>
@@ -30,6 +31,8 @@ public:
 
     // Runs the builder with the legend's choices and draws the chart again.
     void Rebuild();
+    // What the builder reads, with the legend's currency, "Gross" and "Ex Day" as they stand.
+    MonthlySources Sources();
     QChart *Chart() const;
     // The caption over each month's column, oldest month first.
     std::vector<QString> Captions() const;

@@ -3,6 +3,7 @@
 #include <DatasetCsv.h>
 #include <HoldingCalculator.h>
 #include <MonthlyPage.h>
+#include <PaymentCalendar.h>
 #include <PaymentMatrix.h>
 #include <Schema.h>
 #include <TestSupport.h>
@@ -606,6 +607,122 @@ TEST_F(MonthlyPagesTest, IndexedBuildsEqualTheFilteredWalkToTheLastBit)
                 EXPECT_EQ(WithoutIds(workspace_.cdsMatrixColoring), WithoutIds(*cells)) << what;
             }
     }
+}
+
+// The calendar's events as "day summary" lines, in file order.
+std::vector<std::string> EventLines(const std::vector<CalendarEvent> &aEvents)
+{
+    std::vector<std::string> lines;
+    for (const CalendarEvent &event : aEvents)
+        lines.push_back(FormatIsoDate(event.day) + " " + event.summary);
+    return lines;
+}
+
+TEST_F(MonthlyPagesTest, CalendarHasTheComingPayDaysAndExDaysOfTheMonthlyPage)
+{
+    Hold("KO", 100, 4, 25, "Coca Cola");
+    Buy("KO", 100, D(2020, 1, 2));
+    Pay("KO", D(2024, 3, 1), D(2024, 3, 6), 0.55);
+    Pay("KO", D(2024, 6, 1), D(2024, 6, 20), 0.55);
+    // Today is 15 June 2024: June's payment is announced (its ex-day is past); the projections keep its days
+    // a quarter apart up to 15 June 2025, so next June's pay day is left out and its ex-day is not.
+    const std::vector<CalendarEvent> events = PaymentCalendarEvents(Sources(), {12, 0, "My Income"});
+    EXPECT_EQ(EventLines(events), (std::vector<std::string>{
+                                      "2024-06-20 KO pays $41.25 (100 shares × 0.55, after tax)",
+                                      "2024-09-01 KO ex-dividend: hold by the day before (projected)",
+                                      "2024-09-20 KO pays $41.25 (100 shares × 0.55, after tax, projected)",
+                                      "2024-12-01 KO ex-dividend: hold by the day before (projected)",
+                                      "2024-12-20 KO pays $41.25 (100 shares × 0.55, after tax, projected)",
+                                      "2025-03-01 KO ex-dividend: hold by the day before (projected)",
+                                      "2025-03-20 KO pays $41.25 (100 shares × 0.55, after tax, projected)",
+                                      "2025-06-01 KO ex-dividend: hold by the day before (projected)",
+                                  }));
+    // The same payment keeps its identifier on every export; the portfolio's name is one word in it.
+    EXPECT_EQ(events[0].uid, "KO-pay-20240620-My%20Income@perennia");
+    EXPECT_EQ(events[1].uid, "KO-ex-20240901-My%20Income@perennia");
+    EXPECT_EQ(PaymentCalendarEvents(Sources(), {12, 0, "My Income"})[0].uid, events[0].uid);
+
+    // Gross, in euros at two euros a dollar, over three months only.
+    convert_ = [](double aAmount, DateTime, std::string_view aCode, bool) {
+        return aCode == "EUR" ? aAmount * 2 : aAmount;
+    };
+    MonthlySources euros = Sources(true);
+    euros.currency = "EUR";
+    EXPECT_EQ(EventLines(PaymentCalendarEvents(euros, {3, 1, "My Income"})),
+              (std::vector<std::string>{
+                  "2024-06-20 KO pays €110.00 (100 shares × 1.1, before tax)",
+                  "2024-09-01 KO ex-dividend: hold by the day before (projected)",
+              }));
+}
+
+TEST_F(MonthlyPagesTest, CalendarProjectionsKeepTheDayOfTheMonthAndSkipWhatIsNotHeld)
+{
+    // A monthly payer paid on the 31st: February takes its last day, March the 31st again.
+    Hold("O", 10, 12);
+    Buy("O", 10, D(2020, 1, 2));
+    Pay("O", D(2024, 5, 15), D(2024, 5, 31), 0.25);
+    Pay("O", D(2024, 4, 12), D(2024, 4, 30), 0.25);
+    // Sold before the ex-day of an announced payment: nothing to show for it.
+    Hold("T", 0, 4);
+    Pay("T", D(2024, 6, 20), D(2024, 7, 1), 0.3);
+    std::vector<std::string> payDays;
+    for (const CalendarEvent &event : PaymentCalendarEvents(Sources(), {10, 0, "P"}))
+        if (event.uid.find("-pay-") != std::string::npos)
+            payDays.push_back(FormatIsoDate(event.day));
+    EXPECT_EQ(payDays, (std::vector<std::string>{"2024-06-30", "2024-07-31", "2024-08-31", "2024-09-30",
+                                                 "2024-10-31", "2024-11-30", "2024-12-31", "2025-01-31",
+                                                 "2025-02-28", "2025-03-31"}));
+}
+
+TEST(PaymentCalendarText, EscapesTextAndFoldsLongLinesWithoutCuttingACharacter)
+{
+    struct Case
+    {
+        std::string text;
+        std::string escaped;
+    };
+    for (const Case &c : std::vector<Case>{
+             {"KO pays $41.25 (100 shares × 0.55, after tax)",
+              "KO pays $41.25 (100 shares × 0.55\\, after tax)"},
+             {"a;b\\c", "a\\;b\\\\c"},
+             {"one\r\ntwo\nthree", "one\\ntwo\\nthree"},
+             {"bell\x07 gone", "bell gone"},
+         })
+        EXPECT_EQ(EscapeCalendarText(c.text), c.escaped) << c.text;
+
+    // 74 letters and a two-byte "×": the fold comes before the "×", never inside it, and unfolding gives the
+    // line back.
+    const std::string line = "SUMMARY:" + std::string(66, 'x') + "×" + std::string(200, 'y');
+    const std::string folded = FoldCalendarLine(line);
+    std::string unfolded;
+    size_t start = 0;
+    bool first = true;
+    while (start < folded.size()) {
+        const size_t end = folded.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos);
+        const std::string physical = folded.substr(start, end - start);
+        EXPECT_LE(physical.size(), 75u);
+        if (!first) {
+            ASSERT_EQ(physical[0], ' ');
+            EXPECT_NE(static_cast<unsigned char>(physical[1]) & 0xC0, 0x80)
+                << "a line starts inside a character";
+        }
+        unfolded += first ? physical : physical.substr(1);
+        first = false;
+        start = end + 2;
+    }
+    EXPECT_EQ(unfolded, line);
+    EXPECT_EQ(folded.substr(0, 77), "SUMMARY:" + std::string(66, 'x') + "\r\n "); // the "×" moved down whole
+
+    const std::string text
+        = CalendarText({{"KO-pay-20240620-P@perennia", D(2024, 6, 20), "KO pays", "Coca Cola"}},
+                       MakeDateTime(D(2024, 6, 15), 9, 30, 5));
+    EXPECT_NE(
+        text.find(
+            "\r\nDTSTAMP:20240615T093005Z\r\nDTSTART;VALUE=DATE:20240620\r\nDTEND;VALUE=DATE:20240621\r\n"),
+        std::string::npos)
+        << text;
+    EXPECT_EQ(text.rfind("END:VCALENDAR\r\n"), text.size() - 15);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <NavigationPane.h>
 #include <TfrmMain.h>
 
+#include <AtomicFile.h>
 #include <BatchCommands.h>
 #include <BatchEngine.h>
 #include <Calendar.h>
@@ -317,6 +318,43 @@ TEST_F(PortfoliosUiTest, TheHoldingsMenuMovesAndCopiesToTheOtherPortfolios)
     emit menu->aboutToShow();
     EXPECT_FALSE(moveTo->menuAction()->isEnabled());
     EXPECT_FALSE(copyTo->menuAction()->isEnabled());
+}
+
+TEST_F(PortfoliosUiTest, TheHoldingsMenuExportsThePaymentCalendarOfTheMonthlyPage)
+{
+    window.reset();
+    test::WritePortfolio(
+        Data(), "Alpha",
+        {{{"ticker", std::string("KO")}, {"stocks", 10.0}, {"dividend_frequency", int64_t{4}}}},
+        {{{"symbol", std::string("KO")},
+          {"shares", 10.0},
+          {"buy_date", MakeDateTime(DateFromCivil(2023, 1, 5), 10)}}});
+    test::WriteDividendHistory(Data(), {{{"ticker", std::string("KO")},
+                                         {"ex_day", DateFromCivil(2024, 3, 1)},
+                                         {"pay_day", DateFromCivil(2024, 4, 1)},
+                                         {"amount", 0.5}}});
+    Open();
+    window->ShowStartPage(1);
+    auto *entry = window->findChild<QAction *>(QStringLiteral("actExportCalendar"));
+    ASSERT_NE(entry, nullptr);
+    const fs::path file = folder.Path() / "coming.ics";
+
+    interaction.fileChoices.push_back(std::nullopt);
+    entry->trigger();
+    EXPECT_FALSE(fs::exists(file)) << "cancelled";
+
+    interaction.fileChoices.push_back(file.string());
+    entry->trigger();
+    const std::string text = ReadWholeFile(file);
+    EXPECT_EQ(text.rfind("BEGIN:VCALENDAR\r\n", 0), 0u);
+    EXPECT_NE(text.find("\r\nSUMMARY:KO pays $5.00 (10 shares × 0.5\\, after tax)\r\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\r\nUID:KO-pay-20240401-Alpha@perennia\r\n"), std::string::npos) << text;
+
+    interaction.fileChoices.push_back((folder.Path() / "missing" / "coming.ics").string());
+    entry->trigger();
+    ASSERT_FALSE(interaction.messages.empty());
+    EXPECT_EQ(interaction.messages.back().rfind("The calendar could not be written: ", 0), 0u);
 }
 
 } // namespace

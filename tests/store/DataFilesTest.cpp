@@ -352,11 +352,35 @@ TEST_F(DataFilesTest, FileInUseIsGivenOneSecond)
 
 TEST(DataFolder, LocationAndPortfolioNames)
 {
-    const fs::path program = "/opt/perennia";
-    EXPECT_EQ(DataFolder::Locate(std::nullopt, nullptr, program), program / "PerenniaData");
-    EXPECT_EQ(DataFolder::Locate(std::nullopt, "", program), program / "PerenniaData");
-    EXPECT_EQ(DataFolder::Locate(std::nullopt, "/srv/env", program), fs::path("/srv/env"));
-    EXPECT_EQ(DataFolder::Locate(std::string("/srv/opt"), "/srv/env", program), fs::path("/srv/opt"));
+    const test::TempFolder temp;
+    const fs::path program = temp.Path();
+    const DataFolder::UserDataHome user{"/home/ann/.data", "/home/ann"};
+    EXPECT_EQ(DataFolder::Locate(std::nullopt, nullptr, program, user), program / "PerenniaData");
+    EXPECT_EQ(DataFolder::Locate(std::nullopt, "", program, user), program / "PerenniaData");
+    EXPECT_EQ(DataFolder::Locate(std::nullopt, "/srv/env", program, user), fs::path("/srv/env"));
+    EXPECT_EQ(DataFolder::Locate(std::string("/srv/opt"), "/srv/env", program, user), fs::path("/srv/opt"));
+
+    // A program folder that cannot take the data folder (here: one that is not there; an installed program's
+    // /usr/bin for a person) sends it to the user's data home.
+    struct Case
+    {
+        DataFolder::UserDataHome user;
+        fs::path expected;
+    };
+    const fs::path installed = "/nonexistent/usr/bin";
+    for (const Case &c : std::vector<Case>{
+             {{"/home/ann/.data", "/home/ann"}, "/home/ann/.data/Perennia"},
+             {{nullptr, "/home/ann"}, "/home/ann/.local/share/Perennia"},
+             {{"relative/data", "/home/ann"}, "/home/ann/.local/share/Perennia"}, // not absolute: ignored
+             {{"", "/home/ann"}, "/home/ann/.local/share/Perennia"},
+             {{nullptr, nullptr}, installed / "PerenniaData"}, // nowhere better to go
+         }) {
+        const fs::path located = DataFolder::Locate(std::nullopt, nullptr, installed, c.user);
+        EXPECT_EQ(located, c.expected);
+        EXPECT_EQ(DataFolder::IsUserDataFolder(located, c.user), c.expected != installed / "PerenniaData");
+    }
+    // An existing PerenniaData beside the program is used even where nothing new could be made.
+    EXPECT_FALSE(DataFolder::IsUserDataFolder(program / "PerenniaData", user));
 
     const DataFolder folder("/data");
     EXPECT_EQ(folder.PortfolioFolder("My Income"), fs::path("/data/My Income"));
