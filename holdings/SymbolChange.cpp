@@ -302,6 +302,7 @@ std::optional<CompanyIdentity> StoredIdentity(Workspace &aWorkspace, std::string
                                kind != nullptr && *kind >= 0 ? static_cast<int>(*kind) : REGULAR};
     };
     Dataset &screener = aWorkspace.cdsScreener;
+    const FilterScope everySymbol(screener, {});
     if (const std::optional<size_t> place = FindExactly(screener, "ticker", aSymbol))
         return identityAt(screener, *place);
     const DataFolder &folder = aWorkspace.Folder();
@@ -349,6 +350,8 @@ std::vector<RewrittenFile> ApplySymbolChange(Workspace &aWorkspace, const Symbol
     }
 
     Dataset &screener = aWorkspace.cdsScreener;
+    // A list's filter narrows what it shows, not what the rewrite changes.
+    const FilterScope everySymbol(screener, {});
     const bool inScreener = FindExactly(screener, "ticker", aRequest.fromSymbol).has_value();
     if (!inScreener && portfolios.empty())
         throw std::invalid_argument(aRequest.fromSymbol + " is in neither the screener nor any portfolio");

@@ -4,6 +4,7 @@
 #include <Dataset.h>
 #include <Schema.h>
 #include <Settings.h>
+#include <StockWindow.h>
 #include <SymbolChange.h>
 #include <TestSupport.h>
 #include <Workspace.h>
@@ -369,6 +370,27 @@ TEST_F(SymbolChangeTest, ContinueIsRefusedDuringABatchAndInTheAllPortfoliosView)
     ASSERT_TRUE(workspace_.cds.Locate("ticker", Value("NEW")));
     EXPECT_DOUBLE_EQ(workspace_.cds.AsFloat("last_price"), 12.5);
     EXPECT_EQ(workspace_.cds.AsString("company_name"), "NEW Co");
+}
+
+TEST_F(SymbolChangeTest, AnOpenStockWindowGoesOnWithTheNewSymbolAndSavesItsRewrittenHolding)
+{
+    test::FixedClock clock(MakeDateTime(D(2024, 6, 15), 10));
+    {
+        StockWindow window({workspace_, clock, nullptr, nullptr}, "XYZ");
+        ApplySymbolChange(workspace_, Rename("NEW"), D(2024, 6, 15));
+        window.FollowSymbolChange("NEW", "NEW Holdings", "Technology", false);
+        EXPECT_EQ(window.Symbol(), "NEW");
+        EXPECT_EQ(window.CompanyName(), "NEW Holdings");
+        EXPECT_EQ(window.Footers().shares, 150);
+        window.Close();
+    }
+    auto holdings = Load("cds", "Main/Portfolio.bin");
+    EXPECT_FALSE(holdings->Locate("ticker", Value("XYZ")));
+    ASSERT_TRUE(holdings->Locate("ticker", Value("NEW")));
+    EXPECT_DOUBLE_EQ(holdings->AsFloat("stocks"), 150);
+    EXPECT_DOUBLE_EQ(holdings->AsFloat("price_bought"), 21.67);
+    EXPECT_EQ(holdings->AsString("industry"), "Technology");
+    EXPECT_EQ(workspace_.cdsPurchaseHistory.FilterText(), "");
 }
 
 TEST(SymbolChangeFormTest, LeavingTheFieldsTickingSplitAndEditingFollowTheWindowsRules)
