@@ -202,6 +202,12 @@ TEST_F(SymbolCommandsTest, RefusedWhileTheProgramHoldsTheFolderAndOnBadInputWith
         {{"symbol-change", "KO", "KOX", "--name", "N"},
          1,
          "perennia-cli: --name and --sector are given together\n"},
+        // Without --name and --sector the new symbol is looked up; the server knows no name of ZZZ.
+        {{"symbol-change", "KO", "ZZZ"},
+         1,
+         "perennia-cli: There was a problem retrieving the name of symbol: ZZZ\r\nMake sure this symbol "
+         "exists in "
+         "Google Finance\r\nTry adding a required prefix to the symbol\n"},
         {{"drip", "buy", "KO", "2024-05-16", "--price", "25"},
          1,
          "perennia-cli: The DRIP list has no dividend of KO paid on 2024-05-16\n"},
