@@ -8,21 +8,26 @@
 #include "RoiPageWidget.h"
 #include "StockCommands.h"
 #include "TfrmAddStock.h"
+#include "TfrmDRIP.h"
 #include "TfrmMain.h"
 #include "TfrmSplash.h"
+#include "TfrmSymbolChange.h"
 
 #include <BatchCommands.h>
 #include <BatchEngine.h>
 #include <Dataset.h>
+#include <HoldingCalculator.h>
 #include <Schema.h>
 #include <Settings.h>
 #include <Sources.h>
+#include <SymbolChange.h>
 #include <Text.h>
 #include <Workspace.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMessageBox>
@@ -179,6 +184,59 @@ void SaveStockWindow(TfrmMain &aWindow, Writer &aWriter)
     std::fprintf(stderr, "No holding with transactions: no picture of the stock window\n");
 }
 
+// The symbol-change window on a 2-for-1 split of the first holding that is not cash. The picture reaches no
+// source: the details come from what the data folder keeps of the symbol.
+void SaveSymbolChangeWindow(TfrmMain &aWindow, Writer &aWriter)
+{
+    Workspace &workspace = aWindow.Work();
+    const Dataset &holdings = workspace.cds;
+    std::string ticker;
+    for (size_t i = 0; i < holdings.RecordCount() && ticker.empty(); ++i) {
+        const Dataset::Record &row = holdings.RecordAt(i);
+        const auto *kind = std::get_if<int64_t>(&row[static_cast<size_t>(holdings.FieldIndex("stock_type"))]);
+        if (kind == nullptr || *kind != CASH)
+            ticker = std::get<std::string>(row[static_cast<size_t>(holdings.FieldIndex("ticker"))]);
+    }
+    const SymbolChangeServices services{
+        workspace,
+        aWindow.UserInteraction(),
+        aWindow.GetClock(),
+        [&workspace](std::string_view aSymbol) {
+            return StoredIdentity(workspace, aSymbol).value_or(CompanyIdentity{});
+        },
+        [](std::string_view) { return 0.0; },
+        [] {
+            return true;
+        }};
+    const std::unique_ptr<TfrmSymbolChange> window
+        = TfrmSymbolChange::CreateSymbolChange(services, ticker, true, &aWindow);
+    window->cbSplitClick(true);
+    if (auto *ratioTo = window->findChild<QDoubleSpinBox *>(QStringLiteral("seRatioTo")))
+        ratioTo->setValue(2);
+    window->show();
+    Settle(300);
+    aWriter.Save(*window, QStringLiteral("09-symbol-change-window"));
+    window->reject();
+    Settle();
+}
+
+// The DRIP window of the current portfolio, with nothing reinvested.
+void SaveDripWindow(TfrmMain &aWindow, Writer &aWriter)
+{
+    const DripServices services{aWindow.Work(),
+                                aWindow.UserInteraction(),
+                                aWindow.GetClock(),
+                                aWindow.Calculator(),
+                                [](std::string_view) { return 0.0; },
+                                {}};
+    const std::unique_ptr<TfrmDRIP> window = TfrmDRIP::CreateDRIP(services, &aWindow);
+    window->show();
+    Settle(300);
+    aWriter.Save(*window, QStringLiteral("10-drip-window"));
+    window->reject();
+    Settle();
+}
+
 // The overview's second chart and its other lists, which the page's first picture hides behind tabs.
 void SaveOverviewTabs(TfrmMain &aWindow, Writer &aWriter)
 {
@@ -213,7 +271,7 @@ void SaveHoldingsMenu(TfrmMain &aWindow, Writer &aWriter)
     if (auto *entry = menu->findChild<QAction *>(QStringLiteral("actExportCalendar")))
         menu->setActiveAction(entry);
     Settle();
-    aWriter.Save(*menu, QStringLiteral("09-holdings-menu"));
+    aWriter.Save(*menu, QStringLiteral("11-holdings-menu"));
     menu->hide();
     Settle();
 }
@@ -307,6 +365,8 @@ int TakeScreenshots(TfrmMain &aWindow, const QString &aFolder, LocalWebServer *a
     Settle();
 
     SaveStockWindow(aWindow, writer);
+    SaveSymbolChangeWindow(aWindow, writer);
+    SaveDripWindow(aWindow, writer);
     SaveHoldingsMenu(aWindow, writer);
     if (aWeb != nullptr)
         ShootBatch(aWindow, *aWeb, writer);

@@ -3,6 +3,7 @@
 #include "DataGrid.h"
 #include "QtText.h"
 #include "TfrmAddStock.h"
+#include "TfrmDRIP.h"
 #include "TfrmMain.h"
 #include "TfrmPurchaseDetails.h"
 
@@ -182,7 +183,74 @@ std::unique_ptr<TfrmAddStock> StockCommands::CreateStockWindow(const std::string
         download,
         workspace.Portfolio().HideTotalsCents(),
         {}};
-    return TfrmAddStock::CreateID(services, workspace.cdsScreener.AsString("ticker"), &main_);
+    std::unique_ptr<TfrmAddStock> window
+        = TfrmAddStock::CreateID(services, workspace.cdsScreener.AsString("ticker"), &main_);
+    window->SetSymbolChange([this](const std::string &aSymbol) { return OpenSymbolChange(aSymbol, true); });
+    return window;
+}
+
+std::optional<SymbolChangeOutcome> StockCommands::OpenSymbolChange(const std::string &aSymbol,
+                                                                   bool aFetchAtOnce)
+{
+    MarketReaders *readers = main_.Readers();
+    const SymbolChangeServices services{
+        main_.Work(),
+        main_.UserInteraction(),
+        main_.GetClock(),
+        [readers](std::string_view aLookedUp) {
+            return readers != nullptr ? readers->info.GetNameAndIndustryAndType(aLookedUp)
+                                      : CompanyIdentity{};
+        },
+        [readers](std::string_view aPriced) {
+            return readers != nullptr ? readers->prices.GetPrice(aPriced, false) : 0.0;
+        },
+        [this] {
+            return main_.Batch().Processing();
+        }};
+    std::optional<SymbolChangeOutcome> outcome;
+    RunCommand([&] {
+        const std::unique_ptr<TfrmSymbolChange> window
+            = TfrmSymbolChange::CreateSymbolChange(services, aSymbol, aFetchAtOnce, &main_);
+        window->exec();
+        outcome = window->Outcome();
+    });
+    if (outcome)
+        main_.RefreshPage(main_.Dashboard().currentIndex());
+    return outcome;
+}
+
+void StockCommands::OpenDrip()
+{
+    Workspace &workspace = main_.Work();
+    MarketReaders *readers = main_.Readers();
+    const DripServices services{
+        workspace,
+        main_.UserInteraction(),
+        main_.GetClock(),
+        main_.Calculator(),
+        [readers](std::string_view aSymbol) {
+            return readers != nullptr ? readers->prices.GetPrice(aSymbol, false) : 0.0;
+        },
+        [this](const PurchaseDetailsInput &aInput) -> std::optional<TransactionValues> {
+            const auto purchase = TfrmPurchaseDetails::CreateTransaction(
+                PurchaseContext(main_), aInput.symbol, aInput.shares, aInput.sharePrice,
+                aInput.transactionDate, aInput.totalShares, aInput.commissions, &main_);
+            purchase->DisableSoldAll();
+            if (purchase->exec() != QDialog::Accepted)
+                return std::nullopt;
+            const PurchaseDetails &details = purchase->Details();
+            return TransactionValues{details.Symbol(),
+                                     details.Shares(),
+                                     details.Total(),
+                                     details.Price(),
+                                     MakeDateTime(details.TransactionDate()),
+                                     details.Commission()};
+        }};
+    RunCommand([&] {
+        const std::unique_ptr<TfrmDRIP> window = TfrmDRIP::CreateDRIP(services, &main_);
+        window->exec();
+    });
+    main_.RefreshPage(main_.Dashboard().currentIndex());
 }
 
 void StockCommands::OpenEditStock(const std::string &aTicker)
@@ -243,6 +311,11 @@ void StockCommands::AddHoldingsMenuItems(QMenu &aMenu)
     QAction *edit
         = aMenu.addAction(QStringLiteral("Edit stock"), this, &StockCommands::EditStockFromHoldings);
     edit->setObjectName(QStringLiteral("actEditStock"));
+    QAction *changeSymbol = aMenu.addAction(QStringLiteral("Change symbol/Split"), this, [=, this] {
+        const std::vector<std::string> tickers = selected();
+        OpenSymbolChange(tickers.empty() ? std::string() : tickers.front(), false);
+    });
+    changeSymbol->setObjectName(QStringLiteral("actChangeSymbol"));
     QAction *addNew = aMenu.addAction(QStringLiteral("Add new stock"), this, [this] {
         main_.ShowPanel(TfrmMain::Panel::Portfolio);
         main_.Dashboard().setCurrentIndex(0);
@@ -309,6 +382,7 @@ void StockCommands::AddHoldingsMenuItems(QMenu &aMenu)
             context.firstSelectedSector = workspace.cds.AsString("industry");
         const HoldingsMenuState state = HoldingsMenu(context);
         edit->setEnabled(state.editStock);
+        changeSymbol->setEnabled(state.changeSymbol);
         addNew->setEnabled(state.addNewStock);
         for (QAction *action : {rating, tax, notes, tags->menuAction(), sectors->menuAction()})
             action->setEnabled(state.updateProperties);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "TfrmSymbolChange.h"
+
 #include <QObject>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,11 @@ public:
     std::unique_ptr<TfrmAddStock> CreateStockWindow(const std::string &aTicker);
     // "Edit stock" of the holdings: the cash box for a currency, else the window of the first selected row.
     void EditStockFromHoldings();
+    // The symbol-change window with aSymbol put in (empty: none), its details fetched at once when asked;
+    // the shown page is rebuilt after a rewrite. The outcome when it ended with OK.
+    std::optional<SymbolChangeOutcome> OpenSymbolChange(const std::string &aSymbol, bool aFetchAtOnce);
+    // The DRIP window of the current portfolio.
+    void OpenDrip();
 
 private:
     void btnAddToScreenerClick();

@@ -189,6 +189,9 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
     connect(settingsPage_, &SettingsPage::DashboardPagesChanged, this,
             &TfrmMain::ApplyDashboardPageVisibility);
     connect(settingsPage_, &SettingsPage::MoneyFormatsChanged, this, &TfrmMain::ApplyMoneyFormats);
+    connect(settingsPage_, &SettingsPage::SymbolChangeClicked, this,
+            [this] { stocks_->OpenSymbolChange({}, false); });
+    connect(settingsPage_, &SettingsPage::DripClicked, this, [this] { stocks_->OpenDrip(); });
     settingsPage_->Backups().SetProcessing([this] { return BatchLinkVisible(); });
     connect(&settingsPage_->Backups(), &BackupBox::Restored, this, &TfrmMain::PortfolioOpened);
     connect(&settingsPage_->Commissions(), &CommissionPlanBox::PlanSaved, this,

@@ -7,6 +7,7 @@
 #include "MonthlyCommands.h"
 #include "PortfoliosCommand.h"
 #include "ReturnsCommands.h"
+#include "SymbolCommands.h"
 #include "UpdateCommand.h"
 
 #include <ActivityReport.h>
@@ -154,6 +155,25 @@ Commands:
                              The backup commands are refused while Perennia has the data folder
                              open; a day that is not a date, a missing backup or a folder that
                              cannot be written ends them with exit code 1, nothing changed.
+  split SYMBOL FROM TO       Split SYMBOL at the ratio FROM / TO (1 2 is a 2-for-1 split) in the
+                             screener and every portfolio: share counts scale exactly, each
+                             transaction keeps its total, each holding's average price and
+                             commissions follow its transactions. Prints FILE,records changed per
+                             file written (relative to the data folder). Every changed portfolio
+                             is backed up first.
+  symbol-change OLD NEW [--name TEXT --sector TEXT]
+                             Rename OLD to NEW in the screener and every portfolio, or add its shares
+                             to NEW where NEW is held already; share counts stay. Without --name and
+                             --sector, NEW is looked up in the sources. Prints as split does.
+  drip list [--portfolio P]  The dividends of the last year on shares of the portfolio, as the DRIP
+                             window lists them: "# cdsDRIP", then its rows.
+  drip buy SYMBOL PAYDAY [--price P] [--commission C] [--portfolio P]
+                             Reinvest the dividend of SYMBOL paid on PAYDAY (yyyy-mm-dd): the shares
+                             it buys at the price (the current one unless given), with the DRIP
+                             commission (unless given), paid from the dollar cash.
+  drip finish                Make today the last DRIP day.
+                             split, symbol-change, drip buy and drip finish are refused while
+                             Perennia has the data folder open, and write nothing on bad input.
   help                       Show this text.
 
 Options:
@@ -216,7 +236,7 @@ CommandLine Parse(const std::vector<std::string> &aArguments)
                 throw UsageError("\"" + text + "\" is not a date of the form yyyy-mm-dd");
             line.today = day;
         } else if (argument == "--name" || argument == "--sector" || argument == "--shares"
-                   || argument == "--price" || argument == "--date") {
+                   || argument == "--price" || argument == "--date" || argument == "--commission") {
             if (i + 1 == aArguments.size())
                 throw UsageError(argument + " needs a value");
             line.stockOptions[argument.substr(2)] = aArguments[++i];
@@ -733,15 +753,20 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
         aErr << "perennia-cli: --screener belongs to update\n" << kUsage;
         return 2;
     }
+    const bool symbolCommand = command == "split" || command == "symbol-change" || command == "drip";
     if (line.portfolio && command != "update" && command != "page" && command != "add"
         && command != "activity" && command != "calc" && command != "backup" && command != "backups"
-        && command != "calendar") {
-        aErr << "perennia-cli: --portfolio belongs to update, page, add, activity, calc, backup, backups and "
-                "calendar\n"
+        && command != "calendar" && !symbolCommand) {
+        aErr << "perennia-cli: --portfolio belongs to update, page, add, activity, calc, backup, backups, "
+                "calendar and drip\n"
              << kUsage;
         return 2;
     }
-    if (!line.stockOptions.empty() && command != "add") {
+    if (line.stockOptions.contains("commission") && command != "drip") {
+        aErr << "perennia-cli: --commission belongs to drip buy\n" << kUsage;
+        return 2;
+    }
+    if (!line.stockOptions.empty() && command != "add" && !symbolCommand) {
         aErr << "perennia-cli: --" << line.stockOptions.begin()->first << " belongs to add\n" << kUsage;
         return 2;
     }
@@ -830,6 +855,24 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
                 return RunBackupCommand(
                     {FindDataFolder(line.dataFolder), words, line.portfolio, &clock, line.holder}, aOut);
             } catch (const BackupUsageError &error) {
+                throw UsageError(error.what());
+            }
+        }
+        if (symbolCommand) {
+            const DayShiftedClock clock(line.today);
+            const auto option = [&line](const char *aName) -> std::optional<std::string> {
+                const auto found = line.stockOptions.find(aName);
+                return found == line.stockOptions.end() ? std::nullopt : std::optional(found->second);
+            };
+            for (const char *name : {"shares", "date"})
+                if (option(name))
+                    throw UsageError(std::string("--") + name + " belongs to add");
+            try {
+                return RunSymbolCommand({FindDataFolder(line.dataFolder), words, line.portfolio,
+                                         option("name"), option("sector"), option("price"),
+                                         option("commission"), &clock, line.holder},
+                                        aOut);
+            } catch (const SymbolUsageError &error) {
                 throw UsageError(error.what());
             }
         }

@@ -538,6 +538,26 @@ void StockWindow::CloseWithoutSaving()
     Close();
 }
 
+void StockWindow::FollowSymbolChange(const std::string &aNewSymbol, const std::string &aCompanyName,
+                                     const std::string &aSector, bool aSplit)
+{
+    Workspace &workspace = context_.workspace;
+    if (!aSplit) {
+        symbol_ = aNewSymbol;
+        workspace.cdsDividendHistory.SetFilter(DividendHistoryFilter(symbol_));
+        workspace.cdsDividendHistory.First();
+    }
+    workspace.cdsPurchaseHistory.SetFilter(PurchaseHistoryFilter(symbol_));
+    held_ = LocateHolding();
+    LocateScreener();
+    // The properties are those of the holding the symbol now has (after a merge, the one it joined).
+    LoadValues();
+    companyName_ = aCompanyName;
+    if (!held_)
+        sector = aSector;
+    ChooseBasis(basisIndex_);
+}
+
 void StockWindow::Close()
 {
     if (closed_)

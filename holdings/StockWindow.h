@@ -174,6 +174,12 @@ public:
     // Closing for a look only (a picture of the window): the filters come off and nothing is saved.
     void CloseWithoutSaving();
 
+    // After the symbol-change window rewrote the files: the window goes on with aNewSymbol (a rename), its
+    // name and sector, with both histories narrowed to it; a split keeps the symbol and reads its holding
+    // again. Its holding is now the rewritten one, so closing does not save the old figures over it.
+    void FollowSymbolChange(const std::string &aNewSymbol, const std::string &aCompanyName,
+                            const std::string &aSector, bool aSplit);
+
 private:
     static std::string FormatNumber2(double aValue);
     bool LocateHolding();

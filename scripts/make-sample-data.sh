@@ -188,4 +188,7 @@ for back in 30 3; do
   "$cli" --data "$folder" --today "$(date -u -d "$day - $back days" +%F)" backup --force --portfolio Income >/dev/null
 done
 
+# A reinvestment round finished some weeks ago: the DRIP list shows both of its sections.
+"$cli" --data "$folder" --today "$(date -u -d "$day - 75 days" +%F)" drip finish
+
 echo "Sample data folder written to $folder for $day"

@@ -128,8 +128,8 @@ void TfrmAddStock::BuildLayout()
     btnChangeSymbol_->setObjectName(QStringLiteral("btnChangeSymbol"));
     btnChangeSymbol_->setToolTip(
         QStringLiteral("Change/split ticker: Click here if this symbol was changed or had a split"));
-    // The symbol-change window is not part of the program yet.
     btnChangeSymbol_->setEnabled(false);
+    connect(btnChangeSymbol_, &QPushButton::clicked, this, &TfrmAddStock::btnChangeSymbolClick);
     title->addWidget(btnChangeSymbol_);
     layout->addLayout(title);
 
@@ -558,9 +558,38 @@ void TfrmAddStock::ShowInfo()
                                               : QStringLiteral("color: black"));
 }
 
+void TfrmAddStock::SetSymbolChange(SymbolChangeWindow aWindow)
+{
+    symbolChange_ = std::move(aWindow);
+    ApplyEnabled();
+}
+
+void TfrmAddStock::btnChangeSymbolClick()
+{
+    if (!symbolChange_ || !rules_->Editable())
+        return;
+    const std::optional<SymbolChangeOutcome> outcome = symbolChange_(rules_->Symbol());
+    if (!outcome)
+        return;
+    try {
+        rules_->FollowSymbolChange(outcome->newSymbol, outcome->identity.name, outcome->identity.industry,
+                                   outcome->split);
+    } catch (const std::exception &error) {
+        Report(error);
+    }
+    lblTicker_->setText(ToQString(rules_->Symbol()));
+    lblCompany_->setText(ToQString(rules_->CompanyName()));
+    ShowTransactions();
+    ShowDividends();
+    ShowProjection();
+    ShowInfo();
+    ApplyEnabled();
+}
+
 void TfrmAddStock::ApplyEnabled()
 {
     const bool editable = rules_->Editable();
+    btnChangeSymbol_->setEnabled(editable && symbolChange_ != nullptr);
     for (QWidget *editor : std::initializer_list<QWidget *>{btnSave_, btnAddTransaction_, cbFrequency_,
                                                             memNotes_, seRating_, cbTag_, seTax_})
         editor->setEnabled(editable);

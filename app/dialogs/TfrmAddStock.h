@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TfrmPurchaseDetails.h"
+#include "TfrmSymbolChange.h"
 
 #include <StockWindow.h>
 
@@ -54,6 +55,12 @@ public:
     // Closes the window without saving anything: for a picture of it.
     void CloseWithoutSaving();
 
+    // "Change/split ticker": runs the symbol-change window for this stock (its details fetched at once);
+    // without one the button stays disabled.
+    using SymbolChangeWindow = std::function<std::optional<SymbolChangeOutcome>(const std::string &aSymbol)>;
+    void SetSymbolChange(SymbolChangeWindow aWindow);
+    void btnChangeSymbolClick();
+
 public slots:
     void done(int aResult) override;
 
@@ -84,6 +91,7 @@ private:
 
     StockWindowServices services_;
     std::unique_ptr<StockWindow> rules_;
+    SymbolChangeWindow symbolChange_;
 
     QLabel *lblTicker_ = nullptr;
     QLabel *lblCompany_ = nullptr;

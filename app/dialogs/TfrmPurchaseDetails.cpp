@@ -153,6 +153,11 @@ void TfrmPurchaseDetails::HideSoldAll()
     btnSoldAll_->hide();
 }
 
+void TfrmPurchaseDetails::DisableSoldAll()
+{
+    btnSoldAll_->setEnabled(false);
+}
+
 void TfrmPurchaseDetails::ShowValues(const QLineEdit *aTyping)
 {
     const NumberFormat money(CurrencyAmountFormat(details_.CurrencyIndex()));

@@ -47,6 +47,8 @@ public:
     const PurchaseDetails &Details() const { return details_; }
     // Callers that add a new holding offer no "Sold all".
     void HideSoldAll();
+    // A reinvestment buys: selling everything has no place in it.
+    void DisableSoldAll();
 
 private:
     TfrmPurchaseDetails(const PurchaseDialogContext &aContext, const PurchaseDetailsInput &aInput,

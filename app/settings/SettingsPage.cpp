@@ -157,6 +157,22 @@ QWidget *SettingsPage::BuildGeneralTab()
     generalLayout->addWidget(exchangeRates_);
     sources_ = new SourcesBox(workspace_, general);
     generalLayout->addWidget(sources_);
+    auto *stocks = new QGroupBox(QStringLiteral("Stocks"), general);
+    stocks->setObjectName(QStringLiteral("gbStockTools"));
+    auto *stocksLayout = new QGridLayout(stocks);
+    stocksLayout->addWidget(
+        new QLabel(QStringLiteral("Update symbol change (Affects all portfolios)"), stocks), 0, 0);
+    auto *symbolChange = new QPushButton(QStringLiteral("Update now"), stocks);
+    symbolChange->setObjectName(QStringLiteral("btnSymbolChange"));
+    stocksLayout->addWidget(symbolChange, 0, 1);
+    stocksLayout->addWidget(new QLabel(QStringLiteral("Reinvest dividends by hand"), stocks), 1, 0);
+    auto *drip = new QPushButton(QStringLiteral("DRIP"), stocks);
+    drip->setObjectName(QStringLiteral("btnDRIP"));
+    stocksLayout->addWidget(drip, 1, 1);
+    stocksLayout->setColumnStretch(0, 1);
+    connect(symbolChange, &QPushButton::clicked, this, &SettingsPage::SymbolChangeClicked);
+    connect(drip, &QPushButton::clicked, this, &SettingsPage::DripClicked);
+    generalLayout->addWidget(stocks);
     generalLayout->addStretch(1);
     return general;
 }

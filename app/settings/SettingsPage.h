@@ -91,6 +91,9 @@ signals:
     void PortfolioTabChanged(int aTab, int aPrevious);
     // The "+" button, the active tab's close button, "Rename Portfolio" and "Initialize Transactions".
     void NewPortfolioTabRequested();
+    // "Update now" of "Update symbol change (Affects all portfolios)", and "DRIP".
+    void SymbolChangeClicked();
+    void DripClicked();
     void PortfolioTabCloseRequested(int aTab);
     void RenamePortfolioClicked();
     void InitializeTransactionsClicked();

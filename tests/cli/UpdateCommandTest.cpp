@@ -412,8 +412,9 @@ TEST_F(UpdateCommandTest, RefusesWhatItCannotRun)
         {{"price", "KO", "--screener"}, 2, "perennia-cli: --screener belongs to update\n"},
         {{"price", "KO", "--portfolio", "Main"},
          2,
-         "perennia-cli: --portfolio belongs to update, page, add, activity, calc, backup, backups and "
-         "calendar\n"},
+         "perennia-cli: --portfolio belongs to update, page, add, activity, calc, backup, backups, calendar "
+         "and "
+         "drip\n"},
     };
     for (const Case &c : cases) {
         std::vector<std::string> arguments = {"--data", Data().string()};
