@@ -5,6 +5,7 @@
 #include "CalcCommands.h"
 #include "ComparisonCommands.h"
 #include "MonthlyCommands.h"
+#include "PortfolioCommands.h"
 #include "PortfoliosCommand.h"
 #include "ReturnsCommands.h"
 #include "UpdateCommand.h"
@@ -144,6 +145,25 @@ Commands:
                              The backup commands are refused while Perennia has the data folder
                              open; a day that is not a date, a missing backup or a folder that
                              cannot be written ends them with exit code 1, nothing changed.
+  import-portfolio FILE --date-format dd/mm/yyyy|mm/dd/yyyy|yyyymmdd [--check] [--yes] [--portfolio P]
+                             Replace the holdings, transactions and cash of portfolio P (the current
+                             one when none is named) with the transactions of FILE, one a line:
+                             ticker, shares (negative for a sale), total cost basis, date in the
+                             given order. The text is checked first: a bad line ends it with exit
+                             code 1 and the import window's message on the error stream, nothing
+                             written; --check stops there. A portfolio that holds anything is only
+                             replaced with --yes, after a backup of it. Prints imported,N and a
+                             skipped,TICKER,reason line per line left out (a symbol the sources do
+                             not know). Refused while Perennia has the data folder open.
+  export-portfolio OUT|- [--portfolio P]
+                             Write the purchase history of portfolio P as the program's CSV export
+                             does (newest first, cash left out, dates in the short date format)
+                             into OUT, or with - to the output.
+  export holdings|matrix|screener OUT.xlsx [--portfolio P] [--currency CODE]
+                             Write the My Assets list, the yearly payment matrix or the screener as
+                             an XLSX workbook: the columns with their captions and display formats,
+                             every row, the totals under them. Money is in CODE (default: the
+                             portfolio currency).
   help                       Show this text.
 
 Options:
@@ -634,8 +654,10 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
         return 2;
     }
     if (line.portfolio && command != "update" && command != "page" && command != "add"
-        && command != "activity" && command != "calc" && command != "backup" && command != "backups") {
-        aErr << "perennia-cli: --portfolio belongs to update, page, add, activity, calc, backup and backups\n"
+        && command != "activity" && command != "calc" && command != "backup" && command != "backups"
+        && command != "import-portfolio" && command != "export-portfolio" && command != "export") {
+        aErr << "perennia-cli: --portfolio belongs to update, page, add, activity, calc, backup, backups, "
+                "import-portfolio, export-portfolio and export\n"
              << kUsage;
         return 2;
     }
@@ -726,6 +748,26 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
                 return RunBackupCommand(
                     {FindDataFolder(line.dataFolder), words, line.portfolio, &clock, line.holder}, aOut);
             } catch (const BackupUsageError &error) {
+                throw UsageError(error.what());
+            }
+        }
+        if (command == "import-portfolio" || command == "export-portfolio" || command == "export") {
+            const DayShiftedClock clock(line.today);
+            const PortfolioRequest request{FindDataFolder(line.dataFolder), words, line.portfolio, &clock,
+                                           line.holder};
+            try {
+                if (command == "import-portfolio")
+                    return ImportPortfolioCommand(request, aOut, aErr);
+                if (command == "export-portfolio")
+                    return ExportPortfolioCommand(request, aOut);
+                MarketSession session(line);
+                ExchangeRates &rates = session.Rates();
+                return ExportGridCommand(
+                    request, session.Space(),
+                    [&rates](double aAmount, DateTime aDay, std::string_view aCode, bool aOpposite) {
+                        return rates.GetAmountAfterER(aAmount, aDay, aCode, aOpposite, false);
+                    });
+            } catch (const PortfolioUsageError &error) {
                 throw UsageError(error.what());
             }
         }
