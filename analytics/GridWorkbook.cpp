@@ -6,6 +6,7 @@
 #include <Currencies.h>
 #include <Dataset.h>
 #include <NumberFormat.h>
+#include <Ports.h>
 #include <Text.h>
 
 #include <algorithm>
@@ -86,8 +87,8 @@ WorkbookCell CellOf(const ListColumn &aColumn, const Value &aValue,
 } // namespace
 
 WorkbookSheet ListSheet(std::string aName, const ListDescription &aList, const GridLayout &aLayout,
-                        const Dataset &aDataset, const FooterTotals *aTotals,
-                        const ListSheetOptions &aOptions)
+                        const Dataset &aDataset, const std::vector<size_t> *aRows,
+                        const FooterTotals *aTotals, const ListSheetOptions &aOptions)
 {
     WorkbookSheet sheet;
     sheet.name = std::move(aName);
@@ -108,9 +109,10 @@ WorkbookSheet ListSheet(std::string aName, const ListDescription &aList, const G
                                  column.field == "company_name" ? 28.0 : 12.0});
     }
     const int ticker = aDataset.FieldIndex("ticker");
-    sheet.rows.reserve(aDataset.RecordCount());
-    for (size_t i = 0; i < aDataset.RecordCount(); ++i) {
-        const Dataset::Record &record = aDataset.RecordAt(i);
+    const size_t count = aRows != nullptr ? aRows->size() : aDataset.RecordCount();
+    sheet.rows.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const Dataset::Record &record = aDataset.RecordAt(aRows != nullptr ? (*aRows)[i] : i);
         std::optional<std::string> cash;
         if (ticker >= 0)
             if (const auto *symbol = std::get_if<std::string>(&record[static_cast<size_t>(ticker)]);
@@ -189,6 +191,20 @@ WorkbookSheet PaymentMatrixSheet(const Dataset &aMatrix, int aCurrency, bool aHi
         sheet.rows.push_back(std::move(cells));
     }
     return sheet;
+}
+
+bool ExportWorkbook(Interaction &aInteraction, const WorkbookSheet &aSheet, std::string_view aFileName,
+                    std::string_view aMessage)
+{
+    const std::optional<std::string> chosen = aInteraction.ChooseSaveFile(kWorkbookFilter, aFileName);
+    if (!chosen || chosen->empty())
+        return false;
+    std::filesystem::path file = *chosen;
+    if (!file.has_extension())
+        file += ".xlsx";
+    WriteWorkbook(file, {aSheet});
+    aInteraction.ShowMessage(aMessage);
+    return true;
 }
 
 } // namespace perennia

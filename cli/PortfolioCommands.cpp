@@ -196,8 +196,8 @@ int ExportGridCommand(const PortfolioRequest &aRequest, Workspace &aWorkspace,
     if (grid == "screener") {
         const ListDescription list = ScreenerList();
         const FooterTotals totals = ScreenerTotals(aWorkspace.cdsScreener, GridView(kScreenerGrid));
-        WriteWorkbook(out, {ListSheet("Screener", list, list.DefaultLayout(), aWorkspace.cdsScreener, &totals,
-                                      {dateFormat, nullptr})});
+        WriteWorkbook(out, {ListSheet("Screener", list, list.DefaultLayout(), aWorkspace.cdsScreener, nullptr,
+                                      &totals, {dateFormat, nullptr})});
         return 0;
     }
     OpenNamedPortfolio(aWorkspace, aRequest.portfolio);
@@ -226,8 +226,8 @@ int ExportGridCommand(const PortfolioRequest &aRequest, Workspace &aWorkspace,
     const FooterTotals totals = MyAssetsTotals(holdings, GridView(kPortfolioGrid));
     const MoneyDisplay money{hideCents, index, aConvert, Date{clock.Today().day - 1},
                              portfolio.CommissionsCurrency()};
-    WriteWorkbook(
-        out, {ListSheet("My Assets", list, list.DefaultLayout(), holdings, &totals, {dateFormat, &money})});
+    WriteWorkbook(out, {ListSheet("My Assets", list, list.DefaultLayout(), holdings, nullptr, &totals,
+                                  {dateFormat, &money})});
     return 0;
 }
 
