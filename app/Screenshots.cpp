@@ -8,12 +8,14 @@
 #include "RoiPageWidget.h"
 #include "StockCommands.h"
 #include "TfrmAddStock.h"
+#include "TfrmImportPortfolio.h"
 #include "TfrmMain.h"
 #include "TfrmSplash.h"
 
 #include <BatchCommands.h>
 #include <BatchEngine.h>
 #include <Dataset.h>
+#include <PortfolioExport.h>
 #include <Schema.h>
 #include <Settings.h>
 #include <Sources.h>
@@ -26,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -178,6 +181,24 @@ void SaveStockWindow(TfrmMain &aWindow, Writer &aWriter)
     std::fprintf(stderr, "No holding with transactions: no picture of the stock window\n");
 }
 
+// The import window holding the current portfolio's CSV export, in the date order the settings write, as
+// someone moving the portfolio to another installation would paste it.
+void SaveImportWindow(TfrmMain &aWindow, Writer &aWriter)
+{
+    Workspace &workspace = aWindow.Work();
+    const auto window = TfrmImportPortfolio::CreateImport(
+        {workspace, aWindow.GetClock(), {}, {}, {}}, aWindow.UserInteraction(), [] { return false; },
+        &aWindow);
+    const int dateFormat = workspace.Settings().DateFormat();
+    window->DateFormat()->setCurrentIndex(dateFormat >= 0 && dateFormat < 3 ? dateFormat : 0);
+    window->Text()->setPlainText(ToQString(PortfolioExportText(workspace.cdsPurchaseHistory, dateFormat)));
+    window->show();
+    Settle(300);
+    aWriter.Save(*window, QStringLiteral("09-import-portfolio"));
+    window->reject();
+    Settle();
+}
+
 // The overview's second chart and its other lists, which the page's first picture hides behind tabs.
 void SaveOverviewTabs(TfrmMain &aWindow, Writer &aWriter)
 {
@@ -284,6 +305,7 @@ int TakeScreenshots(TfrmMain &aWindow, const QString &aFolder, LocalWebServer *a
     Settle();
 
     SaveStockWindow(aWindow, writer);
+    SaveImportWindow(aWindow, writer);
     if (aWeb != nullptr)
         ShootBatch(aWindow, *aWeb, writer);
 
