@@ -9,6 +9,7 @@
 #include "StockCommands.h"
 #include "TfrmAddStock.h"
 #include "TfrmDRIP.h"
+#include "TfrmImportPortfolio.h"
 #include "TfrmMain.h"
 #include "TfrmSplash.h"
 #include "TfrmSymbolChange.h"
@@ -17,6 +18,7 @@
 #include <BatchEngine.h>
 #include <Dataset.h>
 #include <HoldingCalculator.h>
+#include <PortfolioExport.h>
 #include <Schema.h>
 #include <Settings.h>
 #include <Sources.h>
@@ -32,6 +34,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -237,6 +240,24 @@ void SaveDripWindow(TfrmMain &aWindow, Writer &aWriter)
     Settle();
 }
 
+// The import window holding the current portfolio's CSV export, in the date order the settings write, as
+// someone moving the portfolio to another installation would paste it.
+void SaveImportWindow(TfrmMain &aWindow, Writer &aWriter)
+{
+    Workspace &workspace = aWindow.Work();
+    const auto window = TfrmImportPortfolio::CreateImport(
+        {workspace, aWindow.GetClock(), {}, {}, {}}, aWindow.UserInteraction(), [] { return false; },
+        &aWindow);
+    const int dateFormat = workspace.Settings().DateFormat();
+    window->DateFormat()->setCurrentIndex(dateFormat >= 0 && dateFormat < 3 ? dateFormat : 0);
+    window->Text()->setPlainText(ToQString(PortfolioExportText(workspace.cdsPurchaseHistory, dateFormat)));
+    window->show();
+    Settle(300);
+    aWriter.Save(*window, QStringLiteral("11-import-portfolio"));
+    window->reject();
+    Settle();
+}
+
 // The overview's second chart and its other lists, which the page's first picture hides behind tabs.
 void SaveOverviewTabs(TfrmMain &aWindow, Writer &aWriter)
 {
@@ -271,7 +292,7 @@ void SaveHoldingsMenu(TfrmMain &aWindow, Writer &aWriter)
     if (auto *entry = menu->findChild<QAction *>(QStringLiteral("actExportCalendar")))
         menu->setActiveAction(entry);
     Settle();
-    aWriter.Save(*menu, QStringLiteral("11-holdings-menu"));
+    aWriter.Save(*menu, QStringLiteral("12-holdings-menu"));
     menu->hide();
     Settle();
 }
@@ -367,6 +388,7 @@ int TakeScreenshots(TfrmMain &aWindow, const QString &aFolder, LocalWebServer *a
     SaveStockWindow(aWindow, writer);
     SaveSymbolChangeWindow(aWindow, writer);
     SaveDripWindow(aWindow, writer);
+    SaveImportWindow(aWindow, writer);
     SaveHoldingsMenu(aWindow, writer);
     if (aWeb != nullptr)
         ShootBatch(aWindow, *aWeb, writer);

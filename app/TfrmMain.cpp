@@ -17,6 +17,7 @@
 #include "OverviewPageWidget.h"
 #include "PaymentMatrixPage.h"
 #include "PortfolioNavigation.h"
+#include "PortfolioTransfer.h"
 #include "QtInteraction.h"
 #include "QtMainThread.h"
 #include "QtText.h"
@@ -171,6 +172,7 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
     panels_ = new QStackedWidget(splitter_);
     panels_->setObjectName(QStringLiteral("pnlWork"));
     stocks_ = new StockCommands(*this);
+    transfer_ = new PortfolioTransfer(*this);
     BuildNavigation();
     panels_->addWidget(BuildPortfolioPanel());
     panels_->addWidget(BuildListPanel());
@@ -236,6 +238,14 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
             [this] { StartBatchCommand(static_cast<int>(BatchCommand::RetrieveHistory)); });
     connect(settingsPage_, &SettingsPage::ShowActivityClicked, overview_,
             &OverviewPageWidget::ShowActivityReport);
+    connect(settingsPage_, &SettingsPage::ImportPortfolioClicked, transfer_,
+            &PortfolioTransfer::OpenImportWindow);
+    connect(settingsPage_, &SettingsPage::ExportCsvClicked, transfer_,
+            &PortfolioTransfer::ExportPortfolioCsv);
+    connect(settingsPage_, &SettingsPage::ExportExcelClicked, transfer_,
+            &PortfolioTransfer::ExportHoldingsWorkbook);
+    connect(overview_, &OverviewPageWidget::ImportPortfolioRequested, transfer_,
+            &PortfolioTransfer::OpenImportWindow);
     // The Overview and Dividends History pages are not built yet: until they are, a refresh rebuilds what
     // the shown page has (its greeting) as a page change does.
     refreshPage_ = [this](int aPage) {
@@ -395,6 +405,7 @@ QWidget *TfrmMain::BuildPortfolioPanel()
     legendLayout->addWidget(icbMyAssetsCurrency_);
     legendLayout->addWidget(holdingsMenu);
     holdingsMenu_ = new HoldingsListMenu(*this, holdingsMenu);
+    transfer_->AddHoldingsMenuItems(*holdingsMenu_->Menu());
     holdingsMenu->setMenu(holdingsMenu_->Menu());
     batchActions_.insert(batchActions_.end(), holdingsMenu_->BatchActions().begin(),
                          holdingsMenu_->BatchActions().end());
@@ -475,6 +486,7 @@ QWidget *TfrmMain::BuildListPanel()
     bar->addWidget(menu);
     // Opened by hand: over an empty list it stays shut.
     screenerMenu_ = new ScreenerListMenu(*this, menu);
+    transfer_->AddScreenerMenuItems(*screenerMenu_->Menu());
     batchActions_.insert(batchActions_.end(), screenerMenu_->BatchActions().begin(),
                          screenerMenu_->BatchActions().end());
     connect(menu, &QPushButton::clicked, this, [this, menu] { screenerMenu_->Popup(menu); });

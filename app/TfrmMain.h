@@ -48,6 +48,7 @@ class QtMainThread;
 class ScreenerListMenu;
 class SettingsPage;
 class StockCommands;
+class PortfolioTransfer;
 class DividendsHistoryPage;
 class GainLossPage;
 class MonthlyDividendsPage;
@@ -95,6 +96,7 @@ public:
     // The readers of the market data; null until the start-up made the exchange rates they convert with.
     MarketReaders *Readers() const { return readers_.get(); }
     StockCommands &Stocks() { return *stocks_; }
+    PaymentMatrixPage &Matrix() const { return *matrixPage_; }
     // The portfolio operations of the navigation; null until the navigation is built.
     Portfolios *PortfolioCore() const;
     // The batch engine of the program: its "Processing..." entry is the test of whether a batch runs.
@@ -225,6 +227,7 @@ private:
     CashBoxPanel *cashBox_ = nullptr;
     QWidget *stocksBox_ = nullptr;
     StockCommands *stocks_ = nullptr;
+    PortfolioTransfer *transfer_ = nullptr;
     OverviewPageWidget *overview_ = nullptr;
     MonthlyDividendsPage *monthlyPage_ = nullptr;
     PaymentMatrixPage *matrixPage_ = nullptr;

@@ -5,6 +5,7 @@
 #include "CalcCommands.h"
 #include "ComparisonCommands.h"
 #include "MonthlyCommands.h"
+#include "PortfolioCommands.h"
 #include "PortfoliosCommand.h"
 #include "ReturnsCommands.h"
 #include "SymbolCommands.h"
@@ -174,6 +175,25 @@ Commands:
   drip finish                Make today the last DRIP day.
                              split, symbol-change, drip buy and drip finish are refused while
                              Perennia has the data folder open, and write nothing on bad input.
+  import-portfolio FILE --date-format dd/mm/yyyy|mm/dd/yyyy|yyyymmdd [--check] [--yes] [--portfolio P]
+                             Replace the holdings, transactions and cash of portfolio P (the current
+                             one when none is named) with the transactions of FILE, one a line:
+                             ticker, shares (negative for a sale), total cost basis, date in the
+                             given order. The text is checked first: a bad line ends it with exit
+                             code 1 and the import window's message on the error stream, nothing
+                             written; --check stops there. A portfolio that holds anything is only
+                             replaced with --yes, after a backup of it. Prints imported,N and a
+                             skipped,TICKER,reason line per line left out (a symbol the sources do
+                             not know). Refused while Perennia has the data folder open.
+  export-portfolio OUT|- [--portfolio P]
+                             Write the purchase history of portfolio P as the program's CSV export
+                             does (newest first, cash left out, dates in the short date format)
+                             into OUT, or with - to the output.
+  export holdings|matrix|screener OUT.xlsx [--portfolio P] [--currency CODE]
+                             Write the My Assets list, the yearly payment matrix or the screener as
+                             an XLSX workbook: the columns with their captions and display formats,
+                             every row, the totals under them. Money is in CODE (default: the
+                             portfolio currency).
   help                       Show this text.
 
 Options:
@@ -756,9 +776,10 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
     const bool symbolCommand = command == "split" || command == "symbol-change" || command == "drip";
     if (line.portfolio && command != "update" && command != "page" && command != "add"
         && command != "activity" && command != "calc" && command != "backup" && command != "backups"
-        && command != "calendar" && !symbolCommand) {
+        && command != "calendar" && !symbolCommand && command != "import-portfolio"
+        && command != "export-portfolio" && command != "export") {
         aErr << "perennia-cli: --portfolio belongs to update, page, add, activity, calc, backup, backups, "
-                "calendar and drip\n"
+                "calendar, drip, import-portfolio, export-portfolio and export\n"
              << kUsage;
         return 2;
     }
@@ -873,6 +894,26 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
                                          option("commission"), &clock, line.holder},
                                         aOut);
             } catch (const SymbolUsageError &error) {
+                throw UsageError(error.what());
+            }
+        }
+        if (command == "import-portfolio" || command == "export-portfolio" || command == "export") {
+            const DayShiftedClock clock(line.today);
+            const PortfolioRequest request{FindDataFolder(line.dataFolder), words, line.portfolio, &clock,
+                                           line.holder};
+            try {
+                if (command == "import-portfolio")
+                    return ImportPortfolioCommand(request, aOut, aErr);
+                if (command == "export-portfolio")
+                    return ExportPortfolioCommand(request, aOut);
+                MarketSession session(line);
+                ExchangeRates &rates = session.Rates();
+                return ExportGridCommand(
+                    request, session.Space(),
+                    [&rates](double aAmount, DateTime aDay, std::string_view aCode, bool aOpposite) {
+                        return rates.GetAmountAfterER(aAmount, aDay, aCode, aOpposite, false);
+                    });
+            } catch (const PortfolioUsageError &error) {
                 throw UsageError(error.what());
             }
         }

@@ -31,19 +31,17 @@ double NumberIn(const Dataset::Record &aRow, size_t aField)
     return value != nullptr ? *value : 0.0;
 }
 
+} // namespace
+
 double DividendYield(int64_t aFrequency, double aNextDividend, double aLastPrice)
 {
     return RoundToCents(static_cast<double>(aFrequency) * aNextDividend / aLastPrice * 100);
 }
 
-// The yield is only worked out for a stock that has a price, a dividend and a frequency; a fund's yield
-// comes from its fund page and stays.
 bool YieldApplies(double aLastPrice, double aNextDividend, int64_t aFrequency, int64_t aKind)
 {
     return aLastPrice > 0 && aNextDividend > 0 && aFrequency > 0 && aKind != ETF;
 }
-
-} // namespace
 
 std::string PurchaseHistoryFilter(std::string_view aTicker)
 {

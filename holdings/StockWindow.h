@@ -50,6 +50,12 @@ struct DerivedHolding
 };
 DerivedHolding DeriveHolding(const Dataset &aTransactions);
 
+// The yield a holding shows from its price and dividend: cents of frequency × dividend ÷ price in percent.
+// It is only worked out for a stock that has a price, a dividend and a frequency; a fund's yield comes from
+// its fund page and stays.
+double DividendYield(int64_t aFrequency, double aNextDividend, double aLastPrice);
+bool YieldApplies(double aLastPrice, double aNextDividend, int64_t aFrequency, int64_t aKind);
+
 // --- Dividend rows and the projection ------------------------------------------------------------------
 
 // Rule of the dividend grid's text colour, over the rows the (filtered) history shows, newest first: a row

@@ -162,21 +162,11 @@ void UpdatePurchaseHistory(Workspace &aWorkspace, const Clock &aClock, const Tra
     together.Commit();
 }
 
-double CalculateAveragePrice(const Dataset &aTransactions)
+double AveragePriceOf(const std::vector<SharesAndTotal> &aOldestFirst)
 {
-    const auto sharesField = static_cast<size_t>(aTransactions.FieldIndex("shares"));
-    const auto totalField = static_cast<size_t>(aTransactions.FieldIndex("total_price"));
-    const auto number = [](const Value &aValue) {
-        const auto *value = std::get_if<double>(&aValue);
-        return value != nullptr ? *value : 0.0;
-    };
     double held = 0;
     double cost = 0;
-    // The history's order is newest first: the walk starts at its end.
-    for (size_t i = aTransactions.RecordCount(); i-- > 0;) {
-        const Dataset::Record &row = aTransactions.RecordAt(i);
-        const double shares = number(row[sharesField]);
-        const double total = number(row[totalField]);
+    for (const auto &[shares, total] : aOldestFirst) {
         const double after = held + shares;
         double average = 0;
         if (after == 0) {
@@ -194,6 +184,24 @@ double CalculateAveragePrice(const Dataset &aTransactions)
         held = after;
     }
     return held == 0 ? 0 : RoundToCents(cost / held);
+}
+
+double CalculateAveragePrice(const Dataset &aTransactions)
+{
+    const auto sharesField = static_cast<size_t>(aTransactions.FieldIndex("shares"));
+    const auto totalField = static_cast<size_t>(aTransactions.FieldIndex("total_price"));
+    const auto number = [](const Value &aValue) {
+        const auto *value = std::get_if<double>(&aValue);
+        return value != nullptr ? *value : 0.0;
+    };
+    std::vector<SharesAndTotal> oldestFirst;
+    oldestFirst.reserve(aTransactions.RecordCount());
+    // The history's order is newest first: the walk starts at its end.
+    for (size_t i = aTransactions.RecordCount(); i-- > 0;) {
+        const Dataset::Record &row = aTransactions.RecordAt(i);
+        oldestFirst.push_back({number(row[sharesField]), number(row[totalField])});
+    }
+    return AveragePriceOf(oldestFirst);
 }
 
 bool LocateCashHolding(Dataset &aHoldings, std::string_view aCurrencyCode, std::string_view aPurpose)

@@ -64,6 +64,13 @@ void UpdatePurchaseHistory(Workspace &aWorkspace, const Clock &aClock, const Tra
 // A sale or short while no shares are held opens a short position at its own price per share (its total
 // over its shares), so the average stays finite. 0 when the shares add up to 0.
 double CalculateAveragePrice(const Dataset &aTransactions);
+// The same walk over shares and totals given oldest first.
+struct SharesAndTotal
+{
+    double shares = 0;
+    double total = 0;
+};
+double AveragePriceOf(const std::vector<SharesAndTotal> &aOldestFirst);
 
 // --- Cash balances
 // -------------------------------------------------------------------------------------------

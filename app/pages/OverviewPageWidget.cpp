@@ -165,8 +165,8 @@ OverviewPageWidget::OverviewPageWidget(Workspace &aWorkspace, const Clock &aCloc
     status->addWidget(btnCheckWarnings_);
     side->addLayout(status);
 
-    // The imports of the champions list and of a portfolio come with their own work; until then the
-    // buttons say so rather than pretend to import.
+    // The import of the champions list comes with its own work; until then its buttons say so rather than
+    // pretend to import.
     auto *imports = new QHBoxLayout;
     btnImportCorvin_ = new QPushButton(QStringLiteral("Import Corvin list"), this);
     btnImportCorvin_->setObjectName(QStringLiteral("btnImportCorvin"));
@@ -193,10 +193,8 @@ OverviewPageWidget::OverviewPageWidget(Workspace &aWorkspace, const Clock &aCloc
             [this] { ImportNotAvailable("Importing Corvin's list"); });
     connect(importCsv, &QAction::triggered, this,
             [this] { ImportNotAvailable("Importing a Corvin screener sheet file"); });
-    connect(actImportExisting_, &QAction::triggered, this,
-            [this] { ImportNotAvailable("Importing a portfolio"); });
-    connect(btnImportPortfolio_, &QPushButton::clicked, this,
-            [this] { ImportNotAvailable("Importing a portfolio"); });
+    connect(actImportExisting_, &QAction::triggered, this, &OverviewPageWidget::ImportPortfolioRequested);
+    connect(btnImportPortfolio_, &QPushButton::clicked, this, &OverviewPageWidget::ImportPortfolioRequested);
     connect(btnMoreOptions_, &QPushButton::clicked, this, [this] { pmMoreOptions_->popup(QCursor::pos()); });
     // The entry boxes the main window hands over (stocks, cash) sit below the lists.
     for (QWidget *box : aSideBoxes) {

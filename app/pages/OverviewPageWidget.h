@@ -75,6 +75,8 @@ public:
 signals:
     // A line of a list was double-clicked: its symbol's stock is to be opened.
     void OpenStockRequested(const QString &aSymbol);
+    // "Import portfolio" or "Import existing portfolio": the import window is wanted.
+    void ImportPortfolioRequested();
     // "Re-check": the dividend history of these symbols is to be downloaded again, then the page rebuilt.
     void RecheckRequested(const QStringList &aSymbols);
 

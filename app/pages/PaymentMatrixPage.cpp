@@ -237,6 +237,11 @@ void PaymentMatrixPage::Rebuild()
     Draw();
 }
 
+std::string PaymentMatrixPage::CurrencyCode() const
+{
+    return legend_->Currency();
+}
+
 void PaymentMatrixPage::Draw()
 {
     const Dataset &matrix = workspace_.cdsMatrix;

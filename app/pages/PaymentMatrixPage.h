@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <string>
+
 class QTableWidget;
 
 namespace perennia {
@@ -31,6 +33,8 @@ public:
     // Opens the month view of a grid column (2 … 13 the months, 15 and 16 next year's two).
     void OpenMonthView(int aColumn);
     QTableWidget *Grid() const { return grid_; }
+    // The currency code the legend builds the matrix in ("USD", "EUR"...).
+    std::string CurrencyCode() const;
 
     // The grid's layout under the name "matrix3": its columns by field in display order with their widths,
     // and its sort column.

@@ -250,6 +250,31 @@ QWidget *SettingsPage::BuildPortfolioBox()
     backups_ = new BackupBox(workspace_, interaction_, clock_, box);
     layout->addWidget(backups_);
 
+    auto *transfers = new QHBoxLayout;
+    auto *importBox = new QGroupBox(QStringLiteral("Import portfolio"), box);
+    importBox->setObjectName(QStringLiteral("gbImportPortfolio"));
+    auto *importLayout = new QHBoxLayout(importBox);
+    auto *importNow = new QPushButton(QStringLiteral("Import now"), importBox);
+    importNow->setObjectName(QStringLiteral("btnImportNow"));
+    importLayout->addWidget(importNow);
+    importLayout->addStretch(1);
+    auto *exportBox = new QGroupBox(QStringLiteral("Export portfolio"), box);
+    exportBox->setObjectName(QStringLiteral("gbExportPortfolio"));
+    auto *exportLayout = new QHBoxLayout(exportBox);
+    auto *csv = new QPushButton(QStringLiteral("CSV"), exportBox);
+    csv->setObjectName(QStringLiteral("btnExportCsv"));
+    auto *excel = new QPushButton(QStringLiteral("Excel"), exportBox);
+    excel->setObjectName(QStringLiteral("btnExportExcel"));
+    exportLayout->addWidget(csv);
+    exportLayout->addWidget(excel);
+    exportLayout->addStretch(1);
+    transfers->addWidget(importBox);
+    transfers->addWidget(exportBox);
+    connect(importNow, &QPushButton::clicked, this, &SettingsPage::ImportPortfolioClicked);
+    connect(csv, &QPushButton::clicked, this, &SettingsPage::ExportCsvClicked);
+    connect(excel, &QPushButton::clicked, this, &SettingsPage::ExportExcelClicked);
+    layout->addLayout(transfers);
+
     auto *portfolioButtons = new QHBoxLayout;
     auto *rename = new QPushButton(QStringLiteral("Rename Portfolio"), box);
     rename->setObjectName(QStringLiteral("btnRenamePortfolio"));

@@ -99,6 +99,10 @@ signals:
     void InitializeTransactionsClicked();
     // "Show Activity": the activity report window.
     void ShowActivityClicked();
+    // "Import now" of "Import portfolio", "CSV" and "Excel" of "Export portfolio".
+    void ImportPortfolioClicked();
+    void ExportCsvClicked();
+    void ExportExcelClicked();
     // "Hide cents for totals" was clicked and its setting written: the money formats apply again.
     void MoneyFormatsChanged();
 

@@ -412,9 +412,9 @@ TEST_F(UpdateCommandTest, RefusesWhatItCannotRun)
         {{"price", "KO", "--screener"}, 2, "perennia-cli: --screener belongs to update\n"},
         {{"price", "KO", "--portfolio", "Main"},
          2,
-         "perennia-cli: --portfolio belongs to update, page, add, activity, calc, backup, backups, calendar "
-         "and "
-         "drip\n"},
+         "perennia-cli: --portfolio belongs to update, page, add, activity, calc, backup, backups, calendar, "
+         "drip, "
+         "import-portfolio, export-portfolio and export\n"},
     };
     for (const Case &c : cases) {
         std::vector<std::string> arguments = {"--data", Data().string()};

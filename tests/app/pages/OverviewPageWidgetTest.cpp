@@ -355,10 +355,13 @@ TEST_F(OverviewActivityWidgetTest, TheLineUnderTheImportButtonsShowsTheLastImpor
     EXPECT_EQ(line->text(), QStringLiteral("Last imported on 03/05/2024"));
 }
 
-TEST_F(OverviewActivityWidgetTest, ImportButtonsSayImportingIsNotAvailableAndChangeNothing)
+TEST_F(OverviewActivityWidgetTest, ImportButtonsAskForThePortfolioImportOrSayTheListImportIsNotAvailable)
 {
     page_.show();
     page_.Rebuild();
+    int importRequests = 0;
+    QObject::connect(&page_, &OverviewPageWidget::ImportPortfolioRequested,
+                     [&importRequests] { ++importRequests; });
     auto *portfolio = Find<QPushButton>("btnImportPortfolio");
     EXPECT_TRUE(portfolio->isHidden()) << "a portfolio with holdings has nothing to import into";
 
@@ -369,11 +372,11 @@ TEST_F(OverviewActivityWidgetTest, ImportButtonsSayImportingIsNotAvailableAndCha
     EXPECT_EQ(more->actions()[1]->text(), QStringLiteral("Import existing portfolio"));
     more->actions()[0]->trigger();
     more->actions()[1]->trigger();
-    EXPECT_THAT(
-        interaction_.messages,
-        ::testing::ElementsAre("Importing Corvin's list is not available in this version yet.",
-                               "Importing a Corvin screener sheet file is not available in this version yet.",
-                               "Importing a portfolio is not available in this version yet."));
+    EXPECT_THAT(interaction_.messages,
+                ::testing::ElementsAre(
+                    "Importing Corvin's list is not available in this version yet.",
+                    "Importing a Corvin screener sheet file is not available in this version yet."));
+    EXPECT_EQ(importRequests, 1);
     EXPECT_LE(ToSettingsDays(workspace_.Settings().LastCorvinImportDate()), 0) << "nothing was imported";
     EXPECT_EQ(workspace_.cdsScreener.RecordCount(), 0u);
 
@@ -386,7 +389,8 @@ TEST_F(OverviewActivityWidgetTest, ImportButtonsSayImportingIsNotAvailableAndCha
     page_.Rebuild();
     EXPECT_FALSE(portfolio->isHidden());
     portfolio->click();
-    EXPECT_EQ(interaction_.messages.back(), "Importing a portfolio is not available in this version yet.");
+    EXPECT_EQ(importRequests, 2);
+    EXPECT_EQ(interaction_.messages.size(), 2u);
 }
 
 } // namespace
