@@ -103,20 +103,4 @@ void CopyListedSymbols(bool aCsv, const Dataset &aScreener, const GridView &aVie
     aInteraction.ShowMessage(kListedSymbolsCopied);
 }
 
-bool FilterSelectedSymbol(const Dataset &aScreener, GridView &aView)
-{
-    const std::vector<std::size_t> selected = aView.SelectedRows(aScreener);
-    if (selected.empty())
-        return false;
-    const std::string ticker = TickerAt(aScreener, selected.front(), aScreener.FieldIndex("ticker"));
-    FilterCriteria criteria;
-    criteria.conditions.push_back({"ticker", FilterOperator::Equal, Value(ticker), {}, {}, {}});
-    criteria.caption = ticker;
-    aView.SetFindText({});
-    aView.ClearFilter();
-    aView.SetFilter(std::move(criteria));
-    aView.SetFilterActive(true);
-    return true;
-}
-
 } // namespace perennia

@@ -41,8 +41,4 @@ std::string ListedSymbolsText(const Dataset &aScreener, const GridView &aView, b
 // CopyListedSymbols: puts that text on the clipboard and says kListedSymbolsCopied.
 void CopyListedSymbols(bool aCsv, const Dataset &aScreener, const GridView &aView, Interaction &aInteraction);
 
-// "Filter selected symbol": the list filtered to the ticker of the first selected row, shown under the
-// ticker. False (nothing changed) when no row is selected.
-bool FilterSelectedSymbol(const Dataset &aScreener, GridView &aView);
-
 } // namespace perennia

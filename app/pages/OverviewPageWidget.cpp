@@ -165,8 +165,8 @@ OverviewPageWidget::OverviewPageWidget(Workspace &aWorkspace, const Clock &aCloc
     status->addWidget(btnCheckWarnings_);
     side->addLayout(status);
 
-    // The imports of the champions list and of a portfolio come with their own work; until then the
-    // buttons say so rather than pretend to import.
+    // The import of a portfolio comes with its own work; until then its buttons say so rather than pretend
+    // to import.
     auto *imports = new QHBoxLayout;
     btnImportCorvin_ = new QPushButton(QStringLiteral("Import Corvin list"), this);
     btnImportCorvin_->setObjectName(QStringLiteral("btnImportCorvin"));
@@ -189,10 +189,8 @@ OverviewPageWidget::OverviewPageWidget(Workspace &aWorkspace, const Clock &aCloc
     lblLastImport_ = new QLabel(QStringLiteral("This will process the list automatically"), this);
     lblLastImport_->setObjectName(QStringLiteral("lblLastImport"));
     side->addWidget(lblLastImport_);
-    connect(btnImportCorvin_, &QPushButton::clicked, this,
-            [this] { ImportNotAvailable("Importing Corvin's list"); });
-    connect(importCsv, &QAction::triggered, this,
-            [this] { ImportNotAvailable("Importing a Corvin screener sheet file"); });
+    connect(btnImportCorvin_, &QPushButton::clicked, this, [this] { emit ImportListRequested(true); });
+    connect(importCsv, &QAction::triggered, this, [this] { emit ImportListRequested(false); });
     connect(actImportExisting_, &QAction::triggered, this,
             [this] { ImportNotAvailable("Importing a portfolio"); });
     connect(btnImportPortfolio_, &QPushButton::clicked, this,

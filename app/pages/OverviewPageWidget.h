@@ -77,6 +77,9 @@ signals:
     void OpenStockRequested(const QString &aSymbol);
     // "Re-check": the dividend history of these symbols is to be downloaded again, then the page rebuilt.
     void RecheckRequested(const QStringList &aSymbols);
+    // "Import Corvin list" (aAutomatic) or "Import Corvin screener sheet file (CSV)": the champions list is
+    // to be imported into the screener.
+    void ImportListRequested(bool aAutomatic);
 
 private:
     struct Caption

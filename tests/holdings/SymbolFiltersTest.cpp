@@ -99,18 +99,5 @@ TEST_F(SymbolFilters, CopiesTheListedSymbolsInTheListsOrder)
     EXPECT_EQ(ListedSymbolsText(*screener_, view_, true), "BRK.B,KO,MMM,PEP,T");
 }
 
-TEST_F(SymbolFilters, FiltersTheFirstSelectedSymbol)
-{
-    EXPECT_FALSE(FilterSelectedSymbol(*screener_, view_));
-    view_.SetFindText("P"); // MMM, selected too, is not shown
-    ASSERT_TRUE(screener_->Locate("ticker", Value(std::string("PEP"))));
-    const int64_t pep = screener_->AsInteger("ID");
-    ASSERT_TRUE(screener_->Locate("ticker", Value(std::string("MMM"))));
-    view_.SetSelection({pep, screener_->AsInteger("ID")});
-    EXPECT_TRUE(FilterSelectedSymbol(*screener_, view_));
-    EXPECT_EQ(Shown(), (std::vector<std::string>{"PEP"}));
-    EXPECT_EQ(view_.FilterCaption(), "PEP");
-}
-
 } // namespace
 } // namespace perennia

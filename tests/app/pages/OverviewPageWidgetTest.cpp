@@ -355,13 +355,16 @@ TEST_F(OverviewActivityWidgetTest, TheLineUnderTheImportButtonsShowsTheLastImpor
     EXPECT_EQ(line->text(), QStringLiteral("Last imported on 03/05/2024"));
 }
 
-TEST_F(OverviewActivityWidgetTest, ImportButtonsSayImportingIsNotAvailableAndChangeNothing)
+TEST_F(OverviewActivityWidgetTest, ListImportButtonsAskForTheImportAndPortfolioImportIsNotAvailable)
 {
     page_.show();
     page_.Rebuild();
     auto *portfolio = Find<QPushButton>("btnImportPortfolio");
     EXPECT_TRUE(portfolio->isHidden()) << "a portfolio with holdings has nothing to import into";
 
+    std::vector<bool> requested;
+    QObject::connect(&page_, &OverviewPageWidget::ImportListRequested,
+                     [&requested](bool aAutomatic) { requested.push_back(aAutomatic); });
     Find<QPushButton>("btnImportCorvin")->click();
     auto *more = Find<QMenu>("pmMoreOptions");
     ASSERT_EQ(more->actions().size(), 2);
@@ -369,11 +372,9 @@ TEST_F(OverviewActivityWidgetTest, ImportButtonsSayImportingIsNotAvailableAndCha
     EXPECT_EQ(more->actions()[1]->text(), QStringLiteral("Import existing portfolio"));
     more->actions()[0]->trigger();
     more->actions()[1]->trigger();
-    EXPECT_THAT(
-        interaction_.messages,
-        ::testing::ElementsAre("Importing Corvin's list is not available in this version yet.",
-                               "Importing a Corvin screener sheet file is not available in this version yet.",
-                               "Importing a portfolio is not available in this version yet."));
+    EXPECT_EQ(requested, (std::vector<bool>{true, false})) << "the automatic import, then the file import";
+    EXPECT_THAT(interaction_.messages,
+                ::testing::ElementsAre("Importing a portfolio is not available in this version yet."));
     EXPECT_LE(ToSettingsDays(workspace_.Settings().LastCorvinImportDate()), 0) << "nothing was imported";
     EXPECT_EQ(workspace_.cdsScreener.RecordCount(), 0u);
 
