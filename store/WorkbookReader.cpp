@@ -18,6 +18,8 @@ namespace {
 // The most bytes one part of a zip package is unpacked to: far beyond any real sheet, and a bound on what a
 // small file that unpacks to gigabytes can cost.
 constexpr zip_uint64_t kLargestPart = 512ull * 1024 * 1024;
+// The last row a sheet of the XML form can have; a reference past it is no place in the sheet.
+constexpr std::size_t kLastRow = 1'048'576;
 
 std::string Named(const std::filesystem::path &aFile)
 {
@@ -299,7 +301,8 @@ std::optional<std::pair<std::size_t, std::size_t>> ReadReference(std::string_vie
     std::size_t row = 0;
     const std::string_view digits = aReference.substr(i);
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), row);
-    if (i == 0 || digits.empty() || error != std::errc() || end != digits.data() + digits.size() || row == 0)
+    if (i == 0 || digits.empty() || error != std::errc() || end != digits.data() + digits.size() || row == 0
+        || row > kLastRow)
         return std::nullopt;
     return std::pair{row - 1, column - 1};
 }
@@ -319,7 +322,9 @@ public:
     {
         if (aName == "row") {
             const std::optional<double> number = ReadXmlNumber(Attribute(aAttributes, "r"));
-            row_ = number && *number >= 1 ? static_cast<std::size_t>(*number) - 1 : nextRow_;
+            row_ = number && *number >= 1 && *number <= static_cast<double>(kLastRow)
+                       ? static_cast<std::size_t>(*number) - 1
+                       : nextRow_;
             nextRow_ = row_ + 1;
             nextColumn_ = 0;
         } else if (aName == "c") {
@@ -365,7 +370,7 @@ public:
 private:
     void Store()
     {
-        if (column_ >= limits_.columns)
+        if (column_ >= limits_.columns || cellRow_ >= kLastRow)
             return;
         CellValue value;
         if (type_ == "s") {

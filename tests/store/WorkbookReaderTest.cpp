@@ -92,7 +92,7 @@ TEST(WorkbookReader, ReadsEveryKindOfCellOfTheXmlForm)
               R"(<x:row r="3"><x:c r="A3"><x:v>0.0341</x:v></x:c><x:c r="B3" t="inlineStr"><x:is><x:t>inline</x:t></x:is></x:c>)"
               R"(<x:c r="C3" t="e"><x:f>1/0</x:f><x:v>#DIV/0!</x:v></x:c><x:c r="D3"><x:f>A3*2</x:f><x:v>0.0682</x:v></x:c>)"
               R"(<x:c r="E3" t="str"><x:f>B3</x:f><x:v>inline</x:v></x:c><x:c r="F3" t="b"><x:v>1</x:v></x:c>)"
-              R"(<x:c r="G3" s="4"/><x:c r="AA3"><x:v>-12.5E2</x:v></x:c></x:row>)"
+              R"(<x:c r="G3" s="4"/><x:c r="AA3"><x:v>-12.5E2</x:v></x:c><x:c r="B99999999999"><x:v>5</x:v></x:c></x:row>)"
               R"(<x:row><x:c><x:v>7</x:v></x:c><x:c><x:v>8</x:v></x:c></x:row>)")}});
 
     EXPECT_EQ(WorkbookSheetNames(file), (std::vector<std::string>{"Notes", "Screener"}));
@@ -110,6 +110,9 @@ TEST(WorkbookReader, ReadsEveryKindOfCellOfTheXmlForm)
     EXPECT_DOUBLE_EQ(Number(cells->At(2, 5)), 1.0);
     EXPECT_TRUE(None(cells->At(2, 6)));
     EXPECT_DOUBLE_EQ(Number(cells->At(2, 26)), -1250.0);
+    // A reference past the last row a sheet can have is no place: the cell follows the one before it.
+    EXPECT_DOUBLE_EQ(Number(cells->At(2, 27)), 5.0);
+    EXPECT_EQ(cells->RowCount(), 4u);
     // A row and cells without references follow the ones before them.
     EXPECT_DOUBLE_EQ(Number(cells->At(3, 0)), 7.0);
     EXPECT_DOUBLE_EQ(Number(cells->At(3, 1)), 8.0);
