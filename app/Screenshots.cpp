@@ -19,10 +19,12 @@
 #include <Dataset.h>
 #include <HoldingCalculator.h>
 #include <PortfolioExport.h>
+#include <Ports.h>
 #include <Schema.h>
 #include <Settings.h>
 #include <Sources.h>
 #include <SymbolChange.h>
+#include <SymbolFilters.h>
 #include <Text.h>
 #include <Workspace.h>
 
@@ -35,6 +37,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -297,6 +300,45 @@ void SaveHoldingsMenu(TfrmMain &aWindow, Writer &aWriter)
     Settle();
 }
 
+// The screener's menu with its "Import/Export/Filter" sub-menu open, then the screener filtered to a list of
+// its symbols, with the bar under the list that names the filter.
+void SaveScreenerMenus(TfrmMain &aWindow, Writer &aWriter)
+{
+    aWindow.ShowPanel(TfrmMain::Panel::List);
+    Settle();
+    auto *menu = aWindow.findChild<QMenu *>(QStringLiteral("pmScreener"));
+    auto *sub = aWindow.findChild<QMenu *>(QStringLiteral("pmImportExportFilter"));
+    auto *button = aWindow.findChild<QPushButton *>(QStringLiteral("btnScreenerMenu"));
+    if (menu == nullptr || sub == nullptr || button == nullptr) {
+        std::fprintf(stderr, "The screener's menu is missing\n");
+        aWriter.Fail();
+        return;
+    }
+    menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    Settle();
+    menu->setActiveAction(sub->menuAction());
+    sub->popup(menu->mapToGlobal(QPoint(menu->width(), menu->actionGeometry(sub->menuAction()).top())));
+    Settle();
+    aWriter.Save(*menu, QStringLiteral("02-panel-screener-menu"));
+    aWriter.Save(*sub, QStringLiteral("02-panel-screener-menu-import-export-filter"));
+    sub->close();
+    menu->close();
+    Settle();
+
+    Dataset &screener = aWindow.Work().cdsScreener;
+    const int ticker = screener.FieldIndex("ticker");
+    std::string list;
+    for (size_t row = 0; row < screener.RecordCount() && row < 9; row += 3)
+        if (const auto *text = std::get_if<std::string>(&screener.RecordAt(row)[static_cast<size_t>(ticker)]))
+            list += *text + "\n";
+    FilterSymbolsFromText(list, false, screener, aWindow.ScreenerView(), aWindow.GetClock().NowLocal(),
+                          aWindow.Work().Settings().DateFormat());
+    Settle();
+    aWriter.Save(aWindow, QStringLiteral("02-panel-screener-symbols-filter"));
+    aWindow.ScreenerView().ClearFilter();
+    Settle();
+}
+
 } // namespace
 
 void PointSourcesAt(const std::filesystem::path &aDataFolder, const std::filesystem::path &aProgramFolder,
@@ -348,6 +390,7 @@ int TakeScreenshots(TfrmMain &aWindow, const QString &aFolder, LocalWebServer *a
     Settle();
     writer.Save(aWindow, QStringLiteral("02-panel-screener-scrolled"));
     sideways->setValue(0);
+    SaveScreenerMenus(aWindow, writer);
 
     aWindow.ShowPanel(TfrmMain::Panel::Portfolio);
     QTabWidget &dashboard = aWindow.Dashboard();

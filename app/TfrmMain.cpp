@@ -430,6 +430,11 @@ QWidget *TfrmMain::BuildPortfolioPanel()
     overview_->SetInteraction(interaction_);
     connect(overview_, &OverviewPageWidget::OpenStockRequested, this, &TfrmMain::OpenStockFromListLine);
     connect(overview_, &OverviewPageWidget::RecheckRequested, this, &TfrmMain::RecheckWarningsClick);
+    connect(overview_, &OverviewPageWidget::ImportListRequested, this, [this](bool aAutomatic) {
+        if (screenerMenu_ != nullptr)
+            screenerMenu_->ImportListClick(aAutomatic);
+        overview_->Rebuild();
+    });
 
     auto *assetsLayout = new QVBoxLayout(dashboard_->widget(1));
     assetsLayout->setContentsMargins(0, 4, 0, 0);

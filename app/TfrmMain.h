@@ -101,6 +101,8 @@ public:
     Portfolios *PortfolioCore() const;
     // The batch engine of the program: its "Processing..." entry is the test of whether a batch runs.
     BatchEngine &Batch() { return *batch_; }
+    // The program's web access: the real network, or the one a test gave.
+    const HttpClientFactory &Web() const { return *web_; }
     // Starts one of the batch commands of the portfolio and the screener (a menu entry or a button).
     void StartBatchCommand(int aCommand);
     // What rebuilds a dashboard page (its code) after a batch changed what it shows; the pages replace the

@@ -8,6 +8,7 @@
 #include "PortfolioCommands.h"
 #include "PortfoliosCommand.h"
 #include "ReturnsCommands.h"
+#include "ScreenerCommands.h"
 #include "SymbolCommands.h"
 #include "UpdateCommand.h"
 
@@ -44,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -194,6 +196,19 @@ Commands:
                              an XLSX workbook: the columns with their captions and display formats,
                              every row, the totals under them. Money is in CODE (default: the
                              portfolio currency).
+  screener import FILE       Import the dividend champions screener list FILE (the sheet's CSV
+                             export, or a workbook with its "Screener" sheet) into the screener as
+                             the program does, and print read,N added,N updated,N removed,N and
+                             complete,true|false. Only a complete list (one that ends with its
+                             "Averages for" row) marks the symbols it no longer holds and records
+                             the day of the import. Messages go to the error stream; a file that is
+                             not a screener list ends it with exit code 1, nothing written. Refused
+                             while Perennia has the data folder open.
+  screener filter FILE|- [--csv] [--copy csv|lines]
+                             Print the screener symbols a symbols filter of the list FILE (- for
+                             the standard input) shows, one a line in the screener's order: one
+                             entry a line, or with --csv comma-separated. With --copy print exactly
+                             the text the copy command puts on the clipboard.
   help                       Show this text.
 
 Options:
@@ -914,6 +929,15 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
                         return rates.GetAmountAfterER(aAmount, aDay, aCode, aOpposite, false);
                     });
             } catch (const PortfolioUsageError &error) {
+                throw UsageError(error.what());
+            }
+        }
+        if (command == "screener") {
+            const DayShiftedClock clock(line.today);
+            try {
+                return RunScreenerCommand(
+                    {FindDataFolder(line.dataFolder), words, &clock, &std::cin, line.holder}, aOut, aErr);
+            } catch (const ScreenerUsageError &error) {
                 throw UsageError(error.what());
             }
         }

@@ -389,6 +389,9 @@ void FilterToSymbol(GridView &aView, std::string_view aTicker)
     condition.value = Value(std::string(aTicker));
     FilterCriteria filter;
     filter.conditions.push_back(std::move(condition));
+    // Shown under the symbol alone, and in place of every other filter of the list, the find text included.
+    filter.caption = std::string(aTicker);
+    aView.SetFindText({});
     aView.SetFilter(std::move(filter));
     aView.SetFilterActive(true);
 }

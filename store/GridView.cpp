@@ -378,6 +378,8 @@ bool FilterCriteria::IsEmpty() const
 
 std::string FilterCriteria::Caption() const
 {
+    if (!caption.empty())
+        return caption;
     const std::string joint = join == FilterJoin::And ? " and " : " or ";
     std::string out;
     for (const FilterCondition &condition : conditions)
@@ -404,6 +406,12 @@ std::string FilterCriteria::Serialize() const
 {
     Writer writer;
     writer.Group(*this);
+    // Written after the conditions, and only when there is one, so that a filter stored without a name
+    // reads as before.
+    if (!caption.empty()) {
+        writer.Item("caption");
+        writer.Item(caption);
+    }
     return writer.Take();
 }
 
@@ -411,8 +419,13 @@ FilterCriteria FilterCriteria::Deserialize(std::string_view aBytes)
 {
     Reader reader(aBytes);
     FilterCriteria criteria = reader.ReadGroup(0);
-    if (!reader.AtEnd())
-        Unreadable();
+    if (!reader.AtEnd()) {
+        if (reader.Item() != "caption")
+            Unreadable();
+        criteria.caption = std::string(reader.Item());
+        if (criteria.caption.empty() || !reader.AtEnd())
+            Unreadable();
+    }
     return criteria;
 }
 

@@ -66,8 +66,12 @@ struct FilterCriteria
     FilterJoin join = FilterJoin::And;
     std::vector<FilterCondition> conditions;
     std::vector<FilterCriteria> groups;
+    // A name the filter is shown under instead of its conditions ("Symbols filter ..."); only the outermost
+    // filter's name is shown and stored.
+    std::string caption;
 
     bool IsEmpty() const;
+    // The name when one is given, else the conditions as text.
     std::string Caption() const;
     std::string Expression() const;
     // Bytes that Deserialize turns back into an equal FilterCriteria.

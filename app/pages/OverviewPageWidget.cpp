@@ -165,8 +165,6 @@ OverviewPageWidget::OverviewPageWidget(Workspace &aWorkspace, const Clock &aCloc
     status->addWidget(btnCheckWarnings_);
     side->addLayout(status);
 
-    // The import of the champions list comes with its own work; until then its buttons say so rather than
-    // pretend to import.
     auto *imports = new QHBoxLayout;
     btnImportCorvin_ = new QPushButton(QStringLiteral("Import Corvin list"), this);
     btnImportCorvin_->setObjectName(QStringLiteral("btnImportCorvin"));
@@ -189,10 +187,8 @@ OverviewPageWidget::OverviewPageWidget(Workspace &aWorkspace, const Clock &aCloc
     lblLastImport_ = new QLabel(QStringLiteral("This will process the list automatically"), this);
     lblLastImport_->setObjectName(QStringLiteral("lblLastImport"));
     side->addWidget(lblLastImport_);
-    connect(btnImportCorvin_, &QPushButton::clicked, this,
-            [this] { ImportNotAvailable("Importing Corvin's list"); });
-    connect(importCsv, &QAction::triggered, this,
-            [this] { ImportNotAvailable("Importing a Corvin screener sheet file"); });
+    connect(btnImportCorvin_, &QPushButton::clicked, this, [this] { emit ImportListRequested(true); });
+    connect(importCsv, &QAction::triggered, this, [this] { emit ImportListRequested(false); });
     connect(actImportExisting_, &QAction::triggered, this, &OverviewPageWidget::ImportPortfolioRequested);
     connect(btnImportPortfolio_, &QPushButton::clicked, this, &OverviewPageWidget::ImportPortfolioRequested);
     connect(btnMoreOptions_, &QPushButton::clicked, this, [this] { pmMoreOptions_->popup(QCursor::pos()); });
@@ -378,12 +374,6 @@ void OverviewPageWidget::CardDoubleClicked(QListWidgetItem *aItem)
 {
     if (aItem != nullptr && aItem->data(kCardOpensStockRole).toBool())
         emit OpenStockRequested(aItem->data(kCardSymbolRole).toString());
-}
-
-void OverviewPageWidget::ImportNotAvailable(const char *aWhat)
-{
-    if (interaction_ != nullptr)
-        interaction_->ShowMessage(std::string(aWhat) + " is not available in this version yet.");
 }
 
 void OverviewPageWidget::SetAllPortfoliosShown(bool aShown)

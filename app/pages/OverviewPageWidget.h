@@ -79,6 +79,9 @@ signals:
     void ImportPortfolioRequested();
     // "Re-check": the dividend history of these symbols is to be downloaded again, then the page rebuilt.
     void RecheckRequested(const QStringList &aSymbols);
+    // "Import Corvin list" (aAutomatic) or "Import Corvin screener sheet file (CSV)": the champions list is
+    // to be imported into the screener.
+    void ImportListRequested(bool aAutomatic);
 
 private:
     struct Caption
@@ -100,7 +103,6 @@ private:
     void UpdateRecheckVisibility();
     void ListLineDoubleClicked(QListWidgetItem *aItem);
     void CardDoubleClicked(QListWidgetItem *aItem);
-    void ImportNotAvailable(const char *aWhat);
     ActivityCurrency PageActivityCurrency() const;
     void CurrencyChanged(int aIndex);
     void GrossToggled(bool aChecked);

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -27,13 +28,23 @@ public:
     const std::vector<QAction *> &BatchActions() const { return batchActions_; }
     // Opens the menu under aButton when the core lets it open.
     void Popup(QWidget *aButton);
+    // The import of the champions list: downloaded when its address is set (aAutomatic), else from a file.
+    void ImportListClick(bool aAutomatic);
+    // The sub-menu "Import/Export/Filter".
+    QMenu *ImportExportFilterMenu() const { return importExportFilter_; }
 
 private:
     void ImportSymbolListClick(bool aCsv);
     void RedownloadHistoryClick();
+    void FilterFromFileClick(bool aCsv);
+    void FilterFromClipboardClick(bool aCsv);
+    void CopyListedClick(bool aCsv);
+    // Runs a command of the menu, sending what escapes it to the error report.
+    void Guarded(const std::function<void()> &aCommand);
 
     TfrmMain &main_;
     QMenu *menu_;
+    QMenu *importExportFilter_;
     std::vector<QAction *> batchActions_;
 };
 

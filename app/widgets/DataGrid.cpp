@@ -10,13 +10,17 @@
 #include <GridView.h>
 #include <ListColumns.h>
 
+#include <QCheckBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -367,6 +371,24 @@ DataGrid::DataGrid(Dataset &aDataset, const ListDescription &aList, GridView &aV
     layout->addWidget(bands_);
     layout->addWidget(table_, 1);
     layout->addWidget(footer_);
+    filterBar_ = new QWidget(this);
+    filterBar_->setObjectName(QStringLiteral("FilterBar"));
+    auto *filterLayout = new QHBoxLayout(filterBar_);
+    filterLayout->setContentsMargins(4, 2, 4, 2);
+    auto *clear = new QToolButton(filterBar_);
+    clear->setObjectName(QStringLiteral("btnClearFilter"));
+    clear->setText(QStringLiteral("\u2715"));
+    clear->setAutoRaise(true);
+    clear->setToolTip(QStringLiteral("Clear the filter"));
+    filterActive_ = new QCheckBox(filterBar_);
+    filterActive_->setObjectName(QStringLiteral("cbFilterActive"));
+    filterActive_->setToolTip(QStringLiteral("Switch the filter off and on"));
+    filterLayout->addWidget(clear);
+    filterLayout->addWidget(filterActive_, 1);
+    layout->addWidget(filterBar_);
+    connect(clear, &QToolButton::clicked, this, [this] { proxy_->View().ClearFilter(); });
+    connect(filterActive_, &QCheckBox::toggled, this,
+            [this](bool aOn) { proxy_->View().SetFilterActive(aOn); });
 
     while (frozenBands_ < List().bands.size() && List().bands[frozenBands_].fixedLeft)
         ++frozenBands_;
@@ -402,7 +424,10 @@ DataGrid::DataGrid(Dataset &aDataset, const ListDescription &aList, GridView &aV
     viewObserver_ = aView.AddObserver([this](ViewChange aChange) {
         if (aChange == ViewChange::Selection)
             ShowCurrentAndSelection();
+        else
+            UpdateFilterBar();
     });
+    UpdateFilterBar();
     UpdateFooter();
     UpdatePreviewHeights();
     UpdateSortIndicator();
@@ -410,6 +435,15 @@ DataGrid::DataGrid(Dataset &aDataset, const ListDescription &aList, GridView &aV
     // Bands without captions only group columns; they need no strip of their own.
     bands_->setVisible(std::any_of(List().bands.begin(), List().bands.end(),
                                    [](const ListBand &aBand) { return !aBand.caption.empty(); }));
+}
+
+void DataGrid::UpdateFilterBar()
+{
+    const GridView &view = proxy_->View();
+    filterBar_->setVisible(!view.Filter().IsEmpty());
+    const QSignalBlocker quiet(filterActive_);
+    filterActive_->setText(ToQString(view.Filter().Caption()));
+    filterActive_->setChecked(view.FilterActive());
 }
 
 DataGrid::~DataGrid()

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QHeaderView;
 class QKeyEvent;
 class QModelIndex;
@@ -69,6 +70,9 @@ public:
     // rows. Every refresh of the rows does it; a rule that moved only the cursor, which sends no change
     // notification, calls it to have the list follow.
     void ShowCurrentAndSelection();
+    // The strip under the list that names the filter in force, switches it off and on and clears it; shown
+    // only while the list has a filter.
+    QWidget *FilterBar() const { return filterBar_; }
 
 signals:
     // A column was moved or resized or the sorting changed by the person using the list.
@@ -103,6 +107,7 @@ private:
     // Where a shown column begins, in the main table's viewport: the fixed bands' columns never scroll.
     int SectionLeft(int aLogical) const;
     void RepaintStrips();
+    void UpdateFilterBar();
 
     DatasetTableModel *model_;
     GridViewProxyModel *proxy_;
@@ -117,6 +122,8 @@ private:
     // While the list itself sets its current row and selection, which is no person's move.
     bool showingMarks_ = false;
     int viewObserver_ = 0;
+    QWidget *filterBar_;
+    QCheckBox *filterActive_;
 };
 
 } // namespace perennia

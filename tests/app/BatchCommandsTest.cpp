@@ -1,5 +1,6 @@
 #include "PortfolioFiles.h"
 
+#include <DataGrid.h>
 #include <OverviewPageWidget.h>
 #include <SettingsPage.h>
 #include <TfrmMain.h>
@@ -14,9 +15,12 @@
 #include <Workspace.h>
 
 #include <AtomicFile.h>
+#include <DataFiles.h>
 #include <Dataset.h>
+#include <Schema.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
@@ -244,6 +248,54 @@ TEST_F(MenuCommandsTest, ImportingAListAddsTheSymbolsFoundToTheScreenerThroughAB
     EXPECT_GT(web.CountOf(std::string(test::FakeWeb::kBase) + "/dividend/MCD"), 0)
         << "the financial-info batch asked for the dividend figures";
     EXPECT_TRUE(interaction.messages.empty());
+}
+
+TEST_F(MenuCommandsTest, TheImportExportFilterMenuFiltersCopiesAndImportsTheList)
+{
+    OpenQuietly();
+    Dataset &screener = window->Work().cdsScreener;
+    for (const char *ticker : {"KO", "PEP", "T"})
+        test::Add(screener, {{"ticker", Value(std::string(ticker))}});
+    QMenu *menu = Menu("pmImportExportFilter");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->title(), QStringLiteral("Import/Export/Filter"));
+
+    interaction.clipboard = "ko, pep xyz";
+    Entry(menu, QStringLiteral("Filter list of symbols from clipboard (CSV)"))->trigger();
+    EXPECT_EQ(window->ScreenerView().ShownRows(screener).size(), 2u);
+    EXPECT_EQ(window->ScreenerView().FilterCaption().rfind("Symbols filter ", 0), 0u);
+    // The bar under the list names the filter and takes it away again.
+    QWidget *bar = window->ScreenerGrid().FilterBar();
+    window->ShowPanel(TfrmMain::Panel::List);
+    EXPECT_TRUE(bar->isVisibleTo(window.get()));
+    auto *active = bar->findChild<QCheckBox *>(QStringLiteral("cbFilterActive"));
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->text().toStdString(), window->ScreenerView().FilterCaption());
+    active->click();
+    EXPECT_EQ(window->ScreenerView().ShownRows(screener).size(), 3u) << "switched off";
+    active->click();
+    Entry(menu, QStringLiteral("Copy listed symbols to clipboard (not CSV)"))->trigger();
+    EXPECT_EQ(interaction.clipboard, "KO\r\nPEP");
+    EXPECT_THAT(interaction.messages, ElementsAre("Listed symbols were copied to the clipboard"));
+    bar->findChild<QToolButton *>(QStringLiteral("btnClearFilter"))->click();
+    EXPECT_TRUE(window->ScreenerView().Filter().IsEmpty());
+    EXPECT_FALSE(bar->isVisibleTo(window.get()));
+
+    // No address is set for the list, so the automatic import takes the file chosen.
+    const fs::path list = folder.Path() / "Screener.csv";
+    WriteFileAtomically(list, "Dividend Champions\n\n\n\n\nVerizon,VZ,Telecom,150,19,6.1%\nAverages for\n");
+    interaction.fileChoices = {list.string()};
+    interaction.messages.clear();
+    Entry(menu, QStringLiteral("Import Corvin screener (Automatic processing)"))->trigger();
+    ASSERT_EQ(interaction.messages.size(), 2u);
+    EXPECT_EQ(interaction.messages[0].rfind("Corvin's list cannot be downloaded", 0), 0u);
+    EXPECT_EQ(interaction.messages[1],
+              "The list was imported: 1 stocks read, 1 added, 0 updated, 3 marked as "
+              "removed from the list");
+    EXPECT_TRUE(screener.Locate("ticker", Value(std::string("VZ"))));
+    auto saved = MakeDataset("cdsScreener");
+    LoadDataSetFile(window->Work().FileOf(screener), *saved);
+    EXPECT_EQ(saved->RecordCount(), 4u);
 }
 
 TEST_F(MenuCommandsTest, ReDownloadReplacesTheHistoryOfTheCurrentRowAndRefreshesTheShownPage)

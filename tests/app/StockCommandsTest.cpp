@@ -112,6 +112,8 @@ TEST_F(StockCommandsTest, FilterSelectedSymbolShowsOnlyThatSymbolInTheScreener)
     ASSERT_EQ(view.ShownRows(screener).size(), 3u);
     ASSERT_TRUE(screener.Locate("ticker", Value(std::string("PG"))));
     view.SetSelection({screener.AsInteger("ID")});
+    view.SetFindFields({"ticker"});
+    view.SetFindText("P");
     auto *filter = window->findChild<QAction *>(QStringLiteral("actFilterSelectedSymbol"));
     ASSERT_NE(filter, nullptr);
     filter->trigger();
@@ -121,7 +123,8 @@ TEST_F(StockCommandsTest, FilterSelectedSymbolShowsOnlyThatSymbolInTheScreener)
     EXPECT_EQ(std::get<std::string>(
                   screener.RecordAt(shown[0])[static_cast<size_t>(screener.FieldIndex("ticker"))]),
               "PG");
-    EXPECT_EQ(view.FilterCaption(), "ticker = PG");
+    EXPECT_EQ(view.FilterCaption(), "PG");
+    EXPECT_TRUE(view.FindText().empty()) << "the filter takes the place of the find text";
 }
 
 } // namespace

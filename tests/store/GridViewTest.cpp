@@ -132,6 +132,21 @@ TEST(FilterCriteriaTest, StoredFormKeepsEveryKindOfValueExactly)
     EXPECT_TRUE(FilterCriteria::Deserialize(FilterCriteria{}.Serialize()).IsEmpty());
 }
 
+TEST(FilterCriteriaTest, ANamedFilterShowsAndKeepsItsName)
+{
+    FilterCriteria criteria = Criteria({Condition("ticker", FilterOperator::Equal, std::string("KO"))});
+    const std::string unnamed = criteria.Serialize();
+    criteria.caption = "Symbols filter 09/15/2025 10:30:00";
+    EXPECT_EQ(criteria.Caption(), "Symbols filter 09/15/2025 10:30:00");
+    EXPECT_EQ(criteria.Expression(), "ticker = 'KO'") << "the name changes the caption only";
+    const std::string named = criteria.Serialize();
+    EXPECT_EQ(named.substr(0, unnamed.size()), unnamed) << "a filter without a name is stored as before";
+    EXPECT_EQ(FilterCriteria::Deserialize(named), criteria);
+    EXPECT_TRUE(FilterCriteria::Deserialize(unnamed).caption.empty());
+    for (const std::string &bytes : {unnamed + "7:caption0:", unnamed + "4:name3:abc", named + "1:x"})
+        EXPECT_THROW((void)FilterCriteria::Deserialize(bytes), FilterError) << bytes;
+}
+
 TEST(FilterCriteriaTest, DamagedStoredFormIsRefusedWithAMessage)
 {
     const std::string good

@@ -355,7 +355,7 @@ TEST_F(OverviewActivityWidgetTest, TheLineUnderTheImportButtonsShowsTheLastImpor
     EXPECT_EQ(line->text(), QStringLiteral("Last imported on 03/05/2024"));
 }
 
-TEST_F(OverviewActivityWidgetTest, ImportButtonsAskForThePortfolioImportOrSayTheListImportIsNotAvailable)
+TEST_F(OverviewActivityWidgetTest, ImportButtonsAskForTheListAndPortfolioImports)
 {
     page_.show();
     page_.Rebuild();
@@ -365,6 +365,9 @@ TEST_F(OverviewActivityWidgetTest, ImportButtonsAskForThePortfolioImportOrSayThe
     auto *portfolio = Find<QPushButton>("btnImportPortfolio");
     EXPECT_TRUE(portfolio->isHidden()) << "a portfolio with holdings has nothing to import into";
 
+    std::vector<bool> requested;
+    QObject::connect(&page_, &OverviewPageWidget::ImportListRequested,
+                     [&requested](bool aAutomatic) { requested.push_back(aAutomatic); });
     Find<QPushButton>("btnImportCorvin")->click();
     auto *more = Find<QMenu>("pmMoreOptions");
     ASSERT_EQ(more->actions().size(), 2);
@@ -372,11 +375,9 @@ TEST_F(OverviewActivityWidgetTest, ImportButtonsAskForThePortfolioImportOrSayThe
     EXPECT_EQ(more->actions()[1]->text(), QStringLiteral("Import existing portfolio"));
     more->actions()[0]->trigger();
     more->actions()[1]->trigger();
-    EXPECT_THAT(interaction_.messages,
-                ::testing::ElementsAre(
-                    "Importing Corvin's list is not available in this version yet.",
-                    "Importing a Corvin screener sheet file is not available in this version yet."));
+    EXPECT_EQ(requested, (std::vector<bool>{true, false})) << "the automatic import, then the file import";
     EXPECT_EQ(importRequests, 1);
+    EXPECT_TRUE(interaction_.messages.empty());
     EXPECT_LE(ToSettingsDays(workspace_.Settings().LastCorvinImportDate()), 0) << "nothing was imported";
     EXPECT_EQ(workspace_.cdsScreener.RecordCount(), 0u);
 
