@@ -89,13 +89,16 @@ private:
                 token_.text += text_[pos_++];
             return;
         }
-        const auto isDigit = [](char aChar) { return aChar >= '0' && aChar <= '9'; };
+        const auto isDigit = [](char aChar) {
+            return aChar >= '0' && aChar <= '9';
+        };
         if (isDigit(c) || c == '-' || c == '.') {
             token_.kind = Kind::Number;
-            while (pos_ < text_.size()
-                   && (isDigit(text_[pos_]) || text_[pos_] == '.' || text_[pos_] == 'e' || text_[pos_] == 'E'
-                       || ((text_[pos_] == '-' || text_[pos_] == '+')
-                           && (token_.text.empty() || token_.text.back() == 'e' || token_.text.back() == 'E'))))
+            while (
+                pos_ < text_.size()
+                && (isDigit(text_[pos_]) || text_[pos_] == '.' || text_[pos_] == 'e' || text_[pos_] == 'E'
+                    || ((text_[pos_] == '-' || text_[pos_] == '+')
+                        && (token_.text.empty() || token_.text.back() == 'e' || token_.text.back() == 'E'))))
                 token_.text += text_[pos_++];
             return;
         }
@@ -237,7 +240,7 @@ private:
             Fail("needs a comparison after \"" + field.name + "\"");
         const std::string op = token_.text;
         Advance();
-        condition.op = op == "=" ? FilterOperator::Equal
+        condition.op = op == "="    ? FilterOperator::Equal
                        : op == "<>" ? FilterOperator::NotEqual
                        : op == "<"  ? FilterOperator::Less
                        : op == "<=" ? FilterOperator::LessOrEqual
@@ -258,7 +261,8 @@ private:
             double number = 0;
             const auto [end, error]
                 = std::from_chars(token_.text.data(), token_.text.data() + token_.text.size(), number);
-            if (error != std::errc() || end != token_.text.data() + token_.text.size() || !std::isfinite(number))
+            if (error != std::errc() || end != token_.text.data() + token_.text.size()
+                || !std::isfinite(number))
                 Fail("holds a number it cannot read: \"" + token_.text + "\"");
             switch (aField.type) {
             case FieldType::Id:

@@ -195,15 +195,17 @@ FilterCriteria ScreenerViews::Criteria(std::string_view aName) const
     }
 }
 
-std::optional<std::string> ScreenerViews::NameProblem(std::string_view aNewName, std::string_view aOldName) const
+std::optional<std::string> ScreenerViews::NameProblem(std::string_view aNewName,
+                                                      std::string_view aOldName) const
 {
     const std::string_view name = Trim(aNewName);
     if (name.empty())
         return "A view needs a name.";
     if (Utf8Length(name) > kMaxViewNameLength)
         return "A view name is at most " + std::to_string(kMaxViewNameLength) + " characters long.";
-    if (std::any_of(name.begin(), name.end(),
-                    [](char aChar) { return aChar == '[' || aChar == ']' || aChar == '=' || IsControl(aChar); }))
+    if (std::any_of(name.begin(), name.end(), [](char aChar) {
+            return aChar == '[' || aChar == ']' || aChar == '=' || IsControl(aChar);
+        }))
         return "A view name cannot hold \"[\", \"]\", \"=\" or control characters.";
     if (EqualsNoCase(name, kDefaultView))
         return "\"Default\" is the view without a filter; choose another name.";
