@@ -412,7 +412,8 @@ TEST_F(UpdateCommandTest, RefusesWhatItCannotRun)
         {{"price", "KO", "--screener"}, 2, "perennia-cli: --screener belongs to update\n"},
         {{"price", "KO", "--portfolio", "Main"},
          2,
-         "perennia-cli: --portfolio belongs to update, page, add, activity, calc, backup and backups\n"},
+         "perennia-cli: --portfolio belongs to update, page, add, activity, calc, backup, backups and "
+         "colour\n"},
     };
     for (const Case &c : cases) {
         std::vector<std::string> arguments = {"--data", Data().string()};
