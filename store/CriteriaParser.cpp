@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace perennia {
 
@@ -303,6 +304,108 @@ private:
 };
 
 } // namespace
+
+namespace {
+
+std::optional<Value> ValueFromText(const FieldDef &aField, std::string_view aText)
+{
+    const std::string_view text = aField.type == FieldType::String ? aText : Trim(aText);
+    if (text.empty())
+        return std::nullopt;
+    double number = 0;
+    const auto readNumber = [&] {
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+        return error == std::errc() && end == text.data() + text.size() && std::isfinite(number);
+    };
+    switch (aField.type) {
+    case FieldType::String:
+        return Value(std::string(text));
+    case FieldType::Id:
+    case FieldType::Integer:
+        if (!readNumber() || number != std::floor(number) || std::fabs(number) > 9.0e15)
+            return std::nullopt;
+        return Value(static_cast<int64_t>(number));
+    case FieldType::Float:
+        if (!readNumber())
+            return std::nullopt;
+        return Value(number);
+    case FieldType::Date:
+        if (const std::optional<Date> day = ParseIsoDate(text); day && text.size() == 10)
+            return Value(*day);
+        return std::nullopt;
+    case FieldType::DateTime:
+        if (const std::optional<Date> day = ParseIsoDate(text); day && text.size() == 10)
+            return Value(MakeDateTime(*day));
+        return std::nullopt;
+    case FieldType::Boolean:
+        if (EqualsNoCase(text, "true"))
+            return Value(true);
+        if (EqualsNoCase(text, "false"))
+            return Value(false);
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+Value RequireValue(const FieldDef &aField, std::string_view aText, const std::string &aName)
+{
+    if (std::optional<Value> value = ValueFromText(aField, aText))
+        return std::move(*value);
+    if (Trim(aText).empty())
+        throw FilterError("\"" + aName + "\" needs a value.");
+    throw FilterError("\"" + std::string(aText) + "\" is not a value of \"" + aName + "\".");
+}
+
+} // namespace
+
+ConditionDraft DraftOf(const FilterCondition &aCondition)
+{
+    ConditionDraft draft{aCondition.field, aCondition.op, {}, {}};
+    if (aCondition.op == FilterOperator::InList || aCondition.op == FilterOperator::NotInList) {
+        for (const Value &value : aCondition.values)
+            draft.value += (draft.value.empty() ? "" : ", ") + FilterValueText(value);
+        return draft;
+    }
+    draft.value = IsNull(aCondition.value) ? std::string() : FilterValueText(aCondition.value);
+    draft.value2 = IsNull(aCondition.value2) ? std::string() : FilterValueText(aCondition.value2);
+    return draft;
+}
+
+FilterCondition ConditionFromDraft(const ConditionDraft &aDraft, const FieldDef &aField,
+                                   std::string aDisplayName)
+{
+    FilterCondition condition;
+    condition.field = aField.name;
+    condition.op = aDraft.op;
+    condition.displayName = std::move(aDisplayName);
+    const std::string name = condition.displayName.empty() ? aField.name : condition.displayName;
+    switch (aDraft.op) {
+    case FilterOperator::IsBlank:
+    case FilterOperator::IsNotBlank:
+        break;
+    case FilterOperator::Between:
+    case FilterOperator::NotBetween:
+        condition.value = RequireValue(aField, aDraft.value, name);
+        condition.value2 = RequireValue(aField, aDraft.value2, name);
+        break;
+    case FilterOperator::InList:
+    case FilterOperator::NotInList: {
+        std::string_view rest = aDraft.value;
+        while (true) {
+            const std::size_t comma = rest.find(',');
+            condition.values.push_back(RequireValue(aField, Trim(rest.substr(0, comma)), name));
+            if (comma == std::string_view::npos)
+                break;
+            rest.remove_prefix(comma + 1);
+        }
+        break;
+    }
+    default:
+        condition.value = RequireValue(aField, aDraft.value, name);
+    }
+    return condition;
+}
 
 FilterCriteria ParseCriteria(std::string_view aExpression, const std::vector<FieldDef> &aFields)
 {

@@ -17,4 +17,24 @@ namespace perennia {
 // dataset does not have, a value the field cannot hold).
 FilterCriteria ParseCriteria(std::string_view aExpression, const std::vector<FieldDef> &aFields);
 
+// One condition as the filter window holds it while it is typed: the field, the comparison and the texts
+// of its value (value2: the upper bound of "between"; value: the comma list of "in").
+struct ConditionDraft
+{
+    std::string field;
+    FilterOperator op = FilterOperator::Equal;
+    std::string value;
+    std::string value2;
+    friend bool operator==(const ConditionDraft &, const ConditionDraft &) = default;
+};
+
+// The texts a condition is edited as.
+ConditionDraft DraftOf(const FilterCondition &aCondition);
+// The condition a draft gives for aField: numbers with "." as decimal separator (whole numbers for
+// whole-number fields), dates yyyy-mm-dd, True or False, texts as they are typed; the texts of a list are
+// separated by commas and trimmed. Throws FilterError with a message naming the field for a text that is no
+// value of it, or a missing value.
+FilterCondition ConditionFromDraft(const ConditionDraft &aDraft, const FieldDef &aField,
+                                   std::string aDisplayName);
+
 } // namespace perennia

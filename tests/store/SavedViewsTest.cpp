@@ -254,5 +254,58 @@ TEST_F(SavedViewsTest, ExpressionsReadBackIntoCriteria)
     EXPECT_TRUE(ParseCriteria("  ", fields).IsEmpty());
 }
 
+TEST_F(SavedViewsTest, TypedConditionsTurnIntoCriteriaAndBack)
+{
+    const std::vector<FieldDef> fields = SchemaOf("cdsScreener").fields;
+    const auto field = [&](std::string_view aName) {
+        for (const FieldDef &def : fields)
+            if (def.name == aName)
+                return def;
+        throw std::logic_error("no field");
+    };
+    const struct
+    {
+        ConditionDraft draft;
+        std::string caption;
+    } cases[] = {
+        {{"dividend_yield", FilterOperator::Greater, " 3.5 ", ""}, "Yield > 3.5"},
+        {{"payout_ratio", FilterOperator::Between, "10", "60"}, "Yield between 10 and 60"},
+        {{"ticker", FilterOperator::InList, "KO, PG ,T", ""}, "Yield in (KO, PG, T)"},
+        {{"ticker", FilterOperator::Equal, " KO", ""}, "Yield =  KO"},
+        {{"next_div_date", FilterOperator::Less, "2025-09-15", ""}, "Yield < 2025-09-15"},
+        {{"removed", FilterOperator::Equal, "true", ""}, "Yield = True"},
+        {{"notes", FilterOperator::IsBlank, "ignored", ""}, "Yield is blank"},
+    };
+    for (const auto &[draft, caption] : cases) {
+        const FilterCondition condition = ConditionFromDraft(draft, field(draft.field), "Yield");
+        FilterCriteria criteria;
+        criteria.conditions.push_back(condition);
+        EXPECT_EQ(criteria.Caption(), caption) << draft.field;
+        // Edited again, the condition gives the same texts and the same condition.
+        EXPECT_EQ(ConditionFromDraft(DraftOf(condition), field(draft.field), "Yield"), condition)
+            << draft.field;
+    }
+    const struct
+    {
+        ConditionDraft draft;
+        std::string message;
+    } refused[] = {
+        {{"dividend_yield", FilterOperator::Greater, "3,5", ""}, "\"3,5\" is not a value of \"Yield\"."},
+        {{"payout_ratio", FilterOperator::Equal, "2.5", ""}, "\"2.5\" is not a value of \"Yield\"."},
+        {{"next_div_date", FilterOperator::Equal, "15/09/2025", ""},
+         "\"15/09/2025\" is not a value of \"Yield\"."},
+        {{"payout_ratio", FilterOperator::Between, "10", ""}, "\"Yield\" needs a value."},
+        {{"ticker", FilterOperator::InList, "KO,,PG", ""}, "\"Yield\" needs a value."},
+    };
+    for (const auto &[draft, message] : refused) {
+        try {
+            ConditionFromDraft(draft, field(draft.field), "Yield");
+            ADD_FAILURE() << draft.value;
+        } catch (const FilterError &error) {
+            EXPECT_EQ(error.what(), message);
+        }
+    }
+}
+
 } // namespace
 } // namespace perennia
