@@ -206,6 +206,8 @@ ColouringOutcome ReapplyConditionalFormatting(Workspace &aWorkspace)
     Dataset &rules = aWorkspace.cdsConditionalFormatting;
     if (rules.State() != DatasetState::Browse)
         rules.Post();
+    if (rules.IsEmpty())
+        return {};
     {
         const PositionScope position(rules);
         for (std::size_t place = 0; place < rules.RecordCount(); ++place) {

@@ -62,7 +62,8 @@ std::vector<std::string> CheckColouringRules(Workspace &aWorkspace);
 ColouringOutcome SetupColoring(Workspace &aWorkspace, bool aInitializeOnly);
 
 // ReapplyConditionalFormatting: every rule's condition is read again and stored back with the captions of
-// its list's columns (a rule that cannot be read is left as it is), then SetupColoring(false).
+// its list's columns (a rule that cannot be read is left as it is), then SetupColoring(false). Without
+// rules nothing happens.
 ColouringOutcome ReapplyConditionalFormatting(Workspace &aWorkspace);
 
 } // namespace perennia

@@ -1,6 +1,7 @@
 #include "HoldingsListMenu.h"
 
 #include "QtText.h"
+#include "ScreenerViewsNavigation.h"
 #include "StockCommands.h"
 #include "TfrmMain.h"
 
@@ -51,6 +52,9 @@ HoldingsListMenu::HoldingsListMenu(TfrmMain &aMain, QWidget *aParent)
                             && main_.Dashboard().currentIndex() == 2);
     });
     main_.Stocks().AddHoldingsMenuItems(*menu_);
+    QAction *colouring = menu_->addAction(QStringLiteral("Conditional formatting"));
+    colouring->setObjectName(QStringLiteral("actConditionalFormatting"));
+    connect(colouring, &QAction::triggered, this, [this] { main_.Views().ShowConditionalFormatting(); });
 
     // "Move to" and "Copy to" stand before "Delete"; each lists the other portfolios when the menu opens.
     QAction *remove = menu_->findChild<QAction *>(QStringLiteral("actDeleteHoldings"));

@@ -1,5 +1,6 @@
 #include "ScreenerListMenu.h"
 
+#include "ScreenerViewsNavigation.h"
 #include "StockCommands.h"
 #include "TfrmMain.h"
 
@@ -44,6 +45,9 @@ ScreenerListMenu::ScreenerListMenu(TfrmMain &aMain, QWidget *aParent)
     connect(menu_->addAction(QStringLiteral("Delete and re-download history for selected stock")),
             &QAction::triggered, this, &ScreenerListMenu::RedownloadHistoryClick);
     main_.Stocks().AddScreenerMenuItems(*menu_);
+    QAction *colouring = menu_->addAction(QStringLiteral("Conditional formatting"));
+    colouring->setObjectName(QStringLiteral("actConditionalFormatting"));
+    connect(colouring, &QAction::triggered, this, [this] { main_.Views().ShowConditionalFormatting(); });
 }
 
 void ScreenerListMenu::Popup(QWidget *aButton)

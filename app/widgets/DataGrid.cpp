@@ -1,6 +1,7 @@
 #include "DataGrid.h"
 
 #include "DatasetTableModel.h"
+#include "FilterDialog.h"
 #include "GridViewProxyModel.h"
 #include "QtText.h"
 
@@ -10,10 +11,14 @@
 #include <GridView.h>
 #include <ListColumns.h>
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -366,7 +371,25 @@ DataGrid::DataGrid(Dataset &aDataset, const ListDescription &aList, GridView &aV
     layout->setSpacing(0);
     layout->addWidget(bands_);
     layout->addWidget(table_, 1);
+    filterStrip_ = new QWidget(this);
+    filterStrip_->setObjectName(QStringLiteral("pnlFilter"));
+    auto *strip = new QHBoxLayout(filterStrip_);
+    strip->setContentsMargins(4, 2, 4, 2);
+    filterCaption_ = new QLabel(filterStrip_);
+    filterCaption_->setObjectName(QStringLiteral("lblFilter"));
+    auto *edit = new QPushButton(QStringLiteral("Filter..."), filterStrip_);
+    edit->setObjectName(QStringLiteral("btnFilter"));
+    auto *clear = new QPushButton(QStringLiteral("Clear"), filterStrip_);
+    clear->setObjectName(QStringLiteral("btnClearFilter"));
+    strip->addWidget(filterCaption_, 1);
+    strip->addWidget(edit);
+    strip->addWidget(clear);
+    connect(edit, &QPushButton::clicked, this, [this] { RunFilterDialog(); });
+    connect(clear, &QPushButton::clicked, this, [this] { proxy_->View().ClearFilter(); });
+    layout->addWidget(filterStrip_);
     layout->addWidget(footer_);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this, &DataGrid::HeaderMenu);
 
     while (frozenBands_ < List().bands.size() && List().bands[frozenBands_].fixedLeft)
         ++frozenBands_;
@@ -402,7 +425,10 @@ DataGrid::DataGrid(Dataset &aDataset, const ListDescription &aList, GridView &aV
     viewObserver_ = aView.AddObserver([this](ViewChange aChange) {
         if (aChange == ViewChange::Selection)
             ShowCurrentAndSelection();
+        else
+            ShowFilterStrip();
     });
+    ShowFilterStrip();
     UpdateFooter();
     UpdatePreviewHeights();
     UpdateSortIndicator();
@@ -891,6 +917,65 @@ void DataGrid::FocusFirstRow()
         return;
     table_->setFocus();
     table_->selectRow(0);
+}
+
+bool DataGrid::RunFilterDialog(const std::optional<std::string> &aColumnField)
+{
+    GridView &view = proxy_->View();
+    FilterDialog dialog(List(), model_->Data().Fields(),
+                        view.FilterActive() ? view.Filter() : FilterCriteria{}, aColumnField, this);
+    const bool accepted = filterRunner_ ? filterRunner_(dialog) : dialog.exec() == QDialog::Accepted;
+    if (!accepted)
+        return false;
+    const std::optional<FilterCriteria> criteria = dialog.Criteria();
+    if (!criteria)
+        return false;
+    view.SetFilter(*criteria);
+    view.SetFilterActive(true);
+    return true;
+}
+
+void DataGrid::SetColumnFiltering(bool aOn)
+{
+    columnFiltering_ = aOn;
+}
+
+QWidget *DataGrid::FilterStrip() const
+{
+    return filterStrip_;
+}
+
+void DataGrid::SetFilterDialogRunner(std::function<bool(FilterDialog &)> aRunner)
+{
+    filterRunner_ = std::move(aRunner);
+}
+
+void DataGrid::ShowFilterStrip()
+{
+    const std::string caption = proxy_->View().FilterCaption();
+    filterCaption_->setText(ToQString(caption));
+    filterCaption_->setToolTip(ToQString(caption));
+    filterStrip_->setVisible(!caption.empty());
+}
+
+void DataGrid::HeaderMenu(const QPoint &aAt)
+{
+    QHeaderView *header = table_->horizontalHeader();
+    const int logical = header->logicalIndexAt(aAt);
+    QMenu menu(this);
+    if (logical >= 0 && static_cast<size_t>(logical) < model_->Columns().size()) {
+        const ListColumn &column = model_->Columns()[static_cast<size_t>(logical)];
+        QAction *own = menu.addAction(QStringLiteral("Filter by \"") + ToQString(column.HeaderText())
+                                      + QStringLiteral("\"..."));
+        own->setEnabled(columnFiltering_ && model_->Data().FieldIndex(column.field) >= 0);
+        connect(own, &QAction::triggered, this, [this, field = column.field] { RunFilterDialog(field); });
+    }
+    connect(menu.addAction(QStringLiteral("Filter...")), &QAction::triggered, this,
+            [this] { RunFilterDialog(); });
+    QAction *clear = menu.addAction(QStringLiteral("Clear filter"));
+    clear->setEnabled(!proxy_->View().Filter().IsEmpty());
+    connect(clear, &QAction::triggered, this, [this] { proxy_->View().ClearFilter(); });
+    menu.exec(header->mapToGlobal(aAt));
 }
 
 } // namespace perennia

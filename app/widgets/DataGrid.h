@@ -4,11 +4,14 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 class QHeaderView;
 class QKeyEvent;
+class QLabel;
 class QModelIndex;
 class QTableView;
 
@@ -16,6 +19,7 @@ namespace perennia {
 
 class Dataset;
 class DatasetTableModel;
+class FilterDialog;
 class GridView;
 class GridViewProxyModel;
 struct ListDescription;
@@ -70,6 +74,19 @@ public:
     // notification, calls it to have the list follow.
     void ShowCurrentAndSelection();
 
+    // The list's filter window over its grid view's filter; OK puts the filter in force (the grid view's
+    // filter change follows). aColumnField: a column's own filter, a condition on that column added.
+    // Returns whether OK ended it.
+    bool RunFilterDialog(const std::optional<std::string> &aColumnField = {});
+    // Whether the column headers offer their own filters (the right-click menu of a header).
+    void SetColumnFiltering(bool aOn);
+    bool ColumnFiltering() const { return columnFiltering_; }
+    // The strip under the rows that shows the filter in force with its "Clear" button.
+    QWidget *FilterStrip() const;
+    // Replaces the modal filter window (tests): it gets the window before it would be run and returns
+    // whether it was accepted.
+    void SetFilterDialogRunner(std::function<bool(class FilterDialog &)> aRunner);
+
 signals:
     // A column was moved or resized or the sorting changed by the person using the list.
     void LayoutChangedByUser();
@@ -103,6 +120,8 @@ private:
     // Where a shown column begins, in the main table's viewport: the fixed bands' columns never scroll.
     int SectionLeft(int aLogical) const;
     void RepaintStrips();
+    void ShowFilterStrip();
+    void HeaderMenu(const QPoint &aAt);
 
     DatasetTableModel *model_;
     GridViewProxyModel *proxy_;
@@ -117,6 +136,10 @@ private:
     // While the list itself sets its current row and selection, which is no person's move.
     bool showingMarks_ = false;
     int viewObserver_ = 0;
+    bool columnFiltering_ = true;
+    QWidget *filterStrip_ = nullptr;
+    QLabel *filterCaption_ = nullptr;
+    std::function<bool(FilterDialog &)> filterRunner_;
 };
 
 } // namespace perennia
