@@ -2,18 +2,23 @@
 
 #include "DataGrid.h"
 #include "DimOverlay.h"
+#include "FilterDialog.h"
 #include "LocalWebServer.h"
+#include "NavigationPane.h"
 #include "PromptDialog.h"
 #include "QtText.h"
 #include "RoiPageWidget.h"
+#include "ScreenerViewsNavigation.h"
 #include "StockCommands.h"
 #include "TfrmAddStock.h"
+#include "TfrmConditionalFormatting.h"
 #include "TfrmMain.h"
 #include "TfrmSplash.h"
 
 #include <BatchCommands.h>
 #include <BatchEngine.h>
 #include <Dataset.h>
+#include <ListColumns.h>
 #include <Schema.h>
 #include <Settings.h>
 #include <Sources.h>
@@ -197,6 +202,50 @@ void SaveOverviewTabs(TfrmMain &aWindow, Writer &aWriter)
 
 } // namespace
 
+// The saved views and the colouring: the screener under its first saved view with the rules' colours, the
+// "Screeners" window, the screener's filter window and the "Conditional Formatting" window.
+void SaveViewsAndColouring(TfrmMain &aWindow, Writer &aWriter)
+{
+    ScreenerViewsNavigation &views = aWindow.Views();
+    aWindow.ShowPanel(TfrmMain::Panel::List);
+    Settle();
+    aWriter.Save(aWindow, QStringLiteral("09-screener-coloured"));
+    const std::vector<QWidget *> links
+        = aWindow.Navigation().Entries(aWindow.findChild<QWidget *>(QStringLiteral("grpScreeners")));
+    for (QWidget *entry : links) {
+        auto *link = qobject_cast<QToolButton *>(entry);
+        if (link != nullptr && link->property("savedView").isValid()) {
+            aWindow.Navigation().Select(link);
+            views.HandleViewClick(link);
+            break;
+        }
+    }
+    Settle();
+    aWriter.Save(aWindow, QStringLiteral("09-screener-saved-view"));
+
+    FilterDialog filter(aWindow.ScreenerGrid().List(), aWindow.Work().cdsScreener.Fields(),
+                        aWindow.ScreenerView().Filter(), {}, &aWindow);
+    filter.show();
+    Settle();
+    aWriter.Save(filter, QStringLiteral("10-filter-window"));
+    filter.hide();
+
+    views.SetFiltersWindowRunner([&aWriter](QWidget &aFilters) {
+        aFilters.show();
+        Settle();
+        aWriter.Save(aFilters, QStringLiteral("11-screeners-window"));
+        aFilters.hide();
+    });
+    views.ManageClick();
+    views.SetFiltersWindowRunner({});
+
+    TfrmConditionalFormatting &rules = views.ShowConditionalFormatting();
+    Settle();
+    aWriter.Save(rules, QStringLiteral("12-conditional-formatting"));
+    rules.close();
+    Settle();
+}
+
 void PointSourcesAt(const std::filesystem::path &aDataFolder, const std::filesystem::path &aProgramFolder,
                     const std::string &aAddress)
 {
@@ -284,6 +333,7 @@ int TakeScreenshots(TfrmMain &aWindow, const QString &aFolder, LocalWebServer *a
     Settle();
 
     SaveStockWindow(aWindow, writer);
+    SaveViewsAndColouring(aWindow, writer);
     if (aWeb != nullptr)
         ShootBatch(aWindow, *aWeb, writer);
 

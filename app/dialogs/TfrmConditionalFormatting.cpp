@@ -134,6 +134,7 @@ void TfrmConditionalFormatting::Refresh()
         grid_->setCellWidget(row, 0, target);
 
         auto *condition = new QWidget(grid_);
+        condition->setAutoFillBackground(true);
         auto *conditionLayout = new QHBoxLayout(condition);
         conditionLayout->setContentsMargins(4, 0, 0, 0);
         auto *caption = new QLabel(ToQString(text("FilterCaption")), condition);

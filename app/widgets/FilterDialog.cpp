@@ -176,6 +176,8 @@ public:
         buttons->addWidget(addGroup);
         buttons->addStretch(1);
         layout->addLayout(buttons);
+        if (!aNested)
+            layout->addStretch(1);
         connect(join_, &QComboBox::currentIndexChanged, this, [this] { dialog_.Refresh(); });
         connect(addCondition, &QPushButton::clicked, this, [this] {
             AddCondition({})->FieldBox()->setFocus();
