@@ -224,13 +224,16 @@ void ScreenerViewsNavigation::EditRuleCondition()
     if (rules.State() == DatasetState::Browse)
         rules.Edit();
     if (!portfolio) {
-        // The filter window's change is captured into the rule, which is posted; no view is made.
+        // The filter window's change is captured into the rule, which is posted; no view is made. The
+        // screener then shows again what it showed.
         view.SetMode(GridView::Mode::FilterReset);
         view.SetFilter(criteria);
         view.SetMode(GridView::Mode::RuleCapture);
         grid.RunFilterDialog();
+        view.SetMode(GridView::Mode::FilterReset);
+        view.SetFilter(before);
+        view.SetFilterActive(wasActive);
         view.SetMode(GridView::Mode::Normal);
-        HandleViewClick(nullptr);
         return;
     }
     view.SetMode(GridView::Mode::FilterReset);

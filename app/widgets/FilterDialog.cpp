@@ -93,7 +93,7 @@ public:
             = dialog_.Columns().at(static_cast<std::size_t>(std::max(0, column)));
         const ConditionDraft draft{chosen.field.name, Op(), ToStdString(value_->text()),
                                    ToStdString(value2_->text())};
-        return ConditionFromDraft(draft, chosen.field, chosen.caption);
+        return ConditionFromDraft(draft, chosen.field, chosen.displayName);
     }
 
     QLineEdit *ValueEdit() const { return value_; }
@@ -250,7 +250,7 @@ FilterDialog::FilterDialog(const ListDescription &aList, const std::vector<Field
     for (const ListColumn &column : aList.columns) {
         for (const FieldDef &field : aFields) {
             if (field.name == column.field && field.type != FieldType::Blob) {
-                columns_.push_back({field, column.HeaderText()});
+                columns_.push_back({field, column.HeaderText(), column.caption});
                 break;
             }
         }

@@ -37,7 +37,8 @@ public:
     struct Column
     {
         FieldDef field;
-        std::string caption;
+        std::string caption;     // as the column's header shows it
+        std::string displayName; // as conditions name it: the column's own caption, empty without one
     };
     const std::vector<Column> &Columns() const { return columns_; }
 
