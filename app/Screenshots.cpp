@@ -2,12 +2,16 @@
 
 #include "DataGrid.h"
 #include "DimOverlay.h"
+#include "FilterDialog.h"
 #include "LocalWebServer.h"
+#include "NavigationPane.h"
 #include "PromptDialog.h"
 #include "QtText.h"
 #include "RoiPageWidget.h"
+#include "ScreenerViewsNavigation.h"
 #include "StockCommands.h"
 #include "TfrmAddStock.h"
+#include "TfrmConditionalFormatting.h"
 #include "TfrmDRIP.h"
 #include "TfrmImportPortfolio.h"
 #include "TfrmMain.h"
@@ -18,6 +22,7 @@
 #include <BatchEngine.h>
 #include <Dataset.h>
 #include <HoldingCalculator.h>
+#include <ListColumns.h>
 #include <PortfolioExport.h>
 #include <Ports.h>
 #include <Schema.h>
@@ -341,6 +346,50 @@ void SaveScreenerMenus(TfrmMain &aWindow, Writer &aWriter)
 
 } // namespace
 
+// The saved views and the colouring: the screener under its first saved view with the rules' colours, the
+// "Screeners" window, the screener's filter window and the "Conditional Formatting" window.
+void SaveViewsAndColouring(TfrmMain &aWindow, Writer &aWriter)
+{
+    ScreenerViewsNavigation &views = aWindow.Views();
+    aWindow.ShowPanel(TfrmMain::Panel::List);
+    Settle();
+    aWriter.Save(aWindow, QStringLiteral("13-screener-coloured"));
+    const std::vector<QWidget *> links
+        = aWindow.Navigation().Entries(aWindow.findChild<QWidget *>(QStringLiteral("grpScreeners")));
+    for (QWidget *entry : links) {
+        auto *link = qobject_cast<QToolButton *>(entry);
+        if (link != nullptr && link->property("savedView").isValid()) {
+            aWindow.Navigation().Select(link);
+            views.HandleViewClick(link);
+            break;
+        }
+    }
+    Settle();
+    aWriter.Save(aWindow, QStringLiteral("13-screener-saved-view"));
+
+    FilterDialog filter(aWindow.ScreenerGrid().List(), aWindow.Work().cdsScreener.Fields(),
+                        aWindow.ScreenerView().Filter(), {}, &aWindow);
+    filter.show();
+    Settle();
+    aWriter.Save(filter, QStringLiteral("14-filter-window"));
+    filter.hide();
+
+    views.SetFiltersWindowRunner([&aWriter](QWidget &aFilters) {
+        aFilters.show();
+        Settle();
+        aWriter.Save(aFilters, QStringLiteral("15-screeners-window"));
+        aFilters.hide();
+    });
+    views.ManageClick();
+    views.SetFiltersWindowRunner({});
+
+    TfrmConditionalFormatting &rules = views.ShowConditionalFormatting();
+    Settle();
+    aWriter.Save(rules, QStringLiteral("16-conditional-formatting"));
+    rules.close();
+    Settle();
+}
+
 void PointSourcesAt(const std::filesystem::path &aDataFolder, const std::filesystem::path &aProgramFolder,
                     const std::string &aAddress)
 {
@@ -433,6 +482,7 @@ int TakeScreenshots(TfrmMain &aWindow, const QString &aFolder, LocalWebServer *a
     SaveDripWindow(aWindow, writer);
     SaveImportWindow(aWindow, writer);
     SaveHoldingsMenu(aWindow, writer);
+    SaveViewsAndColouring(aWindow, writer);
     if (aWeb != nullptr)
         ShootBatch(aWindow, *aWeb, writer);
 

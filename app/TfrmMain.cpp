@@ -23,6 +23,7 @@
 #include "QtText.h"
 #include "RoiPageWidget.h"
 #include "ScreenerListMenu.h"
+#include "ScreenerViewsNavigation.h"
 #include "SectorsDiversityPage.h"
 #include "SettingsPage.h"
 #include "SourcesBox.h"
@@ -33,6 +34,7 @@
 #include <Backups.h>
 #include <BatchCommands.h>
 #include <BatchWait.h>
+#include <ConditionalFormatting.h>
 #include <CoreWiring.h>
 #include <DashboardChoices.h>
 #include <EmailAddress.h>
@@ -176,6 +178,13 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
     BuildNavigation();
     panels_->addWidget(BuildPortfolioPanel());
     panels_->addWidget(BuildListPanel());
+    views_ = new ScreenerViewsNavigation(*workspace_, *interaction_,
+                                         {*navigation_, screenersGroup_, lnkManage_, lnkDefault_,
+                                          screenerView_, *grdScreener_, myAssetsView_, *grdMyAssets_,
+                                          [this] {
+                                              ShowPanel(Panel::List);
+                                          }},
+                                         this);
     settingsPage_
         = new SettingsPage(*workspace_, clock_, *interaction_, myAssetsView_, &calculator_->Dividends());
     settingsPage_->SetClearFindText([this] { myAssetsView_.SetFindText({}); });
@@ -716,10 +725,11 @@ void TfrmMain::LinkClicked(QToolButton *aLink)
             navigation_->Select(lnkSettings_);
             portfolioNav_->pcPortfoliosNewTabCreate();
         }
-    } else if (aLink == lnkDefault_ || aLink == lnkManage_
-               || aLink->parentWidget()->parentWidget() == screenersGroup_) {
-        workspace_->Settings().SetStartApplicationWith(10);
+    } else if (aLink == lnkManage_) {
         ShowPanel(Panel::List);
+        views_->ManageClick();
+    } else if (views_->IsViewLink(aLink)) {
+        views_->HandleViewClick(aLink);
     } else if (aLink == lnkChangeLog_) {
         ShowPanel(Panel::ChangeLog);
     } else if (aLink == lnkNewMessage_) {
@@ -796,6 +806,12 @@ void TfrmMain::PortfolioOpened()
     workspace_->LoadingSettings = false;
     ShowLastUpdateTimes();
     CommissionPlanSaved();
+    // The colouring rules are the program's, not the portfolio's: the newly opened holdings take them too.
+    try {
+        SetupColoring(*workspace_, false);
+    } catch (const std::exception &error) {
+        interaction_->ShowMessage(error.what());
+    }
     // Refreshing the dashboard records it as the page to start with, which it is only while it is shown.
     if (CurrentPanel() == Panel::Portfolio)
         dxLayoutControl1Group_RootTabChanging(dashboard_->currentIndex());
@@ -926,6 +942,21 @@ void TfrmMain::FillIsraeliPicker(const std::vector<std::string> &)
 void TfrmMain::ShowRateLabels(const std::vector<RateLabel> &aLabels)
 {
     settingsPage_->ExchangeRateBox().ShowLabels(aLabels);
+}
+
+void TfrmMain::UpdateFiltersList()
+{
+    views_->UpdateFiltersList();
+}
+
+void TfrmMain::ReapplyConditionalFormatting()
+{
+    const ColouringOutcome outcome = perennia::ReapplyConditionalFormatting(*workspace_);
+    std::string message;
+    for (const std::string &problem : outcome.problems)
+        message += (message.empty() ? "" : "\n") + problem;
+    if (!message.empty())
+        interaction_->ShowMessage(message);
 }
 
 void TfrmMain::RestoreGridLayouts(bool aStoredLayoutsExist)

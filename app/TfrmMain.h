@@ -46,6 +46,7 @@ struct MarketReaders;
 class QtInteraction;
 class QtMainThread;
 class ScreenerListMenu;
+class ScreenerViewsNavigation;
 class SettingsPage;
 class StockCommands;
 class PortfolioTransfer;
@@ -92,6 +93,8 @@ public:
     GridView &ScreenerView() { return screenerView_; }
     GridView &MyAssetsView() { return myAssetsView_; }
     HoldingCalculator &Calculator() { return *calculator_; }
+    // The saved screener views' links and the colouring rules' window.
+    ScreenerViewsNavigation &Views() const { return *views_; }
     const Clock &GetClock() const { return clock_; }
     // The readers of the market data; null until the start-up made the exchange rates they convert with.
     MarketReaders *Readers() const { return readers_.get(); }
@@ -137,6 +140,8 @@ public:
     void LoadDisplaySettingsIntoEditors() override;
     void FillIsraeliPicker(const std::vector<std::string> &aFullNames) override;
     void ShowRateLabels(const std::vector<RateLabel> &aLabels) override;
+    void UpdateFiltersList() override;
+    void ReapplyConditionalFormatting() override;
     void RestoreGridLayouts(bool aStoredLayoutsExist) override;
     void FocusFirstScreenerRow() override;
     void ShowServerMessageLink() override;
@@ -217,6 +222,7 @@ private:
     QMenu *allPortfoliosMenu_ = nullptr;
     HoldingsListMenu *holdingsMenu_ = nullptr;
     ScreenerListMenu *screenerMenu_ = nullptr;
+    ScreenerViewsNavigation *views_ = nullptr;
 
     QLabel *lblGreeting_ = nullptr;
     QPushButton *btnHoldingsMenu_ = nullptr;

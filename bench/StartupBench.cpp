@@ -3,6 +3,7 @@
 // growth). Nothing is fetched: the automatic updates are off and the web answers nothing.
 #include <AssetTotals.h>
 #include <Calendar.h>
+#include <ConditionalFormatting.h>
 #include <DataFiles.h>
 #include <DataFolder.h>
 #include <DataPacket.h>
@@ -87,6 +88,8 @@ public:
     void LoadDisplaySettingsIntoEditors() override {}
     void FillIsraeliPicker(const std::vector<std::string> &) override {}
     void ShowRateLabels(const std::vector<RateLabel> &) override {}
+    void UpdateFiltersList() override {}
+    void ReapplyConditionalFormatting() override { perennia::ReapplyConditionalFormatting(workspace_); }
     void RestoreGridLayouts(bool) override {}
     void FocusFirstScreenerRow() override {}
     void ShowServerMessageLink() override {}

@@ -11,6 +11,7 @@
 #include "ScreenerCommands.h"
 #include "SymbolCommands.h"
 #include "UpdateCommand.h"
+#include "ViewCommands.h"
 
 #include <ActivityReport.h>
 #include <AssetTotals.h>
@@ -209,6 +210,23 @@ Commands:
                              the standard input) shows, one a line in the screener's order: one
                              entry a line, or with --csv comma-separated. With --copy print exactly
                              the text the copy command puts on the clipboard.
+  views                      List the saved screener views as CSV: name,hint in file order.
+  views show NAME            Print the tickers the view NAME lists (Default: all), in screener order.
+  views filter EXPR          Apply the screener filter EXPR (the dataset filter language, for example
+                             "ticker = 'KO'" or "dividend_yield > 3 and payout_ratio < 60") as the
+                             screener's filter change does: print "selected,NAME" for the view that
+                             has it, else save it as a new view and print "created,Custom N".
+  views rename OLD NEW       Rename a view as the "Screeners" window does.
+  views delete NAME          Delete a view.
+  colour [--clear] [--portfolio P]
+                             Colour the holdings of portfolio P (the current one when none is named)
+                             and the screener with the rules of conditionalformatting2.xml (loadable
+                             with load cdsConditionalFormatting), later rules winning, and save both;
+                             with --clear only take every colour off. Prints "# cds" and
+                             "# cdsScreener", each with the lines ticker,coloring.
+                             The views commands that write and colour are refused while Perennia has
+                             the data folder open; a bad name, a filter that cannot be read or a rule
+                             that cannot be applied ends them with exit code 1, nothing changed.
   help                       Show this text.
 
 Options:
@@ -792,9 +810,9 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
     if (line.portfolio && command != "update" && command != "page" && command != "add"
         && command != "activity" && command != "calc" && command != "backup" && command != "backups"
         && command != "calendar" && !symbolCommand && command != "import-portfolio"
-        && command != "export-portfolio" && command != "export") {
+        && command != "export-portfolio" && command != "export" && command != "colour") {
         aErr << "perennia-cli: --portfolio belongs to update, page, add, activity, calc, backup, backups, "
-                "calendar, drip, import-portfolio, export-portfolio and export\n"
+                "calendar, drip, import-portfolio, export-portfolio, export and colour\n"
              << kUsage;
         return 2;
     }
@@ -938,6 +956,14 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
                 return RunScreenerCommand(
                     {FindDataFolder(line.dataFolder), words, &clock, &std::cin, line.holder}, aOut, aErr);
             } catch (const ScreenerUsageError &error) {
+                throw UsageError(error.what());
+            }
+        }
+        if (command == "views" || command == "colour") {
+            try {
+                return RunViewCommand({FindDataFolder(line.dataFolder), words, line.portfolio, line.holder},
+                                      aOut);
+            } catch (const ViewUsageError &error) {
                 throw UsageError(error.what());
             }
         }

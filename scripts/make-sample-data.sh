@@ -182,6 +182,20 @@ sources=(Fixer GoogleFinance WallStreetJournal GuruFocus Nasdaq ETFdb YahooFinan
   done
 } > "$folder/Settings.ini"
 
+# Two saved screener views, one renamed as a person would, and three colouring rules: the holdings paying
+# over 5 %, the screener's high yields, and one screener symbol picked out.
+"$cli" --data "$folder" views filter "dividend_yield > 4" >/dev/null
+"$cli" --data "$folder" views filter "industry = 'Utilities' or industry = 'Energy'" >/dev/null
+"$cli" --data "$folder" views rename "Custom 1" "High yield"
+cat > "$work/rules.csv" <<EOF
+target,color,FilterText,FilterCaption
+P,10079487,dividend_yield > 5,Yield > 5
+W,13434828,dividend_yield >= 4.4,Yield >= 4.4
+W,16764108,ticker = 'SWTR',Symbol = SWTR
+EOF
+"$cli" load cdsConditionalFormatting "$work/rules.csv" "$folder/conditionalformatting2.xml"
+"$cli" --data "$folder" colour --portfolio Income >/dev/null
+
 # Two dated backups of Income, so that the settings page lists them; the latest is recent enough that the
 # start-up on the day makes none.
 for back in 30 3; do

@@ -369,6 +369,24 @@ private:
 
 } // namespace
 
+std::vector<FilterOperator> FilterOperators()
+{
+    std::vector<FilterOperator> operators;
+    for (const OperatorText &entry : kOperators)
+        operators.push_back(entry.op);
+    return operators;
+}
+
+std::string_view FilterOperatorCaption(FilterOperator aOp)
+{
+    return TextOf(aOp).caption;
+}
+
+std::string FilterValueText(const Value &aValue)
+{
+    return CaptionValue(aValue);
+}
+
 bool FilterCriteria::IsEmpty() const
 {
     return conditions.empty() && std::all_of(groups.begin(), groups.end(), [](const FilterCriteria &aGroup) {

@@ -39,6 +39,13 @@ enum class FilterOperator {
 
 enum class FilterJoin { And, Or };
 
+// Every comparison in the order the filter window offers them.
+std::vector<FilterOperator> FilterOperators();
+// The words a caption uses for a comparison: "=", "<>", ..., "not in".
+std::string_view FilterOperatorCaption(FilterOperator aOp);
+// A value as a filter caption shows it, and the filter window edits it.
+std::string FilterValueText(const Value &aValue);
+
 // One condition on one field. Captions name the field by displayName when it is set (the column's caption),
 // else by the field name.
 struct FilterCondition

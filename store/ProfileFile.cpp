@@ -445,4 +445,22 @@ void ProfileFile::EraseSection(std::string_view aSection)
     Commit(std::move(content));
 }
 
+void ProfileFile::RenameSection(std::string_view aOldName, std::string_view aNewName)
+{
+    CheckSection(aNewName);
+    if (!SectionExists(aOldName))
+        throw std::out_of_range("There is no settings section \"" + std::string(aOldName) + "\"");
+    if (!EqualsNoCase(Trim(aOldName), Trim(aNewName)) && SectionExists(aNewName))
+        throw std::invalid_argument("There is already a settings section \"" + std::string(Trim(aNewName))
+                                    + "\"");
+    Content content = content_;
+    for (Line &line : content.lines) {
+        if (line.kind == LineKind::Section && EqualsNoCase(line.name, Trim(aOldName))) {
+            line.name = std::string(Trim(aNewName));
+            line.text = "[" + line.name + "]";
+        }
+    }
+    Commit(std::move(content));
+}
+
 } // namespace perennia

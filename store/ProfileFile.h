@@ -88,6 +88,11 @@ public:
     // Both remove every occurrence; nothing is saved when there was nothing to remove.
     void DeleteKey(std::string_view aSection, std::string_view aKey);
     void EraseSection(std::string_view aSection);
+    // Gives a section another name in its place, keeping its keys and the order of the file; the new
+    // name may differ from the old one in letter case only. Throws std::invalid_argument when aNewName
+    // cannot be a section name or names another section that exists, and std::out_of_range when there is
+    // no section aOldName.
+    void RenameSection(std::string_view aOldName, std::string_view aNewName);
 
 private:
     enum class LineKind { Other, Section, Key };

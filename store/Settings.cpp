@@ -581,23 +581,71 @@ std::vector<std::string> GlobalSettings::SavedViewNames() const
     return names;
 }
 
+namespace {
+
+// A settings line gives back at most ProfileFile::kMaxValueLength characters of its value, so a longer
+// text goes into the key and its continuations Key2, Key3, ... of at most this many bytes each (never more
+// characters than bytes), read back and joined up to the first one missing.
+constexpr std::size_t kPieceBytes = 2000;
+
+std::string ContinuationKey(std::string_view aKey, std::size_t aPiece)
+{
+    return aPiece == 0 ? std::string(aKey) : std::string(aKey) + std::to_string(aPiece + 1);
+}
+
+std::string ReadPieces(const ProfileFile &aFile, std::string_view aSection, std::string_view aKey)
+{
+    std::string text = aFile.ReadString(aSection, aKey, "");
+    for (std::size_t piece = 1; aFile.ValueExists(aSection, ContinuationKey(aKey, piece)); ++piece)
+        text += aFile.ReadString(aSection, ContinuationKey(aKey, piece), "");
+    return text;
+}
+
+void AddPieces(std::vector<std::pair<std::string, std::string>> &aValues, std::string_view aKey,
+               std::string_view aText)
+{
+    std::size_t piece = 0;
+    do {
+        aValues.emplace_back(ContinuationKey(aKey, piece), std::string(aText.substr(0, kPieceBytes)));
+        aText.remove_prefix(std::min(aText.size(), kPieceBytes));
+        ++piece;
+    } while (!aText.empty());
+}
+
+} // namespace
+
 std::optional<SavedView> GlobalSettings::ReadSavedView(std::string_view aName) const
 {
     const std::string section = std::string(kFilterPrefix) + std::string(aName);
     if (!file_.SectionExists(section))
         return std::nullopt;
-    return SavedView{file_.ReadString(section, "Hint", ""), file_.ReadString(section, "Code", "")};
+    return SavedView{ReadPieces(file_, section, "Hint"), ReadPieces(file_, section, "Code")};
 }
 
 void GlobalSettings::WriteSavedView(std::string_view aName, const SavedView &aView)
 {
-    file_.WriteStrings(std::string(kFilterPrefix) + std::string(aName),
-                       {{"Hint", aView.hint}, {"Code", aView.code}});
+    const std::string section = std::string(kFilterPrefix) + std::string(aName);
+    std::vector<std::pair<std::string, std::string>> values;
+    AddPieces(values, "Hint", aView.hint);
+    const std::size_t hintPieces = values.size();
+    AddPieces(values, "Code", aView.code);
+    const std::size_t codePieces = values.size() - hintPieces;
+    file_.WriteStrings(section, values);
+    // The pieces of a longer text written before would otherwise be read as part of this one.
+    for (const auto &[key, pieces] : {std::pair{"Hint", hintPieces}, std::pair{"Code", codePieces}})
+        for (std::size_t piece = pieces; file_.ValueExists(section, ContinuationKey(key, piece)); ++piece)
+            file_.DeleteKey(section, ContinuationKey(key, piece));
 }
 
 void GlobalSettings::EraseSavedView(std::string_view aName)
 {
     file_.EraseSection(std::string(kFilterPrefix) + std::string(aName));
+}
+
+void GlobalSettings::RenameSavedView(std::string_view aOldName, std::string_view aNewName)
+{
+    file_.RenameSection(std::string(kFilterPrefix) + std::string(aOldName),
+                        std::string(kFilterPrefix) + std::string(aNewName));
 }
 
 std::string GlobalSettings::SourceAddress(std::string_view aKey, std::string_view aDefault) const

@@ -154,11 +154,15 @@ public:
     WindowPosition ApplicationPosition() const;
     void SetApplicationPosition(const WindowPosition &aPosition);
 
-    // Sections "Filter" + view name, keys Hint and Code. Names in file order.
+    // Sections "Filter" + view name, keys Hint and Code as stored. Names in file order. A text longer than
+    // a settings line gives back is kept in continuation keys (Hint2, Hint3, ..., Code2, ...) and read back
+    // whole.
     std::vector<std::string> SavedViewNames() const;
     std::optional<SavedView> ReadSavedView(std::string_view aName) const;
     void WriteSavedView(std::string_view aName, const SavedView &aView);
     void EraseSavedView(std::string_view aName);
+    // The section keeps its place in the file; see ProfileFile::RenameSection.
+    void RenameSavedView(std::string_view aOldName, std::string_view aNewName);
 
     // [Sources]: base addresses of the web sources, so a test or a user can point them elsewhere.
     std::string SourceAddress(std::string_view aKey, std::string_view aDefault) const;

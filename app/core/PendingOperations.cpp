@@ -14,10 +14,6 @@ std::string CreatePortfolioWithoutWizard(Workspace &aWorkspace)
     return name;
 }
 
-void UpdateFiltersList(Workspace &) {}
-
-void ReapplyConditionalFormatting(Workspace &) {}
-
 void CheckForNewVersion(Workspace &) {}
 
 void HandOverToNewVersion(Workspace &, Interaction &aInteraction)

@@ -15,11 +15,6 @@ class Workspace;
 // settings), makes it current and records it as LastPortfolio, so the window opens. Returns its name.
 std::string CreatePortfolioWithoutWizard(Workspace &aWorkspace);
 
-// Saved screener views: the views issue rebuilds the list of saved views here.
-void UpdateFiltersList(Workspace &aWorkspace);
-// Conditional formatting: the views issue re-applies the colouring rules here.
-void ReapplyConditionalFormatting(Workspace &aWorkspace);
-
 // Version check: the version-check issue asks the update endpoint for a newer version here.
 void CheckForNewVersion(Workspace &aWorkspace);
 // Version check: the version-check issue replaces the program file by the downloaded one and starts it.

@@ -131,7 +131,7 @@ bool StartupSequence::RunSteps()
     window_.SelectPortfolioTab(workspace_.CurrentPortfolio());
 
     Status("Loading settings...");
-    UpdateFiltersList(workspace_);
+    window_.UpdateFiltersList();
     window_.LoadSettingsIntoEditors();
 
     LoadExchangeRates();
@@ -263,7 +263,7 @@ void StartupSequence::LoadDatasets()
     Status("Loading conditional formatting...");
     LoadPersistentDataset(folder.File(FileNames::kConditionalFormatting), workspace_.cdsConditionalFormatting,
                           FileTest::ValidBinFile, sleep_);
-    ReapplyConditionalFormatting(workspace_);
+    window_.ReapplyConditionalFormatting();
 }
 
 void StartupSequence::FinishStartup()

@@ -40,6 +40,10 @@ public:
     // The settings page's rate labels, whenever yesterday's rates were updated with the progress window
     // (at start-up and later by "Update Now").
     virtual void ShowRateLabels(const std::vector<RateLabel> &aLabels) = 0;
+    // UpdateFiltersList: the navigation pane's links of the saved screener views.
+    virtual void UpdateFiltersList() = 0;
+    // ReapplyConditionalFormatting: the colouring rules, just loaded, stored again and applied.
+    virtual void ReapplyConditionalFormatting() = 0;
     // The three grid layouts from "structures.ini" when it exists, else every column fitted to its content.
     virtual void RestoreGridLayouts(bool aStoredLayoutsExist) = 0;
     virtual void FocusFirstScreenerRow() = 0;

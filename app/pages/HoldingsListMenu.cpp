@@ -2,6 +2,7 @@
 
 #include "MonthlyDividendsPage.h"
 #include "QtText.h"
+#include "ScreenerViewsNavigation.h"
 #include "StockCommands.h"
 #include "TfrmMain.h"
 
@@ -61,6 +62,9 @@ HoldingsListMenu::HoldingsListMenu(TfrmMain &aMain, QWidget *aParent)
     calendar->setObjectName(QStringLiteral("actExportCalendar"));
     connect(calendar, &QAction::triggered, this, &HoldingsListMenu::ExportCalendarClick);
     main_.Stocks().AddHoldingsMenuItems(*menu_);
+    QAction *colouring = menu_->addAction(QStringLiteral("Conditional formatting"));
+    colouring->setObjectName(QStringLiteral("actConditionalFormatting"));
+    connect(colouring, &QAction::triggered, this, [this] { main_.Views().ShowConditionalFormatting(); });
 
     // "Move to" and "Copy to" stand before "Delete"; each lists the other portfolios when the menu opens.
     QAction *remove = menu_->findChild<QAction *>(QStringLiteral("actDeleteHoldings"));

@@ -1,5 +1,6 @@
 #include "ScreenerListMenu.h"
 
+#include "ScreenerViewsNavigation.h"
 #include "StockCommands.h"
 #include "TfrmMain.h"
 
@@ -86,6 +87,9 @@ ScreenerListMenu::ScreenerListMenu(TfrmMain &aMain, QWidget *aParent)
         connect(importExportFilter_->addAction(QString::fromUtf8(caption)), &QAction::triggered, this,
                 command);
     main_.Stocks().AddScreenerMenuItems(*menu_);
+    QAction *colouring = menu_->addAction(QStringLiteral("Conditional formatting"));
+    colouring->setObjectName(QStringLiteral("actConditionalFormatting"));
+    connect(colouring, &QAction::triggered, this, [this] { main_.Views().ShowConditionalFormatting(); });
 }
 
 void ScreenerListMenu::Popup(QWidget *aButton)

@@ -1,6 +1,7 @@
 #include "DataGrid.h"
 
 #include "DatasetTableModel.h"
+#include "FilterDialog.h"
 #include "GridViewProxyModel.h"
 #include "QtText.h"
 
@@ -15,7 +16,10 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
@@ -370,25 +374,28 @@ DataGrid::DataGrid(Dataset &aDataset, const ListDescription &aList, GridView &aV
     layout->setSpacing(0);
     layout->addWidget(bands_);
     layout->addWidget(table_, 1);
-    layout->addWidget(footer_);
-    filterBar_ = new QWidget(this);
-    filterBar_->setObjectName(QStringLiteral("FilterBar"));
-    auto *filterLayout = new QHBoxLayout(filterBar_);
-    filterLayout->setContentsMargins(4, 2, 4, 2);
-    auto *clear = new QToolButton(filterBar_);
-    clear->setObjectName(QStringLiteral("btnClearFilter"));
-    clear->setText(QStringLiteral("\u2715"));
-    clear->setAutoRaise(true);
-    clear->setToolTip(QStringLiteral("Clear the filter"));
-    filterActive_ = new QCheckBox(filterBar_);
+    filterStrip_ = new QWidget(this);
+    filterStrip_->setObjectName(QStringLiteral("pnlFilter"));
+    auto *strip = new QHBoxLayout(filterStrip_);
+    strip->setContentsMargins(4, 2, 4, 2);
+    // The filter in force, named; unticked, the list shows every row until it is ticked again.
+    filterActive_ = new QCheckBox(filterStrip_);
     filterActive_->setObjectName(QStringLiteral("cbFilterActive"));
-    filterActive_->setToolTip(QStringLiteral("Switch the filter off and on"));
-    filterLayout->addWidget(clear);
-    filterLayout->addWidget(filterActive_, 1);
-    layout->addWidget(filterBar_);
-    connect(clear, &QToolButton::clicked, this, [this] { proxy_->View().ClearFilter(); });
+    auto *edit = new QPushButton(QStringLiteral("Filter..."), filterStrip_);
+    edit->setObjectName(QStringLiteral("btnFilter"));
+    auto *clear = new QPushButton(QStringLiteral("Clear"), filterStrip_);
+    clear->setObjectName(QStringLiteral("btnClearFilter"));
+    strip->addWidget(filterActive_, 1);
+    strip->addWidget(edit);
+    strip->addWidget(clear);
+    connect(edit, &QPushButton::clicked, this, [this] { RunFilterDialog(); });
+    connect(clear, &QPushButton::clicked, this, [this] { proxy_->View().ClearFilter(); });
     connect(filterActive_, &QCheckBox::toggled, this,
             [this](bool aOn) { proxy_->View().SetFilterActive(aOn); });
+    layout->addWidget(filterStrip_);
+    layout->addWidget(footer_);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this, &DataGrid::HeaderMenu);
 
     while (frozenBands_ < List().bands.size() && List().bands[frozenBands_].fixedLeft)
         ++frozenBands_;
@@ -425,9 +432,9 @@ DataGrid::DataGrid(Dataset &aDataset, const ListDescription &aList, GridView &aV
         if (aChange == ViewChange::Selection)
             ShowCurrentAndSelection();
         else
-            UpdateFilterBar();
+            ShowFilterStrip();
     });
-    UpdateFilterBar();
+    ShowFilterStrip();
     UpdateFooter();
     UpdatePreviewHeights();
     UpdateSortIndicator();
@@ -435,15 +442,6 @@ DataGrid::DataGrid(Dataset &aDataset, const ListDescription &aList, GridView &aV
     // Bands without captions only group columns; they need no strip of their own.
     bands_->setVisible(std::any_of(List().bands.begin(), List().bands.end(),
                                    [](const ListBand &aBand) { return !aBand.caption.empty(); }));
-}
-
-void DataGrid::UpdateFilterBar()
-{
-    const GridView &view = proxy_->View();
-    filterBar_->setVisible(!view.Filter().IsEmpty());
-    const QSignalBlocker quiet(filterActive_);
-    filterActive_->setText(ToQString(view.Filter().Caption()));
-    filterActive_->setChecked(view.FilterActive());
 }
 
 DataGrid::~DataGrid()
@@ -925,6 +923,68 @@ void DataGrid::FocusFirstRow()
         return;
     table_->setFocus();
     table_->selectRow(0);
+}
+
+bool DataGrid::RunFilterDialog(const std::optional<std::string> &aColumnField)
+{
+    GridView &view = proxy_->View();
+    FilterDialog dialog(List(), model_->Data().Fields(),
+                        view.FilterActive() ? view.Filter() : FilterCriteria{}, aColumnField, this);
+    const bool accepted = filterRunner_ ? filterRunner_(dialog) : dialog.exec() == QDialog::Accepted;
+    if (!accepted)
+        return false;
+    const std::optional<FilterCriteria> criteria = dialog.Criteria();
+    if (!criteria)
+        return false;
+    view.SetFilter(*criteria);
+    view.SetFilterActive(true);
+    return true;
+}
+
+void DataGrid::SetColumnFiltering(bool aOn)
+{
+    columnFiltering_ = aOn;
+}
+
+QWidget *DataGrid::FilterStrip() const
+{
+    return filterStrip_;
+}
+
+void DataGrid::SetFilterDialogRunner(std::function<bool(FilterDialog &)> aRunner)
+{
+    filterRunner_ = std::move(aRunner);
+}
+
+void DataGrid::ShowFilterStrip()
+{
+    const GridView &view = proxy_->View();
+    const std::string caption = view.FilterCaption();
+    const QSignalBlocker quiet(filterActive_);
+    filterActive_->setText(ToQString(caption));
+    filterActive_->setToolTip(ToQString(caption));
+    filterActive_->setChecked(view.FilterActive());
+    filterStrip_->setVisible(!view.Filter().IsEmpty() || !caption.empty());
+}
+
+void DataGrid::HeaderMenu(const QPoint &aAt)
+{
+    QHeaderView *header = table_->horizontalHeader();
+    const int logical = header->logicalIndexAt(aAt);
+    QMenu menu(this);
+    if (logical >= 0 && static_cast<size_t>(logical) < model_->Columns().size()) {
+        const ListColumn &column = model_->Columns()[static_cast<size_t>(logical)];
+        QAction *own = menu.addAction(QStringLiteral("Filter by \"") + ToQString(column.HeaderText())
+                                      + QStringLiteral("\"..."));
+        own->setEnabled(columnFiltering_ && model_->Data().FieldIndex(column.field) >= 0);
+        connect(own, &QAction::triggered, this, [this, field = column.field] { RunFilterDialog(field); });
+    }
+    connect(menu.addAction(QStringLiteral("Filter...")), &QAction::triggered, this,
+            [this] { RunFilterDialog(); });
+    QAction *clear = menu.addAction(QStringLiteral("Clear filter"));
+    clear->setEnabled(!proxy_->View().Filter().IsEmpty());
+    connect(clear, &QAction::triggered, this, [this] { proxy_->View().ClearFilter(); });
+    menu.exec(header->mapToGlobal(aAt));
 }
 
 } // namespace perennia

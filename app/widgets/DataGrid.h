@@ -4,12 +4,15 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 class QCheckBox;
 class QHeaderView;
 class QKeyEvent;
+class QLabel;
 class QModelIndex;
 class QTableView;
 
@@ -17,6 +20,7 @@ namespace perennia {
 
 class Dataset;
 class DatasetTableModel;
+class FilterDialog;
 class GridView;
 class GridViewProxyModel;
 struct ListDescription;
@@ -72,7 +76,19 @@ public:
     void ShowCurrentAndSelection();
     // The strip under the list that names the filter in force, switches it off and on and clears it; shown
     // only while the list has a filter.
-    QWidget *FilterBar() const { return filterBar_; }
+
+    // The list's filter window over its grid view's filter; OK puts the filter in force (the grid view's
+    // filter change follows). aColumnField: a column's own filter, a condition on that column added.
+    // Returns whether OK ended it.
+    bool RunFilterDialog(const std::optional<std::string> &aColumnField = {});
+    // Whether the column headers offer their own filters (the right-click menu of a header).
+    void SetColumnFiltering(bool aOn);
+    bool ColumnFiltering() const { return columnFiltering_; }
+    // The strip under the rows that shows the filter in force with its "Clear" button.
+    QWidget *FilterStrip() const;
+    // Replaces the modal filter window (tests): it gets the window before it would be run and returns
+    // whether it was accepted.
+    void SetFilterDialogRunner(std::function<bool(class FilterDialog &)> aRunner);
 
 signals:
     // A column was moved or resized or the sorting changed by the person using the list.
@@ -107,7 +123,8 @@ private:
     // Where a shown column begins, in the main table's viewport: the fixed bands' columns never scroll.
     int SectionLeft(int aLogical) const;
     void RepaintStrips();
-    void UpdateFilterBar();
+    void ShowFilterStrip();
+    void HeaderMenu(const QPoint &aAt);
 
     DatasetTableModel *model_;
     GridViewProxyModel *proxy_;
@@ -122,8 +139,10 @@ private:
     // While the list itself sets its current row and selection, which is no person's move.
     bool showingMarks_ = false;
     int viewObserver_ = 0;
-    QWidget *filterBar_;
-    QCheckBox *filterActive_;
+    bool columnFiltering_ = true;
+    QWidget *filterStrip_ = nullptr;
+    QCheckBox *filterActive_ = nullptr;
+    std::function<bool(FilterDialog &)> filterRunner_;
 };
 
 } // namespace perennia

@@ -265,7 +265,7 @@ TEST_F(MenuCommandsTest, TheImportExportFilterMenuFiltersCopiesAndImportsTheList
     EXPECT_EQ(window->ScreenerView().ShownRows(screener).size(), 2u);
     EXPECT_EQ(window->ScreenerView().FilterCaption().rfind("Symbols filter ", 0), 0u);
     // The bar under the list names the filter and takes it away again.
-    QWidget *bar = window->ScreenerGrid().FilterBar();
+    QWidget *bar = window->ScreenerGrid().FilterStrip();
     window->ShowPanel(TfrmMain::Panel::List);
     EXPECT_TRUE(bar->isVisibleTo(window.get()));
     auto *active = bar->findChild<QCheckBox *>(QStringLiteral("cbFilterActive"));
@@ -277,7 +277,7 @@ TEST_F(MenuCommandsTest, TheImportExportFilterMenuFiltersCopiesAndImportsTheList
     Entry(menu, QStringLiteral("Copy listed symbols to clipboard (not CSV)"))->trigger();
     EXPECT_EQ(interaction.clipboard, "KO\r\nPEP");
     EXPECT_THAT(interaction.messages, ElementsAre("Listed symbols were copied to the clipboard"));
-    bar->findChild<QToolButton *>(QStringLiteral("btnClearFilter"))->click();
+    bar->findChild<QPushButton *>(QStringLiteral("btnClearFilter"))->click();
     EXPECT_TRUE(window->ScreenerView().Filter().IsEmpty());
     EXPECT_FALSE(bar->isVisibleTo(window.get()));
 

@@ -86,6 +86,8 @@ public:
         for (const RateLabel &label : aLabels)
             rateLabels.push_back(label.name + " " + label.text);
     }
+    void UpdateFiltersList() override { calls.emplace_back("UpdateFiltersList"); }
+    void ReapplyConditionalFormatting() override { calls.emplace_back("ReapplyConditionalFormatting"); }
     void RestoreGridLayouts(bool aStored) override
     {
         calls.push_back(std::string("RestoreGridLayouts ") + (aStored ? "stored" : "fit"));
@@ -197,14 +199,15 @@ TEST_F(StartupSequenceTest, AFreshDataFolderStartsCreatesItsFilesAndOpensTheFirs
                             "Updating exchange rates (14/03/2024)...", "Loading conditional formatting...",
                             "Portfolio Backup...", "Loading structure...", "Checking version...",
                             "Finishing startup processes..."));
-    EXPECT_THAT(
-        window.calls,
-        ElementsAre("StartMarketClock", "RunOpeningWizard", "AddPortfolioLink Portfolio",
-                    "PointWebPaneAtLandingPage", "SelectPortfolioTab Portfolio", "LoadSettingsIntoEditors",
-                    "ShowLastUpdateTimes", "LoadPortfolioSettingsIntoEditors", "ResetCalculatorChoices",
-                    "LoadDisplaySettingsIntoEditors", "FillIsraeliPicker", "RestoreGridLayouts fit",
-                    "FocusFirstScreenerRow", "BuildAllPortfoliosMenu", "ApplyMoneyFormats",
-                    "FocusFirstScreenerRow", "SelectDateFormat 0", "ShowStartPage 0", "KeepNormalGeometry"));
+    EXPECT_THAT(window.calls,
+                ElementsAre("StartMarketClock", "RunOpeningWizard", "AddPortfolioLink Portfolio",
+                            "PointWebPaneAtLandingPage", "SelectPortfolioTab Portfolio", "UpdateFiltersList",
+                            "LoadSettingsIntoEditors", "ShowLastUpdateTimes",
+                            "LoadPortfolioSettingsIntoEditors", "ResetCalculatorChoices",
+                            "LoadDisplaySettingsIntoEditors", "FillIsraeliPicker",
+                            "ReapplyConditionalFormatting", "RestoreGridLayouts fit", "FocusFirstScreenerRow",
+                            "BuildAllPortfoliosMenu", "ApplyMoneyFormats", "FocusFirstScreenerRow",
+                            "SelectDateFormat 0", "ShowStartPage 0", "KeepNormalGeometry"));
     EXPECT_FALSE(interaction.progressVisible);
     EXPECT_FALSE(workspace.LoadingSettings);
 
