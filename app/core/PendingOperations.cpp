@@ -18,8 +18,6 @@ void UpdateFiltersList(Workspace &) {}
 
 void ReapplyConditionalFormatting(Workspace &) {}
 
-void CheckForNewVersion(Workspace &) {}
-
 void HandOverToNewVersion(Workspace &, Interaction &aInteraction)
 {
     aInteraction.SetProgressText("Processing new version...");

@@ -20,8 +20,6 @@ void UpdateFiltersList(Workspace &aWorkspace);
 // Conditional formatting: the views issue re-applies the colouring rules here.
 void ReapplyConditionalFormatting(Workspace &aWorkspace);
 
-// Version check: the version-check issue asks the update endpoint for a newer version here.
-void CheckForNewVersion(Workspace &aWorkspace);
 // Version check: the version-check issue replaces the program file by the downloaded one and starts it.
 void HandOverToNewVersion(Workspace &aWorkspace, Interaction &aInteraction);
 // The maker's message: fetched by the web-access issue; true when a message is now in ServerMessage.
