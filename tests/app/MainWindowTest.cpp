@@ -145,6 +145,25 @@ TEST_F(MainWindowTest, TheTopBarShowsTheMarketClockAndTheSiteLinksOpenTheSymbols
     EXPECT_EQ(text("lblTradingStart"), "Trading will start in");
     EXPECT_EQ(text("lblCountdown"), "64:01");
 
+    // At the smallest size the window takes, the clock's labels still show their longest texts whole.
+    window->resize(window->minimumSizeHint());
+    window->show();
+    QApplication::processEvents();
+    for (const char *name :
+         {"lblLocal", "lblLocalTime", "lblEDT", "lblEasternTime", "lblTradingStart", "lblCountdown"}) {
+        auto *label = window->findChild<QLabel *>(QString::fromLatin1(name));
+        ASSERT_NE(label, nullptr) << name;
+        const int widest
+            = std::max(label->fontMetrics().horizontalAdvance(label->text()),
+                       label->fontMetrics().horizontalAdvance(QStringLiteral("Trading will end in")));
+        EXPECT_GE(label->width(), std::string_view(name) == "lblTradingStart"
+                                      ? widest
+                                      : label->fontMetrics().horizontalAdvance(label->text()))
+            << name;
+        EXPECT_LE(label->mapTo(window.get(), QPoint(label->width(), 0)).x(), window->width()) << name;
+    }
+    window->hide();
+
     const auto link = [&window](const char *aName) {
         return window->findChild<QToolButton *>(QString::fromLatin1(aName));
     };
