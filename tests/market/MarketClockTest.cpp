@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace perennia {
 namespace {
 
@@ -28,6 +30,11 @@ struct ClockCase
     const char *label;
     const char *countdown;
 };
+
+void PrintTo(const ClockCase &aCase, std::ostream *aOut)
+{
+    *aOut << aCase.utc << " UTC";
+}
 
 class MarketClockCases : public testing::TestWithParam<ClockCase>
 {};

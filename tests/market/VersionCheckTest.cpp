@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace perennia {
 namespace {
 
@@ -19,6 +21,11 @@ struct AnswerCase
     std::string body;
     std::optional<int> version;
 };
+
+void PrintTo(const AnswerCase &aCase, std::ostream *aOut)
+{
+    *aOut << aCase.name;
+}
 
 class VersionAnswers : public testing::TestWithParam<AnswerCase>
 {};
@@ -98,6 +105,11 @@ struct SiteCase
     const char *symbol;
     std::optional<std::string> page;
 };
+
+void PrintTo(const SiteCase &aCase, std::ostream *aOut)
+{
+    *aOut << '"' << aCase.address << "\" with \"" << aCase.symbol << '"';
+}
 
 class SymbolPages : public testing::TestWithParam<SiteCase>
 {};

@@ -298,6 +298,11 @@ struct VersionCase
     bool shown;
 };
 
+void PrintTo(const VersionCase &aCase, std::ostream *aOut)
+{
+    *aOut << (aCase.checkVersion ? "checked, " : "not checked, ") << aCase.answer;
+}
+
 class VersionAtStartup : public StartupSequenceTest, public testing::WithParamInterface<VersionCase>
 {};
 
