@@ -54,6 +54,7 @@
 #include <Ports.h>
 #include <PriceReader.h>
 #include <Settings.h>
+#include <Sources.h>
 #include <VersionCheck.h>
 #include <Workspace.h>
 
@@ -230,6 +231,7 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
     splitter_->setSizes({220, 1000});
     setCentralWidget(splitter_);
     connect(navigation_, &NavigationPane::LinkClicked, this, &TfrmMain::LinkClicked);
+    connect(settingsPage_, &SettingsPage::CheckNowClicked, this, &TfrmMain::CheckVersionNow);
     connect(settingsPage_, &SettingsPage::UpdatePricesClicked, this,
             [this] { StartBatchCommand(static_cast<int>(BatchCommand::UpdatePricesNow)); });
     connect(settingsPage_, &SettingsPage::UpdateDividendsClicked, this,
@@ -893,6 +895,19 @@ void TfrmMain::FinanceSiteClick(QToolButton *aLink)
         SiteAddressSetting(workspace_->Settings(), site), workspace_->cdsScreener.AsString("ticker"));
     if (address)
         interaction_->OpenInBrowser(*address);
+}
+
+void TfrmMain::CheckVersionNow()
+{
+    interaction_->ShowProgress("Checking version...");
+    const VersionCheck check
+        = CheckForNewVersion(*web_->NewClient(), SourceAddresses::FromSettings(workspace_->Settings()));
+    interaction_->HideProgress();
+    // A failed or unusable answer changes nothing, as at start-up.
+    if (check.outcome == VersionCheck::Outcome::NoAddress)
+        interaction_->ShowMessage(kNoUpdateAddress);
+    else if (check.newer)
+        ShowNewVersionLink(check.latest);
 }
 
 void TfrmMain::ShowNewVersionLink(int aLatest)

@@ -181,6 +181,8 @@ private:
     void FinanceSiteClick(QToolButton *aLink);
     void ShowFinanceSiteLinks();
     void NewVersionClick();
+    // "Check Now" of the settings page.
+    void CheckVersionNow();
 
     std::unique_ptr<Workspace> workspace_;
     std::unique_ptr<QtInteraction> ownInteraction_;

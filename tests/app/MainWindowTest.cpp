@@ -184,6 +184,36 @@ TEST_F(MainWindowTest, TheTopBarShowsTheMarketClockAndTheSiteLinksOpenTheSymbols
                             "https://www.gurufocus.com/stock/BRK%20B%26C/dividend"));
 }
 
+TEST_F(MainWindowTest, CheckNowAsksTheUpdateAddressAndNewVersionOpensOnlyTheDownloadPage)
+{
+    auto window = Open();
+    auto *checkNow = window->findChild<QPushButton *>(QStringLiteral("btnCheckNow"));
+    auto *newVersion = window->findChild<QToolButton *>(QStringLiteral("lnkNewVersion"));
+    ASSERT_NE(checkNow, nullptr);
+    checkNow->click();
+    EXPECT_THAT(interaction.messages, ElementsAre("No update address is set"));
+    EXPECT_TRUE(newVersion->isHidden());
+
+    const std::string address = std::string(test::FakeWeb::kBase) + "/version.txt";
+    window->Work().Settings().SetSourceAddress("UpdateEndpoint", test::FakeWeb::kBase);
+    web.Answer(address, "441");
+    checkNow->click();
+    EXPECT_TRUE(newVersion->isHidden());
+    web.Answer(address, "442\n");
+    checkNow->click();
+    EXPECT_EQ(web.CountOf(address), 2);
+    EXPECT_FALSE(newVersion->isHidden());
+
+    interaction.messages.clear();
+    newVersion->click();
+    ASSERT_EQ(interaction.messages.size(), 1U);
+    EXPECT_THAT(interaction.messages[0], ::testing::StartsWith("Version 4.4.2 is out."));
+    EXPECT_TRUE(interaction.openedAddresses.empty());
+    window->Work().Settings().SetSourceAddress("DownloadPage", "https://example.org/download");
+    newVersion->click();
+    EXPECT_THAT(interaction.openedAddresses, ElementsAre("https://example.org/download"));
+}
+
 TEST_F(MainWindowTest, AHiddenPageInFrontAtStartDoesNotChangeThePageTheProgramOpensOn)
 {
     fs::create_directories(Data() / "Income");
