@@ -25,9 +25,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
+#include <utility>
 
 namespace perennia {
 namespace {
+
+// The screenshot run's clock: 14:15 UTC of its day, shown as local time too, while the market is open.
+class ScreenshotClock final : public Clock
+{
+public:
+    explicit ScreenshotClock(Date aDay)
+        : now_(MakeDateTime(aDay, 14, 15))
+    {}
+    DateTime NowLocal() const override { return now_; }
+    DateTime NowUtc() const override { return now_; }
+
+private:
+    DateTime now_;
+};
 
 // The last place an error can be caught: one that escapes an event handler goes to the error reporter
 // instead of ending the program.
@@ -167,7 +183,12 @@ int RunPerennia(int aArgc, char **aArgv)
         screenshotWeb = std::make_unique<LocalWebServer>();
         PointSourcesAt(dataFolder, programFolder, screenshotWeb->Address());
     }
-    const DayShiftedClock clock(options.today ? ParseIsoDate(*options.today) : std::nullopt);
+    const DayShiftedClock dayClock(options.today ? ParseIsoDate(*options.today) : std::nullopt);
+    // The screenshot run fixes the time of day as well, so its pictures do not change with the hour.
+    const std::optional<ScreenshotClock> screenshotClock
+        = options.screenshotFolder ? std::optional<ScreenshotClock>(std::in_place, dayClock.Today())
+                                   : std::nullopt;
+    const Clock &clock = screenshotClock ? static_cast<const Clock &>(*screenshotClock) : dayClock;
     TfrmMain window(dataFolder, programFolder, programFileName, clock);
     application.SetReporter(&window.Reporter());
     // Nobody answers the screenshot run's messages: it answers them itself and goes on.

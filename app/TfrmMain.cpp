@@ -38,6 +38,7 @@
 #include <CoreWiring.h>
 #include <DashboardChoices.h>
 #include <EmailAddress.h>
+#include <FinanceSites.h>
 #include <Greeting.h>
 #include <ListColumns.h>
 #include <PendingOperations.h>
@@ -52,10 +53,15 @@
 #include <DataFolder.h>
 #include <ExchangeRates.h>
 #include <HoldingCalculator.h>
+#include <MarketClock.h>
 #include <Ports.h>
 #include <PriceReader.h>
 #include <Settings.h>
+#include <Sources.h>
+#include <VersionCheck.h>
 #include <Workspace.h>
+
+#include <algorithm>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -239,6 +245,7 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
     splitter_->setSizes({220, 1000});
     setCentralWidget(splitter_);
     connect(navigation_, &NavigationPane::LinkClicked, this, &TfrmMain::LinkClicked);
+    connect(settingsPage_, &SettingsPage::CheckNowClicked, this, &TfrmMain::CheckVersionNow);
     connect(settingsPage_, &SettingsPage::UpdatePricesClicked, this,
             [this] { StartBatchCommand(static_cast<int>(BatchCommand::UpdatePricesNow)); });
     connect(settingsPage_, &SettingsPage::UpdateDividendsClicked, this,
@@ -335,9 +342,12 @@ void TfrmMain::BuildNavigation()
     };
     for (const auto &[name, caption] : sites) {
         const bool sheet = QLatin1String(name) == QLatin1String("lnkSpreadsheet");
-        pane.AddLink(financial, QString::fromLatin1(name), QString::fromLatin1(caption), {},
-                     sheet ? ThemeIcon(QStringLiteral("x-office-spreadsheet"), QStyle::SP_FileIcon)
-                           : ThemeIcon(QStringLiteral("internet-web-browser"), QStyle::SP_DriveNetIcon));
+        QToolButton *link = pane.AddLink(
+            financial, QString::fromLatin1(name), QString::fromLatin1(caption), {},
+            sheet ? ThemeIcon(QStringLiteral("x-office-spreadsheet"), QStyle::SP_FileIcon)
+                  : ThemeIcon(QStringLiteral("internet-web-browser"), QStyle::SP_DriveNetIcon));
+        if (!sheet)
+            siteLinks_.push_back(link);
     }
 
     QWidget *contact = pane.AddGroup(QStringLiteral("grpContact"), QStringLiteral("Contact"));
@@ -385,13 +395,32 @@ QWidget *TfrmMain::BuildPortfolioPanel()
     larger.setPointSizeF(larger.pointSizeF() * 1.15);
     lblGreeting_->setFont(larger);
     top->addWidget(lblGreeting_, 1);
-    // The market clock's gauges: the clock itself comes with the version check and market clock.
-    for (const auto &[name, caption] : {std::pair{"lblLocal", "Local:"}, std::pair{"lblEDT", "EDT:"},
-                                        std::pair{"lblTradingStart", "Trading will start in"}}) {
-        auto *label = new QLabel(QString::fromLatin1(caption), panel);
-        label->setObjectName(QString::fromLatin1(name));
+    // The greeting gives way first, so the clock always keeps room for its longest texts.
+    lblGreeting_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    lblGreeting_->setMinimumWidth(0);
+    const auto addLabel = [panel, top](const char *aName, const QString &aText, const QString &aWidest) {
+        auto *label = new QLabel(aText, panel);
+        label->setObjectName(QString::fromLatin1(aName));
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(aWidest) + 4);
         top->addWidget(label);
-    }
+        return label;
+    };
+    addLabel("lblLocal", QStringLiteral("Local:"), QStringLiteral("Local:"));
+    lblLocalTime_ = addLabel("lblLocalTime", QStringLiteral("--:--"), QStringLiteral("00:00"));
+    top->addSpacing(8);
+    addLabel("lblEDT", QStringLiteral("EDT:"), QStringLiteral("EDT:"));
+    lblEasternTime_ = addLabel("lblEasternTime", QStringLiteral("--:--"), QStringLiteral("00:00"));
+    top->addSpacing(8);
+    lblTradingStart_ = addLabel("lblTradingStart", QString::fromLatin1(kTradingWillStart),
+                                QString::fromLatin1(kTradingWillStart));
+    lblTradingStart_->setMinimumWidth(std::max(
+        lblTradingStart_->minimumWidth(),
+        lblTradingStart_->fontMetrics().horizontalAdvance(QString::fromLatin1(kTradingWillEnd)) + 4));
+    lblCountdown_ = addLabel("lblCountdown", QStringLiteral("--:--"), QStringLiteral("000:00"));
+    tmrEST_ = new QTimer(this);
+    tmrEST_->setObjectName(QStringLiteral("tmrEST"));
+    tmrEST_->setInterval(60000);
+    connect(tmrEST_, &QTimer::timeout, this, &TfrmMain::ClockTick);
     layout->addLayout(top);
 
     // The monthly pages carry their own legend (currency, "Ex Day", "Gross"); this strip holds what the
@@ -734,7 +763,11 @@ void TfrmMain::LinkClicked(QToolButton *aLink)
         ShowPanel(Panel::ChangeLog);
     } else if (aLink == lnkNewMessage_) {
         ShowServerMessage();
-    } else if (aLink != lnkNewVersion_) {
+    } else if (aLink == lnkNewVersion_) {
+        NewVersionClick();
+    } else if (std::find(siteLinks_.begin(), siteLinks_.end(), aLink) != siteLinks_.end()) {
+        FinanceSiteClick(aLink);
+    } else {
         ShowPanel(Panel::Information);
         auto *information = static_cast<QTabWidget *>(PanelWidget(Panel::Information));
         information->setCurrentIndex(aLink->objectName() == QStringLiteral("lnkSpreadsheet") ? 1 : 0);
@@ -870,7 +903,66 @@ void TfrmMain::SaveGridLayouts()
 
 void TfrmMain::StartMarketClock()
 {
-    // The market clock comes with the version check and market clock.
+    ClockTick();
+    tmrEST_->start();
+}
+
+void TfrmMain::ClockTick()
+{
+    const ClockReading reading = ReadMarketClock(clock_);
+    lblLocalTime_->setText(ToQString(reading.local));
+    lblEasternTime_->setText(ToQString(reading.eastern));
+    lblTradingStart_->setText(ToQString(reading.label));
+    lblCountdown_->setText(ToQString(reading.countdown));
+}
+
+void TfrmMain::ShowFinanceSiteLinks()
+{
+    for (size_t i = 0; i < siteLinks_.size() && i < FinanceSites().size(); ++i)
+        siteLinks_[i]->setVisible(!SiteAddressSetting(workspace_->Settings(), FinanceSites()[i]).empty());
+}
+
+void TfrmMain::FinanceSiteClick(QToolButton *aLink)
+{
+    const auto at = std::find(siteLinks_.begin(), siteLinks_.end(), aLink) - siteLinks_.begin();
+    const FinanceSite &site = FinanceSites()[static_cast<size_t>(at)];
+    if (workspace_->cdsScreener.IsEmpty()) {
+        interaction_->ShowMessage("First import stocks into the application");
+        return;
+    }
+    const std::optional<std::string> address = SymbolPageAddress(
+        SiteAddressSetting(workspace_->Settings(), site), workspace_->cdsScreener.AsString("ticker"));
+    if (address)
+        interaction_->OpenInBrowser(*address);
+}
+
+void TfrmMain::CheckVersionNow()
+{
+    interaction_->ShowProgress("Checking version...");
+    const VersionCheck check
+        = CheckForNewVersion(*web_->NewClient(), SourceAddresses::FromSettings(workspace_->Settings()));
+    interaction_->HideProgress();
+    // A failed or unusable answer changes nothing, as at start-up.
+    if (check.outcome == VersionCheck::Outcome::NoAddress)
+        interaction_->ShowMessage(kNoUpdateAddress);
+    else if (check.newer)
+        ShowNewVersionLink(check.latest);
+}
+
+void TfrmMain::ShowNewVersionLink(int aLatest)
+{
+    latestVersion_ = aLatest;
+    lnkNewVersion_->show();
+}
+
+void TfrmMain::NewVersionClick()
+{
+    const std::optional<std::string> page = DownloadPage(workspace_->Settings());
+    interaction_->ShowMessage(
+        NewVersionText(latestVersion_)
+        + (page ? "" : " Set a download page ([Sources] DownloadPage) to open it here."));
+    if (page)
+        interaction_->OpenInBrowser(*page);
 }
 
 void TfrmMain::AddPortfolioLink(const std::string &aName)
@@ -906,6 +998,7 @@ void TfrmMain::LoadSettingsIntoEditors()
     cashBox_->LoadSettings();
     icbMyAssetsCurrency_->setCurrentIndex(ReadLegendChoices(*workspace_).myAssetsCurrency);
     ApplyDashboardPageVisibility();
+    ShowFinanceSiteLinks();
 }
 
 void TfrmMain::ShowLastUpdateTimes()

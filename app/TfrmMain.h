@@ -15,6 +15,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QTimer;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -145,6 +146,7 @@ public:
     void RestoreGridLayouts(bool aStoredLayoutsExist) override;
     void FocusFirstScreenerRow() override;
     void ShowServerMessageLink() override;
+    void ShowNewVersionLink(int aLatest) override;
     void BuildAllPortfoliosMenu(const std::vector<std::pair<std::string, bool>> &aItems) override;
     void ApplyMoneyFormats() override;
     void SelectDateFormat(int aFormat) override;
@@ -181,6 +183,15 @@ private:
     // The My Assets list's money in its currency, with or without cents, at yesterday's rates.
     void ShowMyAssetsMoney();
     void RecheckWarningsClick(const QStringList &aSymbols);
+    // The market clock's displays, from the window's clock.
+    void ClockTick();
+    // A site entry of the Financial group: the site's page of the screener's current symbol, in the system
+    // browser. Sites without an address are hidden.
+    void FinanceSiteClick(QToolButton *aLink);
+    void ShowFinanceSiteLinks();
+    void NewVersionClick();
+    // "Check Now" of the settings page.
+    void CheckVersionNow();
 
     std::unique_ptr<Workspace> workspace_;
     std::unique_ptr<QtInteraction> ownInteraction_;
@@ -217,6 +228,13 @@ private:
     QToolButton *lnkNewMessage_ = nullptr;
     QToolButton *lnkChangeLog_ = nullptr;
     QToolButton *lnkNewVersion_ = nullptr;
+    int latestVersion_ = 0;
+    std::vector<QToolButton *> siteLinks_;
+    QLabel *lblLocalTime_ = nullptr;
+    QLabel *lblEasternTime_ = nullptr;
+    QLabel *lblTradingStart_ = nullptr;
+    QLabel *lblCountdown_ = nullptr;
+    QTimer *tmrEST_ = nullptr;
     QToolButton *lnkManage_ = nullptr;
     QToolButton *lnkDefault_ = nullptr;
     QMenu *allPortfoliosMenu_ = nullptr;

@@ -3,6 +3,7 @@
 #include "AddCommand.h"
 #include "BackupCommands.h"
 #include "CalcCommands.h"
+#include "ClockCommands.h"
 #include "ComparisonCommands.h"
 #include "MonthlyCommands.h"
 #include "PortfolioCommands.h"
@@ -227,6 +228,19 @@ Commands:
                              The views commands that write and colour are refused while Perennia has
                              the data folder open; a bad name, a filter that cannot be read or a rule
                              that cannot be applied ends them with exit code 1, nothing changed.
+  clock [--now YYYY-MM-DDTHH:MM:SSZ]
+                             Print the market clock as the window's top bar shows it, at the time
+                             given in UTC or now: local,HH:mm, eastern,HH:mm (US Eastern time by the
+                             fixed US daylight rule), label,TEXT ("Trading will start in" or
+                             "Trading will end in") and countdown,HH:MM.
+  version-check              Ask the update address ([Sources] UpdateEndpoint) for the latest version
+                             and print latest,N and newer,true|false (newer than 441), or say that
+                             no update address is set. An answer that is not status 200 with a whole
+                             number of at most 9 digits ends it with exit code 1.
+  site NAME SYMBOL           Print the address the Financial entry NAME (Yahoo Finance, Finviz,
+                             Google Finance, Seekingalpha, Dividata or Gurufocus) opens for SYMBOL.
+                             A site without an address, or one that makes no http or https address,
+                             ends it with exit code 1.
   help                       Show this text.
 
 Options:
@@ -964,6 +978,17 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
                 return RunViewCommand({FindDataFolder(line.dataFolder), words, line.portfolio, line.holder},
                                       aOut);
             } catch (const ViewUsageError &error) {
+                throw UsageError(error.what());
+            }
+        }
+        if (command == "clock" || command == "version-check" || command == "site") {
+            try {
+                return RunClockCommand({words, line.today,
+                                        [&line] {
+                                            return FindDataFolder(line.dataFolder);
+                                        }},
+                                       aOut, aErr);
+            } catch (const ClockUsageError &error) {
                 throw UsageError(error.what());
             }
         }

@@ -14,8 +14,6 @@ std::string CreatePortfolioWithoutWizard(Workspace &aWorkspace)
     return name;
 }
 
-void CheckForNewVersion(Workspace &) {}
-
 void HandOverToNewVersion(Workspace &, Interaction &aInteraction)
 {
     aInteraction.SetProgressText("Processing new version...");

@@ -15,8 +15,6 @@ class Workspace;
 // settings), makes it current and records it as LastPortfolio, so the window opens. Returns its name.
 std::string CreatePortfolioWithoutWizard(Workspace &aWorkspace);
 
-// Version check: the version-check issue asks the update endpoint for a newer version here.
-void CheckForNewVersion(Workspace &aWorkspace);
 // Version check: the version-check issue replaces the program file by the downloaded one and starts it.
 void HandOverToNewVersion(Workspace &aWorkspace, Interaction &aInteraction);
 // The maker's message: fetched by the web-access issue; true when a message is now in ServerMessage.

@@ -17,8 +17,10 @@
 #include <HoldingCalculator.h>
 #include <Portfolios.h>
 #include <Ports.h>
+#include <Sources.h>
 #include <TelAvivSecurities.h>
 #include <Text.h>
+#include <VersionCheck.h>
 #include <WebText.h>
 #include <Workspace.h>
 
@@ -145,7 +147,11 @@ bool StartupSequence::RunSteps()
 
     if (settings.CheckVersion()) {
         Status("Checking version...");
-        CheckForNewVersion(workspace_);
+        // A failed or unusable answer changes nothing: the check is silent at start-up.
+        const VersionCheck check
+            = CheckForNewVersion(*services_.web.NewClient(), SourceAddresses::FromSettings(settings));
+        if (check.newer)
+            window_.ShowNewVersionLink(check.latest);
     }
     if (FetchServerMessage(workspace_))
         window_.ShowServerMessageLink();

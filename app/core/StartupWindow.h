@@ -48,6 +48,8 @@ public:
     virtual void RestoreGridLayouts(bool aStoredLayoutsExist) = 0;
     virtual void FocusFirstScreenerRow() = 0;
     virtual void ShowServerMessageLink() = 0;
+    // "New Version!": the update address answered with a version newer than the program's own.
+    virtual void ShowNewVersionLink(int aLatest) = 0;
     // The All Portfolios menu: one check item per portfolio, in link order.
     virtual void BuildAllPortfoliosMenu(const std::vector<std::pair<std::string, bool>> &aItems) = 0;
     virtual void ApplyMoneyFormats() = 0;

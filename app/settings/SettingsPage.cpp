@@ -173,8 +173,32 @@ QWidget *SettingsPage::BuildGeneralTab()
     connect(symbolChange, &QPushButton::clicked, this, &SettingsPage::SymbolChangeClicked);
     connect(drip, &QPushButton::clicked, this, &SettingsPage::DripClicked);
     generalLayout->addWidget(stocks);
+    generalLayout->addWidget(BuildVersionBox(general));
     generalLayout->addStretch(1);
     return general;
+}
+
+QWidget *SettingsPage::BuildVersionBox(QWidget *aParent)
+{
+    auto *box = new QGroupBox(QStringLiteral("Version and sites"), aParent);
+    box->setObjectName(QStringLiteral("gbVersion"));
+    auto *layout = new QGridLayout(box);
+    cbCheckVersion_ = new QCheckBox(QStringLiteral("Check version on startup"), box);
+    cbCheckVersion_->setObjectName(QStringLiteral("cbCheckVersion"));
+    auto *checkNow = new QPushButton(QStringLiteral("Check Now"), box);
+    checkNow->setObjectName(QStringLiteral("btnCheckNow"));
+    // Without a web pane the sites always open in the system browser; the choice is kept for the settings.
+    cbShowFinancialInBrowser_ = new QCheckBox(QStringLiteral("Show Financial sites in a browser"), box);
+    cbShowFinancialInBrowser_->setObjectName(QStringLiteral("cbShowFinancialInBrowser"));
+    layout->addWidget(cbCheckVersion_, 0, 0);
+    layout->addWidget(checkNow, 0, 1);
+    layout->addWidget(cbShowFinancialInBrowser_, 1, 0, 1, 2);
+    connect(cbCheckVersion_, &QCheckBox::clicked, this,
+            [this](bool aCheck) { workspace_.Settings().SetCheckVersion(aCheck); });
+    connect(cbShowFinancialInBrowser_, &QCheckBox::clicked, this,
+            [this](bool aShow) { workspace_.Settings().SetShowFinancialInBrowser(aShow); });
+    connect(checkNow, &QPushButton::clicked, this, &SettingsPage::CheckNowClicked);
+    return box;
 }
 
 QWidget *SettingsPage::BuildPortfolioBox()
@@ -375,6 +399,8 @@ void SettingsPage::LoadSettings()
     exchangeRates_->LoadSettings();
     sources_->LoadSettings();
     backups_->LoadSettings();
+    cbCheckVersion_->setChecked(settings.CheckVersion());
+    cbShowFinancialInBrowser_->setChecked(settings.ShowFinancialInBrowser());
     const QSignalBlocker quiet(seTax_);
     seTax_->setValue(workspace_.Portfolio().TaxDeduction());
 }

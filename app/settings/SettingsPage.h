@@ -105,9 +105,12 @@ signals:
     void ExportExcelClicked();
     // "Hide cents for totals" was clicked and its setting written: the money formats apply again.
     void MoneyFormatsChanged();
+    // "Check Now": ask the update address for the latest version.
+    void CheckNowClicked();
 
 private:
     QWidget *BuildGeneralTab();
+    QWidget *BuildVersionBox(QWidget *aParent);
     QWidget *BuildPortfolioBox();
     void pcPortfoliosChange(int aTab);
     void ShowCloseButtonOnActiveTab();
@@ -120,6 +123,8 @@ private:
     int shownTab_ = 0;
     bool quiet_ = false;
     std::vector<QCheckBox *> tabBoxes_;
+    QCheckBox *cbCheckVersion_ = nullptr;
+    QCheckBox *cbShowFinancialInBrowser_ = nullptr;
     QWidget *portfolioBox_ = nullptr;
     QDoubleSpinBox *seTax_ = nullptr;
     QCheckBox *cbHideCents_ = nullptr;

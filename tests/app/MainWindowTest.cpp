@@ -10,6 +10,7 @@
 
 #include <Calendar.h>
 #include <DataFiles.h>
+#include <Dataset.h>
 #include <FakeWeb.h>
 #include <InstanceLock.h>
 #include <Schema.h>
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -128,6 +130,88 @@ TEST_F(MainWindowTest, AFreshDataFolderStartsAndShowsTheScreenerColumnsInTheirBa
     EXPECT_EQ(window->CurrentPanel(), TfrmMain::Panel::Portfolio);
     EXPECT_EQ(window->Dashboard().count(), 10);
     EXPECT_EQ(window->Greeting(), QStringLiteral("Good evening , you are now viewing Portfolio"));
+}
+
+TEST_F(MainWindowTest, TheTopBarShowsTheMarketClockAndTheSiteLinksOpenTheSymbolsPage)
+{
+    // Friday 2024-03-15 21:30 UTC is 17:30 Eastern daylight time: Monday's opening is 64 hours away.
+    auto window = Open();
+    const auto text = [&window](const char *aName) {
+        auto *label = window->findChild<QLabel *>(QString::fromLatin1(aName));
+        return label == nullptr ? std::string("(none)") : label->text().toStdString();
+    };
+    EXPECT_EQ(text("lblLocalTime"), "21:30");
+    EXPECT_EQ(text("lblEasternTime"), "17:30");
+    EXPECT_EQ(text("lblTradingStart"), "Trading will start in");
+    EXPECT_EQ(text("lblCountdown"), "64:01");
+
+    // At the smallest size the window takes, the clock's labels still show their longest texts whole.
+    window->resize(window->minimumSizeHint());
+    window->show();
+    QApplication::processEvents();
+    for (const char *name :
+         {"lblLocal", "lblLocalTime", "lblEDT", "lblEasternTime", "lblTradingStart", "lblCountdown"}) {
+        auto *label = window->findChild<QLabel *>(QString::fromLatin1(name));
+        ASSERT_NE(label, nullptr) << name;
+        const int widest
+            = std::max(label->fontMetrics().horizontalAdvance(label->text()),
+                       label->fontMetrics().horizontalAdvance(QStringLiteral("Trading will end in")));
+        EXPECT_GE(label->width(), std::string_view(name) == "lblTradingStart"
+                                      ? widest
+                                      : label->fontMetrics().horizontalAdvance(label->text()))
+            << name;
+        EXPECT_LE(label->mapTo(window.get(), QPoint(label->width(), 0)).x(), window->width()) << name;
+    }
+    window->hide();
+
+    const auto link = [&window](const char *aName) {
+        return window->findChild<QToolButton *>(QString::fromLatin1(aName));
+    };
+    EXPECT_TRUE(link("lnkDividata")->isHidden()) << "no known address";
+    EXPECT_FALSE(link("lnkFinviz")->isHidden());
+    link("lnkFinviz")->click();
+    EXPECT_THAT(interaction.messages, ElementsAre("First import stocks into the application"));
+    EXPECT_TRUE(interaction.openedAddresses.empty());
+
+    Dataset &screener = window->Work().cdsScreener;
+    screener.Append();
+    screener.Set("ticker", std::string("BRK B&C"));
+    screener.Post();
+    link("lnkFinviz")->click();
+    link("lnkGurufocus")->click();
+    EXPECT_THAT(interaction.openedAddresses,
+                ElementsAre("https://finviz.com/quote.ashx?t=BRK%20B%26C",
+                            "https://www.gurufocus.com/stock/BRK%20B%26C/dividend"));
+}
+
+TEST_F(MainWindowTest, CheckNowAsksTheUpdateAddressAndNewVersionOpensOnlyTheDownloadPage)
+{
+    auto window = Open();
+    auto *checkNow = window->findChild<QPushButton *>(QStringLiteral("btnCheckNow"));
+    auto *newVersion = window->findChild<QToolButton *>(QStringLiteral("lnkNewVersion"));
+    ASSERT_NE(checkNow, nullptr);
+    checkNow->click();
+    EXPECT_THAT(interaction.messages, ElementsAre("No update address is set"));
+    EXPECT_TRUE(newVersion->isHidden());
+
+    const std::string address = std::string(test::FakeWeb::kBase) + "/version.txt";
+    window->Work().Settings().SetSourceAddress("UpdateEndpoint", test::FakeWeb::kBase);
+    web.Answer(address, "441");
+    checkNow->click();
+    EXPECT_TRUE(newVersion->isHidden());
+    web.Answer(address, "442\n");
+    checkNow->click();
+    EXPECT_EQ(web.CountOf(address), 2);
+    EXPECT_FALSE(newVersion->isHidden());
+
+    interaction.messages.clear();
+    newVersion->click();
+    ASSERT_EQ(interaction.messages.size(), 1U);
+    EXPECT_THAT(interaction.messages[0], ::testing::StartsWith("Version 4.4.2 is out."));
+    EXPECT_TRUE(interaction.openedAddresses.empty());
+    window->Work().Settings().SetSourceAddress("DownloadPage", "https://example.org/download");
+    newVersion->click();
+    EXPECT_THAT(interaction.openedAddresses, ElementsAre("https://example.org/download"));
 }
 
 TEST_F(MainWindowTest, AHiddenPageInFrontAtStartDoesNotChangeThePageTheProgramOpensOn)

@@ -18,6 +18,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 
 namespace perennia {
@@ -94,6 +96,10 @@ public:
     }
     void FocusFirstScreenerRow() override { calls.emplace_back("FocusFirstScreenerRow"); }
     void ShowServerMessageLink() override { calls.emplace_back("ShowServerMessageLink"); }
+    void ShowNewVersionLink(int aLatest) override
+    {
+        calls.push_back("ShowNewVersionLink " + std::to_string(aLatest));
+    }
     void BuildAllPortfoliosMenu(const std::vector<std::pair<std::string, bool>> &aItems) override
     {
         calls.emplace_back("BuildAllPortfoliosMenu");
@@ -286,6 +292,45 @@ TEST_F(StartupSequenceTest, AnUnreadableRateAnswerLeavesTheRatesAndTheStartUpGoe
     EXPECT_EQ(storedRates.TotalRecordCount(), 4603u) << "nothing of the failed update is saved";
     EXPECT_TRUE(window.rateLabels.empty());
 }
+
+// A version answer at start-up and whether "New Version!" shows.
+struct VersionCase
+{
+    bool checkVersion;
+    const char *answer;
+    bool shown;
+};
+
+void PrintTo(const VersionCase &aCase, std::ostream *aOut)
+{
+    *aOut << (aCase.checkVersion ? "checked, " : "not checked, ") << aCase.answer;
+}
+
+class VersionAtStartup : public StartupSequenceTest, public testing::WithParamInterface<VersionCase>
+{};
+
+TEST_P(VersionAtStartup, AsksTheUpdateAddressAndShowsTheLinkOnlyForANewerVersion)
+{
+    const VersionCase &c = GetParam();
+    const std::string address = std::string(test::FakeWeb::kBase) + "/version.txt";
+    MakePortfolio("Income", {"PG"});
+    {
+        GlobalSettings settings(DataFolderPath(), folder.Path());
+        settings.SetSourceAddress("UpdateEndpoint", test::FakeWeb::kBase);
+        settings.SetCheckVersion(c.checkVersion);
+    }
+    web.Answer(address, c.answer);
+    EXPECT_EQ(Start(), StartupSequence::Outcome::ShowWindow);
+    EXPECT_EQ(web.CountOf(address), c.checkVersion ? 1 : 0);
+    const bool shown
+        = std::find(window.calls.begin(), window.calls.end(), "ShowNewVersionLink 442") != window.calls.end();
+    EXPECT_EQ(shown, c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VersionAtStartup,
+                         testing::Values(VersionCase{true, "442\n", true}, VersionCase{true, "441", false},
+                                         VersionCase{true, "4.4.2", false},
+                                         VersionCase{false, "442", false}));
 
 TEST_F(StartupSequenceTest, ReturnsFromTheAllPortfoliosViewToThePortfolioOpenedBefore)
 {
