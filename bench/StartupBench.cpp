@@ -93,6 +93,7 @@ public:
     void RestoreGridLayouts(bool) override {}
     void FocusFirstScreenerRow() override {}
     void ShowServerMessageLink() override {}
+    void ShowNewVersionLink(int) override {}
     void BuildAllPortfoliosMenu(const std::vector<std::pair<std::string, bool>> &) override {}
     void ApplyMoneyFormats() override {}
     void SelectDateFormat(int) override {}
