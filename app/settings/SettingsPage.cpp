@@ -102,8 +102,16 @@ SettingsPage::SettingsPage(Workspace &aWorkspace, const Clock &aClock, Interacti
     tools->addStretch(1);
     toolsArea->setWidget(toolsPanel);
 
+    // The settings scroll like the tools beside them, so that the boxes they hold never make the window's
+    // smallest size taller.
+    auto *settingsArea = new QScrollArea(this);
+    settingsArea->setObjectName(QStringLiteral("sbSettings"));
+    settingsArea->setWidgetResizable(true);
+    settingsArea->setFrameShape(QFrame::NoFrame);
+    settingsArea->setWidget(pcPortfolios_);
+
     auto *columns = new QHBoxLayout;
-    columns->addWidget(pcPortfolios_, 3);
+    columns->addWidget(settingsArea, 3);
     columns->addWidget(toolsArea, 2);
     layout->addLayout(columns, 1);
 }

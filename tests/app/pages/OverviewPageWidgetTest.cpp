@@ -391,7 +391,7 @@ TEST_F(OverviewActivityWidgetTest, ImportButtonsAskForTheListAndPortfolioImports
     EXPECT_FALSE(portfolio->isHidden());
     portfolio->click();
     EXPECT_EQ(importRequests, 2);
-    EXPECT_EQ(interaction_.messages.size(), 2u);
+    EXPECT_TRUE(interaction_.messages.empty()) << "every import button now imports";
 }
 
 } // namespace
