@@ -141,12 +141,7 @@ void StockCommands::RunAdd(bool aPortfolio)
                 const PurchaseDetails &details = purchase->Details();
                 if (details.Shares() == 0 && details.Price() == 0)
                     return std::nullopt;
-                return TransactionValues{details.Symbol(),
-                                         details.Shares(),
-                                         details.Total(),
-                                         details.Price(),
-                                         MakeDateTime(details.TransactionDate()),
-                                         details.Commission()};
+                return purchase->Values();
             };
             AddToPortfolio(services, entry, dialog, edit);
         } else {
@@ -238,13 +233,7 @@ void StockCommands::OpenDrip()
             purchase->DisableSoldAll();
             if (purchase->exec() != QDialog::Accepted)
                 return std::nullopt;
-            const PurchaseDetails &details = purchase->Details();
-            return TransactionValues{details.Symbol(),
-                                     details.Shares(),
-                                     details.Total(),
-                                     details.Price(),
-                                     MakeDateTime(details.TransactionDate()),
-                                     details.Commission()};
+            return purchase->Values();
         }};
     RunCommand([&] {
         const std::unique_ptr<TfrmDRIP> window = TfrmDRIP::CreateDRIP(services, &main_);

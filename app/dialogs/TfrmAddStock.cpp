@@ -293,13 +293,7 @@ std::optional<TransactionValues> TfrmAddStock::RunTransactionDialog(const Purcha
         aInput.totalShares, aInput.commissions, this);
     if (dialog->exec() != QDialog::Accepted)
         return std::nullopt;
-    const PurchaseDetails &details = dialog->Details();
-    return TransactionValues{details.Symbol(),
-                             details.Shares(),
-                             details.Total(),
-                             details.Price(),
-                             MakeDateTime(details.TransactionDate()),
-                             details.Commission()};
+    return dialog->Values();
 }
 
 void TfrmAddStock::Report(const std::exception &aError)

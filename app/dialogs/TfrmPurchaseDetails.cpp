@@ -239,4 +239,14 @@ void TfrmPurchaseDetails::btnOKClick()
     accept();
 }
 
+TransactionValues TfrmPurchaseDetails::Values() const
+{
+    return {details_.Symbol(),
+            details_.Shares(),
+            details_.Total(),
+            details_.Price(),
+            MakeDateTime(details_.TransactionDate()),
+            details_.Commission()};
+}
+
 } // namespace perennia

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <PurchaseDetails.h>
+#include <Transactions.h>
 
 #include <QDialog>
 
@@ -45,6 +46,8 @@ public:
     ~TfrmPurchaseDetails() override;
 
     const PurchaseDetails &Details() const { return details_; }
+    // What OK recorded, as the transaction rules take it.
+    TransactionValues Values() const;
     // Callers that add a new holding offer no "Sold all".
     void HideSoldAll();
     // A reinvestment buys: selling everything has no place in it.
