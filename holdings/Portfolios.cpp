@@ -251,6 +251,22 @@ Portfolios::SwitchResult Portfolios::SwitchTo(const std::string &aName)
     if (aName.empty() || aName == settings.LastPortfolio())
         return SwitchResult::Unchanged;
 
+    OpenPortfolioFiles(aName);
+    return SwitchResult::Switched;
+}
+
+void Portfolios::AdoptNewPortfolio(const std::string &aName)
+{
+    auto items = IncludedItems();
+    names_.push_back(aName);
+    items.emplace_back(aName, true);
+    StoreIncluded(items);
+    OpenPortfolioFiles(aName);
+}
+
+void Portfolios::OpenPortfolioFiles(const std::string &aName)
+{
+    GlobalSettings &settings = workspace_.Settings();
     ProgressScope progress(interaction_, workspace_.cds);
     workspace_.OpenPortfolio(aName);
     settings.SetLastPortfolio(workspace_.CurrentPortfolio());
@@ -267,7 +283,6 @@ Portfolios::SwitchResult Portfolios::SwitchTo(const std::string &aName)
     progress.Status("Loading purchase history...");
     LoadPersistentDataset(workspace_.FileOf(workspace_.cdsPurchaseHistory), workspace_.cdsPurchaseHistory,
                           FileTest::ValidBinFile);
-    return SwitchResult::Switched;
 }
 
 Portfolios::SwitchResult Portfolios::ChoosePortfolioLink(const std::string &aName)

@@ -78,6 +78,10 @@ public:
     // first page of the opening wizard does. nullopt when refused during a batch or cancelled.
     std::optional<std::string> PromptNewPortfolio();
 
+    // A portfolio the opening wizard made (its folder and settings exist) joins the list at its end,
+    // checked among the included portfolios, and is opened.
+    void AdoptNewPortfolio(const std::string &aName);
+
     enum class SwitchResult { Refused, Unchanged, Switched };
     // Opens the portfolio aName: its settings, holdings and transactions, and the screener's shares held.
     // Unchanged when aName is empty or already LastPortfolio.
@@ -130,6 +134,7 @@ public:
 private:
     bool RefuseDuringBatch(std::string_view aMessage);
     void LoadOpenPortfolio();
+    void OpenPortfolioFiles(const std::string &aName);
     void UpdateScreenerShares();
     void StoreIncluded(const std::vector<std::pair<std::string, bool>> &aItems);
 

@@ -1,6 +1,6 @@
 #include "ErrorReporter.h"
 
-#include "EmailAddress.h"
+#include <EmailAddress.h>
 
 #include <Ports.h>
 #include <Workspace.h>
