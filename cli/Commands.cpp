@@ -6,6 +6,7 @@
 #include "ClockCommands.h"
 #include "ComparisonCommands.h"
 #include "MonthlyCommands.h"
+#include "NewPortfolioCommand.h"
 #include "PortfolioCommands.h"
 #include "PortfoliosCommand.h"
 #include "ReturnsCommands.h"
@@ -127,6 +128,18 @@ Commands:
                              NAME): the transaction with the commission of the portfolio's plan,
                              paid from the US Dollar cash. An unknown symbol or bad input ends it
                              with exit code 1 and the program's message, nothing written.
+  new-portfolio NAME (--plan price CENTS MIN | --plan percent PCT MIN | --plan fixed AMOUNT)
+      [--additional AMOUNT cents|percent] [--currency CODE] [--tax PCT] [--email ADDR]
+      [--your-name TEXT] [--copy-from P]
+                             Make the portfolio NAME as the opening wizard does: its commission plan
+                             (cents per share and a minimum, percent and a minimum, or a fixed
+                             amount), an additional commission, the commission currency (default
+                             USD), the default tax, the e-mail address and name kept in the global
+                             settings, and with --copy-from the holdings and transactions of
+                             portfolio P. The wizard's checks run in its order: a refused request
+                             ends it with exit code 1 and the wizard's message, nothing made.
+                             Prints created,NAME; NAME becomes the portfolio the program opens.
+                             Refused while Perennia has the data folder open.
   portfolios                 List the portfolios as CSV: name, holdings (the number of assets the
                              My Assets list counts), market_value (its total value in US dollars)
                              and current (true for the portfolio the program opens).
@@ -890,6 +903,13 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
                              option("shares"), option("price"), option("date"), line.portfolio, &clock,
                              line.holder},
                             aOut, aErr);
+        }
+        if (command == "new-portfolio") {
+            try {
+                return NewPortfolioCommand({FindDataFolder(line.dataFolder), words, line.holder}, aOut);
+            } catch (const NewPortfolioUsageError &error) {
+                throw UsageError(error.what());
+            }
         }
         if (command == "portfolios") {
             expect(0);
