@@ -6,6 +6,7 @@
 
 #include <DataFolder.h>
 #include <Portfolios.h>
+#include <Ports.h>
 #include <Settings.h>
 #include <Text.h>
 #include <Workspace.h>
@@ -178,18 +179,25 @@ void PortfolioNavigation::pcPortfoliosNewTabCreate()
 {
     if (!portfolios_)
         return;
-    const auto name = portfolios_->PromptNewPortfolio();
-    if (!name) {
+    if (processing_ && processing_()) {
+        interaction_.ShowMessage(kCreateDuringBatch);
         SelectCurrentTab();
         return;
     }
-    AddPortfolioLink(ToQString(*name));
+    const std::optional<Created> created = wizard_ ? wizard_(portfolios_->Names()) : std::nullopt;
+    if (!created) {
+        SelectCurrentTab();
+        return;
+    }
+    AddPortfolioLink(ToQString(created->name));
+    portfolios_->AdoptNewPortfolio(created->name);
     parts_.allPortfolios->setVisible(portfolios_->AllPortfoliosOffered());
     FillIncludedMenu();
-    portfolios_->SwitchTo(*name);
     SelectCurrentTab();
     emit AllPortfoliosShown(false);
     emit PortfolioOpened();
+    if (created->start == PortfolioStart::Import)
+        emit ImportIntoNewPortfolio();
 }
 
 void PortfolioNavigation::pcPortfoliosCanCloseEx(int aTab)

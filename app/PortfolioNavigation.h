@@ -1,9 +1,12 @@
 #pragma once
 
+#include <NewPortfolio.h>
+
 #include <QObject>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,15 @@ class PortfolioNavigation : public QObject
     Q_OBJECT
 
 public:
+    // A portfolio the opening wizard made, and how it is to start.
+    struct Created
+    {
+        std::string name;
+        PortfolioStart start = PortfolioStart::Blank;
+    };
+    // Runs the opening wizard beside the portfolios listed; nullopt when it was closed without one.
+    using OpeningWizard = std::function<std::optional<Created>(const std::vector<std::string> &aPortfolios)>;
+
     // The fixed entries of the "Portfolios" group it works with; none is owned.
     struct Parts
     {
@@ -46,6 +58,8 @@ public:
 
     // After the start-up has listed and opened the portfolios: from now on the commands work.
     void Start();
+    // What "Add New..." and the tab strip's "+" run to make a portfolio.
+    void SetOpeningWizard(OpeningWizard aWizard) { wizard_ = std::move(aWizard); }
     // The portfolio operations; null before Start.
     Portfolios *Core() const { return portfolios_.get(); }
 
@@ -63,6 +77,8 @@ signals:
     void PortfolioOpened();
     // The All Portfolios view was entered (true) or left (false).
     void AllPortfoliosShown(bool aShown);
+    // A new portfolio, now open, asked to start with the portfolio import window.
+    void ImportIntoNewPortfolio();
 
 private:
     void pcPortfoliosPageChanging(int aTab, int aPrevious);
@@ -78,6 +94,7 @@ private:
     std::function<bool()> processing_;
     Parts parts_;
     std::unique_ptr<Portfolios> portfolios_;
+    OpeningWizard wizard_;
 };
 
 } // namespace perennia

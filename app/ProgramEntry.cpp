@@ -5,6 +5,7 @@
 #include "QtText.h"
 #include "Screenshots.h"
 #include "TfrmMain.h"
+#include "TfrmOpening.h"
 
 #include <ErrorReporter.h>
 #include <InstanceLock.h>
@@ -194,6 +195,13 @@ int RunPerennia(int aArgc, char **aArgv)
     // Nobody answers the screenshot run's messages: it answers them itself and goes on.
     if (auto *own = dynamic_cast<QtInteraction *>(&window.UserInteraction()); own && options.screenshotFolder)
         own->SetUnattended(true);
+    if (options.screenshotFolder)
+        window.SetOpeningWizardRunner([](TfrmOpening &aWizard) {
+            aWizard.AnswerUnattended();
+            std::fprintf(stderr, "Perennia answered the opening wizard by itself: %s\n",
+                         aWizard.Created() ? ("made the portfolio " + *aWizard.Created()).c_str()
+                                           : "no portfolio was made");
+        });
     const StartupSequence::Outcome outcome = window.StartUp();
     if (options.screenshotFolder
         && (outcome == StartupSequence::Outcome::EndApplication || window.StartupError())) {

@@ -1,5 +1,6 @@
 #include "Screenshots.h"
 
+#include "CurrencyEdit.h"
 #include "DataGrid.h"
 #include "DimOverlay.h"
 #include "FilterDialog.h"
@@ -15,11 +16,13 @@
 #include "TfrmDRIP.h"
 #include "TfrmImportPortfolio.h"
 #include "TfrmMain.h"
+#include "TfrmOpening.h"
 #include "TfrmSplash.h"
 #include "TfrmSymbolChange.h"
 
 #include <BatchCommands.h>
 #include <BatchEngine.h>
+#include <DataFolder.h>
 #include <Dataset.h>
 #include <HoldingCalculator.h>
 #include <ListColumns.h>
@@ -38,11 +41,13 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -266,6 +271,43 @@ void SaveImportWindow(TfrmMain &aWindow, Writer &aWriter)
     Settle();
 }
 
+// The opening wizard's three pages as "Add New..." shows them, filled in as someone starting a second
+// portfolio would: a name, the price plan in euros with an additional commission, a tax and "Copy from".
+// The wizard is closed without "Continue", so nothing is made.
+void SaveOpeningWizard(TfrmMain &aWindow, Writer &aWriter)
+{
+    const auto wizard = aWindow.MakeOpeningWizard(aWindow.Work().Folder().Portfolios());
+    const auto find = [&wizard](const char *aName) {
+        return wizard->findChild<QWidget *>(QString::fromLatin1(aName));
+    };
+    if (auto *name = qobject_cast<QLineEdit *>(find("edtPortfolioName")))
+        name->setText(QStringLiteral("Dividend Growth"));
+    if (auto *plan = qobject_cast<QRadioButton *>(find("rbPricePlan")))
+        plan->setChecked(true);
+    if (auto *currency = qobject_cast<QComboBox *>(find("cbCommissionsCurrency")))
+        currency->setCurrentIndex(1);
+    const std::pair<const char *, double> amounts[]
+        = {{"edtPricePerStock", 1.5}, {"edtPriceMinimum", 4.95}, {"edtAdditional", 2}};
+    for (const auto &[box, amount] : amounts)
+        if (auto *edit = qobject_cast<CurrencyEdit *>(find(box)))
+            edit->SetValue(amount);
+    if (auto *tax = qobject_cast<QDoubleSpinBox *>(find("seTax")))
+        tax->setValue(15);
+    if (auto *copy = qobject_cast<QRadioButton *>(find("rbCopyFrom")))
+        copy->setChecked(true);
+    wizard->show();
+    const char *names[] = {"17-wizard-1-name", "17-wizard-2-commissions", "17-wizard-3-properties"};
+    for (int page = 1; page <= 3; ++page) {
+        wizard->ShowPage(page);
+        // The pictures show the amounts as they read, not as typed into a focused box.
+        wizard->setFocus();
+        Settle(300);
+        aWriter.Save(*wizard, QString::fromLatin1(names[page - 1]));
+    }
+    wizard->reject();
+    Settle();
+}
+
 // The overview's second chart and its other lists, which the page's first picture hides behind tabs.
 void SaveOverviewTabs(TfrmMain &aWindow, Writer &aWriter)
 {
@@ -481,6 +523,7 @@ int TakeScreenshots(TfrmMain &aWindow, const QString &aFolder, LocalWebServer *a
     SaveSymbolChangeWindow(aWindow, writer);
     SaveDripWindow(aWindow, writer);
     SaveImportWindow(aWindow, writer);
+    SaveOpeningWizard(aWindow, writer);
     SaveHoldingsMenu(aWindow, writer);
     SaveViewsAndColouring(aWindow, writer);
     if (aWeb != nullptr)

@@ -29,6 +29,7 @@
 #include "SourcesBox.h"
 #include "StockCommands.h"
 #include "StocksDiversityPage.h"
+#include "TfrmOpening.h"
 #include "TfrmSplash.h"
 
 #include <Backups.h>
@@ -37,11 +38,13 @@
 #include <ConditionalFormatting.h>
 #include <CoreWiring.h>
 #include <DashboardChoices.h>
+#include <DesktopShortcut.h>
 #include <EmailAddress.h>
 #include <FinanceSites.h>
 #include <Greeting.h>
 #include <ListColumns.h>
 #include <PendingOperations.h>
+#include <ScreenerListCommands.h>
 #include <WindowPlacement.h>
 
 #include <BatchEngine.h>
@@ -228,6 +231,8 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
         *workspace_, *interaction_, [this] { return BatchLinkVisible(); },
         {*navigation_, portfolioGroup_, lnkAllPortfolios_, allPortfoliosMenu_, *settingsPage_}, this);
     connect(portfolioNav_, &PortfolioNavigation::PortfolioOpened, this, &TfrmMain::PortfolioOpened);
+    portfolioNav_->SetOpeningWizard(
+        [this](const std::vector<std::string> &aPortfolios) { return ShowOpeningWizard(aPortfolios); });
     connect(portfolioNav_, &PortfolioNavigation::AllPortfoliosShown, this, [this](bool aShown) {
         cashBox_->setEnabled(!aShown);
         overview_->SetAllPortfoliosShown(aShown);
@@ -261,6 +266,8 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
     connect(settingsPage_, &SettingsPage::ExportExcelClicked, transfer_,
             &PortfolioTransfer::ExportHoldingsWorkbook);
     connect(overview_, &OverviewPageWidget::ImportPortfolioRequested, transfer_,
+            &PortfolioTransfer::OpenImportWindow);
+    connect(portfolioNav_, &PortfolioNavigation::ImportIntoNewPortfolio, transfer_,
             &PortfolioTransfer::OpenImportWindow);
     // The Overview and Dividends History pages are not built yet: until they are, a refresh rebuilds what
     // the shown page has (its greeting) as a page change does.
@@ -617,6 +624,10 @@ StartupSequence::Outcome TfrmMain::StartUp()
     ShowMyAssetsMoney();
     settingsPage_->ExchangeRateBox().SetRates(rates_.get());
     settingsPage_->SetCalculatorConverter(MainThreadConverter(rates_.get()));
+    if (importAfterStart_ && outcome == StartupSequence::Outcome::ShowWindow) {
+        importAfterStart_ = false;
+        QTimer::singleShot(0, transfer_, &PortfolioTransfer::OpenImportWindow);
+    }
     return outcome;
 }
 
@@ -970,9 +981,50 @@ void TfrmMain::AddPortfolioLink(const std::string &aName)
     portfolioNav_->AddPortfolioLink(ToQString(aName));
 }
 
+std::unique_ptr<TfrmOpening> TfrmMain::MakeOpeningWizard(const std::vector<std::string> &aPortfolios)
+{
+    OpeningServices services{*workspace_, *interaction_, aPortfolios, [] { return CreateDesktopShortcut(); },
+                             [this] {
+                                 const ScreenerListServices list{*workspace_, *interaction_, clock_, [this] {
+                                                                     return BatchLinkVisible();
+                                                                 }};
+                                 try {
+                                     return ImportCorvinList(list, *web_);
+                                 } catch (const std::exception &error) {
+                                     interaction_->ShowMessage(error.what());
+                                     return ListImportOutcome::NotRun;
+                                 }
+                             }};
+    return TfrmOpening::CreateOpening(std::move(services), this);
+}
+
+void TfrmMain::SetOpeningWizardRunner(std::function<void(TfrmOpening &)> aRunner)
+{
+    openingRunner_ = std::move(aRunner);
+}
+
+std::optional<PortfolioNavigation::Created>
+TfrmMain::ShowOpeningWizard(const std::vector<std::string> &aPortfolios)
+{
+    const auto wizard = MakeOpeningWizard(aPortfolios);
+    if (openingRunner_)
+        openingRunner_(*wizard);
+    else
+        wizard->exec();
+    if (!wizard->AllGood() || !wizard->Created())
+        return std::nullopt;
+    return PortfolioNavigation::Created{*wizard->Created(), wizard->Start()};
+}
+
 std::optional<std::string> TfrmMain::RunOpeningWizard()
 {
-    return CreatePortfolioWithoutWizard(*workspace_);
+    const auto created = ShowOpeningWizard({});
+    if (!created)
+        return std::nullopt;
+    workspace_->OpenPortfolio(created->name);
+    // The import window works on the open portfolio with the market readers, which the start-up makes.
+    importAfterStart_ = created->start == PortfolioStart::Import;
+    return created->name;
 }
 
 void TfrmMain::PointWebPaneAtLandingPage()

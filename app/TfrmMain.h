@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PortfolioNavigation.h"
+
 #include <ErrorReporter.h>
 #include <GridLayout.h>
 #include <GridView.h>
@@ -50,6 +52,7 @@ class ScreenerListMenu;
 class ScreenerViewsNavigation;
 class SettingsPage;
 class StockCommands;
+class TfrmOpening;
 class PortfolioTransfer;
 class DividendsHistoryPage;
 class GainLossPage;
@@ -124,6 +127,11 @@ public:
     void ShowPanel(Panel aPanel);
     QString Greeting() const;
 
+    // The opening wizard beside the portfolios listed, ready to be shown.
+    std::unique_ptr<TfrmOpening> MakeOpeningWizard(const std::vector<std::string> &aPortfolios);
+    // How the opening wizard is shown: modally (exec) unless a test drives it.
+    void SetOpeningWizardRunner(std::function<void(TfrmOpening &)> aRunner);
+
     // SaveGrid: the three layouts into "structures.ini" (nothing while settings are being loaded).
     void SaveGridLayouts();
 
@@ -192,6 +200,10 @@ private:
     void NewVersionClick();
     // "Check Now" of the settings page.
     void CheckVersionNow();
+    // Shows the opening wizard; the portfolio it made, nullopt when it was closed without one (at the
+    // first run: the person chose to end the application).
+    std::optional<PortfolioNavigation::Created>
+    ShowOpeningWizard(const std::vector<std::string> &aPortfolios);
 
     std::unique_ptr<Workspace> workspace_;
     std::unique_ptr<QtInteraction> ownInteraction_;
@@ -215,6 +227,9 @@ private:
     GridView screenerView_{std::string(kScreenerGrid)};
     GridView myAssetsView_{std::string(kPortfolioGrid)};
     bool firstTimeActivate_ = true;
+    std::function<void(TfrmOpening &)> openingRunner_;
+    // The first run's wizard asked for the portfolio import window once the window is up.
+    bool importAfterStart_ = false;
 
     QSplitter *splitter_ = nullptr;
     NavigationPane *navigation_ = nullptr;

@@ -1,3 +1,4 @@
+#include "OpeningWizardDriver.h"
 #include "PortfolioFiles.h"
 
 #include <DataGrid.h>
@@ -62,6 +63,7 @@ protected:
         settings.SetPriceService("GoogleFinance");
         settings.SetDividendService("Classic");
         window = std::make_unique<TfrmMain>(Data(), folder.Path(), "Perennia", clock, &interaction, &web);
+        test::AnswerOpeningWizard(*window);
         ASSERT_EQ(window->StartUp(), StartupSequence::Outcome::ShowWindow);
     }
     void Price(const std::string &aTicker, const std::string &aPrice, int aDelay = 0)

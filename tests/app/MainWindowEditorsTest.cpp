@@ -1,3 +1,4 @@
+#include "OpeningWizardDriver.h"
 #include "PortfolioFiles.h"
 
 #include <CashBoxPanel.h>
@@ -65,6 +66,7 @@ protected:
     void Open()
     {
         window = std::make_unique<TfrmMain>(Data(), folder.Path(), "Perennia", clock, &interaction, &web);
+        test::AnswerOpeningWizard(*window);
         ASSERT_EQ(window->StartUp(), StartupSequence::Outcome::ShowWindow);
         window->show();
         QApplication::setActiveWindow(window.get());

@@ -1,3 +1,4 @@
+#include "OpeningWizardDriver.h"
 #include <DataGrid.h>
 #include <DatasetTableModel.h>
 #include <GridViewProxyModel.h>
@@ -55,6 +56,7 @@ protected:
     {
         auto window
             = std::make_unique<TfrmMain>(Data(), folder.Path(), "Perennia", clock, &interaction, &web);
+        test::AnswerOpeningWizard(*window);
         outcome = window->StartUp();
         return window;
     }

@@ -1,7 +1,9 @@
+#include "OpeningWizardDriver.h"
 #include "PortfolioFiles.h"
 
 #include <NavigationPane.h>
 #include <TfrmMain.h>
+#include <TfrmOpening.h>
 
 #include <AtomicFile.h>
 #include <BatchCommands.h>
@@ -15,9 +17,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -62,6 +66,7 @@ protected:
     void Open()
     {
         window = std::make_unique<TfrmMain>(Data(), folder.Path(), "Perennia", clock, &interaction, &web);
+        test::AnswerOpeningWizard(*window);
         ASSERT_EQ(window->StartUp(), StartupSequence::Outcome::ShowWindow);
         tabs = window->findChild<QTabWidget *>(QStringLiteral("pcPortfolios"));
         ASSERT_NE(tabs, nullptr);
@@ -175,29 +180,63 @@ TEST_F(PortfoliosUiTest, NoSwitchWhileABatchRuns)
 
 TEST_F(PortfoliosUiTest, PlusCreatesAPortfolioWithItsLinkTabAndMenuItemAndOpensIt)
 {
-    interaction.promptAnswers = {"all portfolios", "Gamma"};
+    int pageAfterRefusal = 0;
+    window->SetOpeningWizardRunner([&pageAfterRefusal](TfrmOpening &aWizard) {
+        test::FillAndFinishOpeningWizard(aWizard, QStringLiteral(" all portfolios"));
+        pageAfterRefusal = aWizard.Page();
+        test::FillAndFinishOpeningWizard(aWizard, QStringLiteral("Gamma"));
+    });
 
     window->findChild<QToolButton *>(QStringLiteral("btnNewPortfolioTab"))->click();
 
     EXPECT_EQ(interaction.messages,
               std::vector<std::string>{"Portfolio name cannot be \"All Portfolios\" nor \"General\""});
+    EXPECT_EQ(pageAfterRefusal, 1);
     EXPECT_TRUE(fs::is_regular_file(Data() / "Gamma" / "Settings.ini"));
+    EXPECT_TRUE(PortfolioSettings(Data() / "Gamma").CommissionsFixed());
     EXPECT_EQ(Links().back(), "Gamma");
     EXPECT_EQ(Tabs().back(), "Gamma");
     EXPECT_EQ(tabs->currentIndex(), 3);
     EXPECT_EQ(Current(), "Gamma");
+    EXPECT_EQ(GlobalSettings(Data(), folder.Path()).LastPortfolio(), "Gamma");
     EXPECT_TRUE(Tickers().empty());
     const QList<QAction *> items = window->findChild<QMenu *>(QStringLiteral("pmAllPortfolios"))->actions();
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items.back()->text(), QStringLiteral("Gamma"));
     EXPECT_TRUE(items.back()->isChecked());
 
-    // "Add New..." asks the same way; cancelling leaves everything as it was.
-    interaction.promptAnswers = {std::nullopt};
+    // "Add New..." opens the wizard too; closing it leaves everything as it was, without a question while
+    // portfolios exist.
+    window->SetOpeningWizardRunner([](TfrmOpening &aWizard) { aWizard.reject(); });
     Link(QStringLiteral("Add New..."))->click();
     EXPECT_EQ(window->CurrentPanel(), TfrmMain::Panel::Settings);
     EXPECT_EQ(Tabs().size(), 4u);
     EXPECT_EQ(tabs->currentIndex(), 3);
+    EXPECT_EQ(Current(), "Gamma");
+    EXPECT_TRUE(interaction.questions.empty());
+}
+
+TEST_F(PortfoliosUiTest, AddNewCanCopyAnotherPortfolioAndOpensTheCopy)
+{
+    window->SetOpeningWizardRunner([](TfrmOpening &aWizard) {
+        auto *copyFrom = aWizard.findChild<QRadioButton *>(QStringLiteral("rbCopyFrom"));
+        auto *source = aWizard.findChild<QComboBox *>(QStringLiteral("cbCopyFrom"));
+        EXPECT_FALSE(copyFrom->isHidden());
+        EXPECT_FALSE(source->isEnabled());
+        EXPECT_EQ(source->count(), 2);
+        EXPECT_EQ(source->currentIndex(), 0);
+        copyFrom->click();
+        EXPECT_TRUE(source->isEnabled());
+        source->setCurrentIndex(source->findText(QStringLiteral("Beta")));
+        test::FillAndFinishOpeningWizard(aWizard, QStringLiteral("Beta copy"));
+    });
+
+    Link(QStringLiteral("Add New..."))->click();
+
+    EXPECT_TRUE(interaction.messages.empty());
+    EXPECT_EQ(Current(), "Beta copy");
+    EXPECT_EQ(Tickers(), std::vector<std::string>{"PG"});
+    EXPECT_EQ(Links().back(), "Beta copy");
 }
 
 TEST_F(PortfoliosUiTest, RenameChangesTheTabLinkAndMenuItem)

@@ -1,3 +1,4 @@
+#include "OpeningWizardDriver.h"
 #include "PortfolioFiles.h"
 
 #include <StockCommands.h>
@@ -50,6 +51,7 @@ protected:
         test::WritePortfolio(Data(), "Income", {Holding("KO"), Holding("PG"), Holding("EUR", "Cash", 3)},
                              {Trade("KO"), Trade("PG"), Trade("KO")});
         window = std::make_unique<TfrmMain>(Data(), folder.Path(), "Perennia", clock, &interaction, &web);
+        test::AnswerOpeningWizard(*window);
         EXPECT_EQ(window->StartUp(), StartupSequence::Outcome::ShowWindow);
         window->show();
     }

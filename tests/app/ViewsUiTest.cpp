@@ -1,3 +1,4 @@
+#include "OpeningWizardDriver.h"
 #include <DataGrid.h>
 #include <FilterDialog.h>
 #include <NavigationPane.h>
@@ -41,6 +42,7 @@ protected:
     {
         auto window = std::make_unique<TfrmMain>(folder.Path() / "PerenniaData", folder.Path(), "Perennia",
                                                  clock, &interaction, &web);
+        test::AnswerOpeningWizard(*window);
         window->StartUp();
         return window;
     }

@@ -11,6 +11,7 @@
 #include <ExchangeRateCommands.h>
 #include <FakeWeb.h>
 #include <HoldingCalculator.h>
+#include <NewPortfolio.h>
 #include <Schema.h>
 #include <TestSupport.h>
 #include <Workspace.h>
@@ -57,7 +58,13 @@ public:
         calls.emplace_back("RunOpeningWizard");
         if (wizardCloses)
             return std::nullopt;
-        return CreatePortfolioWithoutWizard(workspace_);
+        // What a finished wizard leaves: the portfolio made and open.
+        NewPortfolioRequest request;
+        request.name = "Portfolio";
+        request.plan.fixedSelected = true;
+        const std::string name = CreateNewPortfolio(workspace_, {}, request);
+        workspace_.OpenPortfolio(name);
+        return name;
     }
     void PointWebPaneAtLandingPage() override { calls.emplace_back("PointWebPaneAtLandingPage"); }
     void SetAllPortfoliosLinkVisible(bool aVisible) override { allPortfoliosVisible = aVisible; }

@@ -1,3 +1,5 @@
+#include "OpeningWizardDriver.h"
+
 #include <DividendsHistoryPage.h>
 #include <GainLossPage.h>
 #include <SectorsDiversityPage.h>
@@ -208,6 +210,7 @@ TEST(ComparisonPagesRoutingTest, EachPageIsBuiltWhenItComesToTheFront)
     test::FakeWeb web;
     test::FixedClock clock{MakeDateTime(D(2024, 3, 15), 10)};
     TfrmMain window(folder.Path() / "PerenniaData", folder.Path(), "Perennia", clock, &interaction, &web);
+    test::AnswerOpeningWizard(window);
     window.StartUp();
     Workspace &workspace = window.Work();
     Add(workspace.cds, {{"ticker", std::string("KO")},

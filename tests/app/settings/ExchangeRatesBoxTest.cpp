@@ -1,3 +1,4 @@
+#include "OpeningWizardDriver.h"
 #include "PortfolioFiles.h"
 
 #include <DataGrid.h>
@@ -80,6 +81,7 @@ protected:
     void Open()
     {
         window = std::make_unique<TfrmMain>(Data(), folder.Path(), "Perennia", clock, &interaction, &web);
+        test::AnswerOpeningWizard(*window);
         ASSERT_EQ(window->StartUp(), StartupSequence::Outcome::ShowWindow);
         window->show();
     }
