@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gmock/gmock.h>
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 namespace perennia {
 namespace {
@@ -237,6 +239,34 @@ TEST_F(PortfoliosUiTest, AddNewCanCopyAnotherPortfolioAndOpensTheCopy)
     EXPECT_EQ(Current(), "Beta copy");
     EXPECT_EQ(Tickers(), std::vector<std::string>{"PG"});
     EXPECT_EQ(Links().back(), "Beta copy");
+}
+
+TEST_F(PortfoliosUiTest, AddNewWithImportOpensTheImportWindowOnTheNewPortfolio)
+{
+    window->SetOpeningWizardRunner([](TfrmOpening &aWizard) {
+        aWizard.findChild<QRadioButton *>(QStringLiteral("rbImport"))->click();
+        test::FillAndFinishOpeningWizard(aWizard, QStringLiteral("Imported"));
+    });
+    // The import window is modal: it is looked at from its own event loop and closed.
+    QString opened;
+    std::string openOn;
+    QObject guard;
+    std::function<void()> look = [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal == nullptr) {
+            QTimer::singleShot(10, &guard, look);
+            return;
+        }
+        opened = modal->objectName();
+        openOn = Current();
+        modal->close();
+    };
+    QTimer::singleShot(0, &guard, look);
+
+    Link(QStringLiteral("Add New..."))->click();
+
+    EXPECT_EQ(opened, QStringLiteral("TfrmImportPortfolio"));
+    EXPECT_EQ(openOn, "Imported");
 }
 
 TEST_F(PortfoliosUiTest, RenameChangesTheTabLinkAndMenuItem)
