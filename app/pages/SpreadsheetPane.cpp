@@ -19,6 +19,19 @@ constexpr int kEmptyColumns = 26;
 constexpr std::string_view kLoadChoices = "CSV|*.csv;*.CSV|XLS|*.xls;*.XLS|XLSX|*.xlsx;*.XLSX";
 constexpr std::string_view kSaveChoices = "CSV|*.csv;*.CSV|XLSX|*.xlsx;*.XLSX";
 
+// Column captions as spreadsheets show them: A to Z, then AA, AB and so on.
+QStringList ColumnLetters(int aCount)
+{
+    QStringList letters;
+    for (int column = 0; column < aCount; ++column) {
+        QString name;
+        for (int rest = column + 1; rest > 0; rest = (rest - 1) / 26)
+            name.prepend(QChar(u'A' + (rest - 1) % 26));
+        letters << name;
+    }
+    return letters;
+}
+
 } // namespace
 
 SpreadsheetPane::SpreadsheetPane(Interaction &aInteraction, QWidget *aParent)
@@ -28,6 +41,7 @@ SpreadsheetPane::SpreadsheetPane(Interaction &aInteraction, QWidget *aParent)
     setObjectName(QStringLiteral("ssSpreadsheet"));
     setContextMenuPolicy(Qt::CustomContextMenu);
     horizontalHeader()->setDefaultSectionSize(90);
+    setHorizontalHeaderLabels(ColumnLetters(kEmptyColumns));
     verticalHeader()->setDefaultSectionSize(verticalHeader()->minimumSectionSize() + 2);
     connect(this, &QWidget::customContextMenuRequested, this, &SpreadsheetPane::ShowContextMenu);
 }
@@ -53,6 +67,7 @@ void SpreadsheetPane::ShowGrid(const SheetGrid &aGrid)
     clearContents();
     setRowCount(std::max(kEmptyRows, static_cast<int>(aGrid.RowCount())));
     setColumnCount(std::max(kEmptyColumns, static_cast<int>(aGrid.ColumnCount())));
+    setHorizontalHeaderLabels(ColumnLetters(columnCount()));
     for (std::size_t r = 0; r < aGrid.RowCount(); ++r) {
         for (std::size_t c = 0; c < aGrid.Rows()[r].size(); ++c) {
             const CellValue &value = aGrid.At(r, c);
