@@ -10,6 +10,7 @@
 #include "QtText.h"
 #include "RoiPageWidget.h"
 #include "ScreenerViewsNavigation.h"
+#include "SpreadsheetPane.h"
 #include "StockCommands.h"
 #include "TfrmAddStock.h"
 #include "TfrmConditionalFormatting.h"
@@ -20,9 +21,11 @@
 #include "TfrmSplash.h"
 #include "TfrmSymbolChange.h"
 
+#include <AtomicFile.h>
 #include <BatchCommands.h>
 #include <BatchEngine.h>
 #include <DataFolder.h>
+#include <Csv.h>
 #include <Dataset.h>
 #include <HoldingCalculator.h>
 #include <ListColumns.h>
@@ -48,13 +51,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -432,6 +439,73 @@ void SaveViewsAndColouring(TfrmMain &aWindow, Writer &aWriter)
     Settle();
 }
 
+// The whole of the settings tab strip on one tab, however tall, not only what its scrolling area shows.
+void SaveWholeSettingsTab(TfrmMain &aWindow, Writer &aWriter, int aTab, const QString &aName)
+{
+    auto *area = aWindow.findChild<QScrollArea *>(QStringLiteral("sbSettings"));
+    auto *tabs = aWindow.findChild<QTabWidget *>(QStringLiteral("pcPortfolios"));
+    if (area == nullptr || tabs == nullptr || aTab >= tabs->count()) {
+        aWriter.Fail();
+        return;
+    }
+    aWindow.ShowPanel(TfrmMain::Panel::Settings);
+    tabs->setCurrentIndex(aTab);
+    Settle();
+    area->setWidgetResizable(false);
+    tabs->resize(area->viewport()->width(), std::max(tabs->sizeHint().height(), area->viewport()->height()));
+    Settle();
+    aWriter.Save(*tabs, aName);
+    area->setWidgetResizable(true);
+    Settle();
+}
+
+// The Spreadsheet pane with a sheet loaded from a CSV file of the portfolio's holdings, and the contact
+// box with a piece of feedback typed in.
+void SaveSpreadsheetAndContact(TfrmMain &aWindow, Writer &aWriter)
+{
+    Dataset &holdings = aWindow.Work().cds;
+    std::string csv = "Symbol,Company,Shares,Average price,Last price\n";
+    for (size_t i = 0; i < holdings.RecordCount(); ++i) {
+        holdings.MoveTo(i);
+        if (holdings.AsString("industry") == "Cash")
+            continue;
+        csv += FormatCsvRow({holdings.AsString("ticker"), holdings.AsString("company_name"),
+                             FormatShortest(holdings.AsFloat("stocks")),
+                             FormatShortest(std::round(holdings.AsFloat("price_bought") * 100) / 100),
+                             FormatShortest(holdings.AsFloat("last_price"))})
+               + "\n";
+    }
+    QTemporaryDir folder;
+    const std::string file = ToStdString(folder.filePath(QStringLiteral("holdings.csv")));
+    WriteFileAtomically(file, csv);
+    if (auto *sheet = aWindow.findChild<SpreadsheetPane *>(QStringLiteral("ssSpreadsheet"))) {
+        sheet->LoadFile(file);
+        sheet->resizeColumnsToContents();
+        aWindow.ShowPanel(TfrmMain::Panel::Information);
+        if (auto *information = qobject_cast<QTabWidget *>(aWindow.PanelWidget(TfrmMain::Panel::Information)))
+            information->setCurrentIndex(1);
+        Settle();
+        aWriter.Save(aWindow, QStringLiteral("18-spreadsheet-pane"));
+    } else {
+        aWriter.Fail();
+    }
+    auto *contact = aWindow.findChild<QWidget *>(QStringLiteral("pnlContact"));
+    auto *feedback = aWindow.findChild<QPlainTextEdit *>(QStringLiteral("memFeedback"));
+    auto *email = aWindow.findChild<QLineEdit *>(QStringLiteral("edtContactEmail"));
+    if (contact == nullptr || feedback == nullptr || email == nullptr) {
+        aWriter.Fail();
+        return;
+    }
+    const QString shownEmail = email->text();
+    if (shownEmail.isEmpty())
+        email->setText(QStringLiteral("dana@example.org"));
+    feedback->setPlainText(QStringLiteral("The monthly page helps me plan my purchases. Thank you!"));
+    Settle();
+    aWriter.Save(*contact, QStringLiteral("18-contact-box"));
+    feedback->clear();
+    email->setText(shownEmail);
+}
+
 void PointSourcesAt(const std::filesystem::path &aDataFolder, const std::filesystem::path &aProgramFolder,
                     const std::string &aAddress)
 {
@@ -526,6 +600,13 @@ int TakeScreenshots(TfrmMain &aWindow, const QString &aFolder, LocalWebServer *a
     SaveOpeningWizard(aWindow, writer);
     SaveHoldingsMenu(aWindow, writer);
     SaveViewsAndColouring(aWindow, writer);
+    if (auto *tabs = aWindow.findChild<QTabWidget *>(QStringLiteral("pcPortfolios"))) {
+        const int shown = tabs->currentIndex();
+        SaveWholeSettingsTab(aWindow, writer, 0, QStringLiteral("18-settings-general"));
+        SaveWholeSettingsTab(aWindow, writer, std::max(1, shown), QStringLiteral("18-settings-portfolio"));
+        tabs->setCurrentIndex(shown);
+    }
+    SaveSpreadsheetAndContact(aWindow, writer);
     if (aWeb != nullptr)
         ShootBatch(aWindow, *aWeb, writer);
 

@@ -18,6 +18,7 @@
 #include <Dataset.h>
 #include <GridView.h>
 #include <HoldingEdits.h>
+#include <IsraeliPicker.h>
 #include <Portfolios.h>
 #include <Ports.h>
 #include <Schema.h>
@@ -27,14 +28,18 @@
 #include <Workspace.h>
 
 #include <QComboBox>
+
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace perennia {
 namespace {
@@ -73,7 +78,24 @@ QWidget *StockCommands::BuildStocksBox(QWidget *aParent)
         teSymbols_->setText(aText.toUpper());
         teSymbols_->setCursorPosition(caret);
     });
-    layout->addWidget(teSymbols_);
+    auto *entry = new QHBoxLayout;
+    entry->setContentsMargins(0, 0, 0, 0);
+    entry->addWidget(teSymbols_, 1);
+    // Added once and then only shown or hidden as the Israeli mode is switched.
+    btnIsraeliStocks_ = new QToolButton(box);
+    btnIsraeliStocks_->setObjectName(QStringLiteral("btnIsraeliStocks"));
+    btnIsraeliStocks_->setText(QStringLiteral("..."));
+    btnIsraeliStocks_->setToolTip(QStringLiteral("Israeli Stocks"));
+    btnIsraeliStocks_->hide();
+    entry->addWidget(btnIsraeliStocks_);
+    connect(btnIsraeliStocks_, &QToolButton::clicked, this, &StockCommands::btnIsraeliStocksClick);
+    lbIsraelis_ = new QListWidget(box);
+    lbIsraelis_->setObjectName(QStringLiteral("lbIsraelis"));
+    lbIsraelis_->setWindowFlags(Qt::Popup);
+    lbIsraelis_->hide();
+    connect(lbIsraelis_, &QListWidget::itemClicked, this, &StockCommands::IsraeliNameChosen);
+    connect(lbIsraelis_, &QListWidget::itemActivated, this, &StockCommands::IsraeliNameChosen);
+    layout->addLayout(entry);
     auto *buttons = new QHBoxLayout;
     auto *screener = new QPushButton(QStringLiteral("Screener"), box);
     screener->setObjectName(QStringLiteral("btnAddToScreener"));
@@ -85,6 +107,43 @@ QWidget *StockCommands::BuildStocksBox(QWidget *aParent)
     buttons->addWidget(portfolio);
     layout->addLayout(buttons);
     return box;
+}
+
+void StockCommands::FillIsraeliPicker(const std::vector<std::string> &aFullNames)
+{
+    lbIsraelis_->clear();
+    for (const std::string &name : aFullNames)
+        lbIsraelis_->addItem(ToQString(name));
+}
+
+void StockCommands::ShowIsraeliPicker(bool aShown)
+{
+    btnIsraeliStocks_->setVisible(aShown);
+    if (!aShown)
+        lbIsraelis_->hide();
+}
+
+void StockCommands::btnIsraeliStocksClick()
+{
+    // The list opens in front of the symbol entry, with nothing chosen.
+    lbIsraelis_->setCurrentRow(-1);
+    lbIsraelis_->clearSelection();
+    const QPoint below = teSymbols_->mapToGlobal(QPoint(0, teSymbols_->height()));
+    lbIsraelis_->setGeometry(below.x(), below.y(),
+                             std::max(teSymbols_->width() + btnIsraeliStocks_->width(), 320), 240);
+    lbIsraelis_->show();
+    lbIsraelis_->raise();
+    lbIsraelis_->setFocus();
+}
+
+void StockCommands::IsraeliNameChosen(QListWidgetItem *aItem)
+{
+    lbIsraelis_->hide();
+    if (aItem == nullptr)
+        return;
+    if (const std::optional<std::string> symbol
+        = IsraeliSymbolOfName(main_.Work().cdsIsraelisMapTable, ToStdString(aItem->text())))
+        teSymbols_->setText(ToQString(*symbol));
 }
 
 void StockCommands::RunCommand(const std::function<void()> &aCommand)

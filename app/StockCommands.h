@@ -14,6 +14,10 @@ class QLineEdit;
 class QMenu;
 class QWidget;
 
+class QListWidget;
+class QListWidgetItem;
+class QToolButton;
+
 namespace perennia {
 
 class DataGrid;
@@ -51,6 +55,10 @@ public:
     std::optional<SymbolChangeOutcome> OpenSymbolChange(const std::string &aSymbol, bool aFetchAtOnce);
     // The DRIP window of the current portfolio.
     void OpenDrip();
+    // The Israeli securities picker beside the symbol entry: its list of full names, and whether its button
+    // ("Israeli Stocks") shows.
+    void FillIsraeliPicker(const std::vector<std::string> &aFullNames);
+    void ShowIsraeliPicker(bool aShown);
 
 private:
     void btnAddToScreenerClick();
@@ -60,8 +68,13 @@ private:
     void RefreshScreenerMenu(QMenu &aMenu);
     void RunCommand(const std::function<void()> &aCommand);
 
+    void btnIsraeliStocksClick();
+    void IsraeliNameChosen(QListWidgetItem *aItem);
+
     TfrmMain &main_;
     QLineEdit *teSymbols_ = nullptr;
+    QToolButton *btnIsraeliStocks_ = nullptr;
+    QListWidget *lbIsraelis_ = nullptr;
 };
 
 } // namespace perennia

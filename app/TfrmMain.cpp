@@ -27,6 +27,7 @@
 #include "SectorsDiversityPage.h"
 #include "SettingsPage.h"
 #include "SourcesBox.h"
+#include "SpreadsheetPane.h"
 #include "StockCommands.h"
 #include "StocksDiversityPage.h"
 #include "TfrmOpening.h"
@@ -61,6 +62,7 @@
 #include <PriceReader.h>
 #include <Settings.h>
 #include <Sources.h>
+#include <Text.h>
 #include <VersionCheck.h>
 #include <Workspace.h>
 
@@ -170,11 +172,13 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
         return MergeBatch({*workspace_, clock_, MainThreadConverter(rates_.get()), *interaction_}, aJob);
     });
     batch_->SetErrorHandler([this](const std::string &aError) { reporter_->BugReportHandler(aError); });
-    reporter_
-        = std::make_unique<ErrorReporter>(*workspace_, *interaction_, [this](const std::string &aEmail) {
-              if (edtContactEmail_ != nullptr)
-                  edtContactEmail_->setText(ToQString(aEmail));
-          });
+    reporter_ = std::make_unique<ErrorReporter>(
+        *workspace_, *interaction_,
+        [this](const std::string &aEmail) {
+            if (edtContactEmail_ != nullptr)
+                edtContactEmail_->setText(ToQString(aEmail));
+        },
+        &clock_);
 
     splitter_ = new QSplitter(Qt::Horizontal, this);
     splitter_->setObjectName(QStringLiteral("splitter"));
@@ -196,6 +200,7 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
                                          this);
     settingsPage_
         = new SettingsPage(*workspace_, clock_, *interaction_, myAssetsView_, &calculator_->Dividends());
+    settingsPage_->SetShortcutCreator([] { return CreateDesktopShortcut(); });
     settingsPage_->SetClearFindText([this] { myAssetsView_.SetFindText({}); });
     settingsPage_->SetNext365Source([this] {
         // The overview shows its figures in the dashboard currency; the calculator takes dollars.
@@ -251,6 +256,13 @@ TfrmMain::TfrmMain(std::filesystem::path aDataFolder, std::filesystem::path aPro
     setCentralWidget(splitter_);
     connect(navigation_, &NavigationPane::LinkClicked, this, &TfrmMain::LinkClicked);
     connect(settingsPage_, &SettingsPage::CheckNowClicked, this, &TfrmMain::CheckVersionNow);
+    connect(settingsPage_, &SettingsPage::IsraeliModeChanged, stocks_, &StockCommands::ShowIsraeliPicker);
+    connect(settingsPage_, &SettingsPage::DateFormatChanged, this, [this](int aFormat) {
+        SelectDateFormat(aFormat);
+        ShowLastUpdateTimes();
+        if (CurrentPanel() == Panel::Portfolio)
+            RefreshPage(dashboard_->currentIndex());
+    });
     connect(settingsPage_, &SettingsPage::UpdatePricesClicked, this,
             [this] { StartBatchCommand(static_cast<int>(BatchCommand::UpdatePricesNow)); });
     connect(settingsPage_, &SettingsPage::UpdateDividendsClicked, this,
@@ -379,9 +391,22 @@ QWidget *TfrmMain::BuildContactBox()
     btnSend_ = new QPushButton(QStringLiteral("Send"), box);
     btnSend_->setObjectName(QStringLiteral("btnSend"));
     btnSend_->setEnabled(false);
+    // Donations go to an address of the settings; without one the button is not shown.
+    btnDonate_ = new QPushButton(QStringLiteral("Donate"), box);
+    btnDonate_->setObjectName(QStringLiteral("btnDonate"));
+    btnDonate_->hide();
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addWidget(btnSend_, 1);
+    buttons->addWidget(btnDonate_, 1);
     layout->addWidget(edtContactEmail_);
     layout->addWidget(memFeedback_);
-    layout->addWidget(btnSend_);
+    layout->addLayout(buttons);
+    connect(btnDonate_, &QPushButton::clicked, this, [this] {
+        const std::string address(Trim(workspace_->Settings().DonateAddress()));
+        if (IsWebAddress(address))
+            interaction_->OpenInBrowser(address);
+    });
     connect(edtContactEmail_, &QLineEdit::textChanged, this, &TfrmMain::UpdateSendEnabled);
     connect(memFeedback_, &QPlainTextEdit::textChanged, this, &TfrmMain::UpdateSendEnabled);
     connect(btnSend_, &QPushButton::clicked, this, &TfrmMain::btnSendClick);
@@ -556,8 +581,7 @@ QWidget *TfrmMain::BuildInformationPanel()
     panel->setDocumentMode(true);
     auto *web = new QWidget(panel);
     web->setObjectName(QStringLiteral("wbFinancial"));
-    auto *sheet = new QWidget(panel);
-    sheet->setObjectName(QStringLiteral("ssSpreadsheet"));
+    auto *sheet = new SpreadsheetPane(*interaction_, panel);
     panel->addTab(web, QStringLiteral("Financial"));
     panel->addTab(sheet, QStringLiteral("Spreadsheet"));
     return panel;
@@ -1046,6 +1070,7 @@ void TfrmMain::LoadSettingsIntoEditors()
 {
     GlobalSettings &settings = workspace_->Settings();
     edtContactEmail_->setText(ToQString(settings.Email()));
+    btnDonate_->setVisible(IsWebAddress(Trim(settings.DonateAddress())));
     settingsPage_->LoadSettings();
     cashBox_->LoadSettings();
     icbMyAssetsCurrency_->setCurrentIndex(ReadLegendChoices(*workspace_).myAssetsCurrency);
@@ -1079,9 +1104,10 @@ void TfrmMain::LoadDisplaySettingsIntoEditors()
     ApplyMoneyFormats();
 }
 
-void TfrmMain::FillIsraeliPicker(const std::vector<std::string> &)
+void TfrmMain::FillIsraeliPicker(const std::vector<std::string> &aFullNames)
 {
-    // The Israeli securities picker comes with the stock window.
+    stocks_->FillIsraeliPicker(aFullNames);
+    stocks_->ShowIsraeliPicker(workspace_->Settings().IsraeliMode());
 }
 
 void TfrmMain::ShowRateLabels(const std::vector<RateLabel> &aLabels)
@@ -1169,13 +1195,15 @@ void TfrmMain::SelectDateFormat(int aFormat)
 void TfrmMain::ShowStartPage(int aPageCode)
 {
     if (aPageCode == 10) {
+        // The screener opens on its "Default" view, as its link does.
         navigation_->Select(lnkDefault_);
         ShowPanel(Panel::List);
+        views_->HandleViewClick(lnkDefault_);
         return;
     }
     if (aPageCode == 11) {
         navigation_->Select(lnkSettings_);
-        ShowPanel(Panel::Settings);
+        LinkClicked(lnkSettings_);
         return;
     }
     const std::string current = workspace_->Settings().LastPortfolio();

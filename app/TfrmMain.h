@@ -280,6 +280,7 @@ private:
     IncreasePage *increasePage_ = nullptr;
     QLineEdit *edtContactEmail_ = nullptr;
     QPlainTextEdit *memFeedback_ = nullptr;
+    QPushButton *btnDonate_ = nullptr;
     QPushButton *btnSend_ = nullptr;
 };
 

@@ -11,6 +11,7 @@
 #include "PortfoliosCommand.h"
 #include "ReturnsCommands.h"
 #include "ScreenerCommands.h"
+#include "SettingsCommand.h"
 #include "SymbolCommands.h"
 #include "UpdateCommand.h"
 #include "ViewCommands.h"
@@ -143,6 +144,9 @@ Commands:
   portfolios                 List the portfolios as CSV: name, holdings (the number of assets the
                              My Assets list counts), market_value (its total value in US dollars)
                              and current (true for the portfolio the program opens).
+  settings [--portfolio P]   Print section,key,value for every setting the program reads, defaults
+                             applied: the global ones and, with --portfolio, portfolio P's (its
+                             sections as "P:General" and "P:Commissions"). Writes nothing.
   calc NAME ARGUMENTS [--portfolio P]
                              Run a planning calculator on portfolio P (the current one when none
                              is named) and print what its box shows: "time-to-freedom TARGET [--monthly] [--growth PERCENT]"
@@ -837,9 +841,10 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
     if (line.portfolio && command != "update" && command != "page" && command != "add"
         && command != "activity" && command != "calc" && command != "backup" && command != "backups"
         && command != "calendar" && !symbolCommand && command != "import-portfolio"
-        && command != "export-portfolio" && command != "export" && command != "colour") {
+        && command != "export-portfolio" && command != "export" && command != "colour"
+        && command != "settings") {
         aErr << "perennia-cli: --portfolio belongs to update, page, add, activity, calc, backup, backups, "
-                "calendar, drip, import-portfolio, export-portfolio, export and colour\n"
+                "calendar, drip, import-portfolio, export-portfolio, export, colour and settings\n"
              << kUsage;
         return 2;
     }
@@ -914,6 +919,11 @@ int Run(const std::vector<std::string> &aArguments, std::ostream &aOut, std::ost
         if (command == "portfolios") {
             expect(0);
             return ListPortfolios(FindDataFolder(line.dataFolder), aOut);
+        }
+        if (command == "settings") {
+            expect(0);
+            const DayShiftedClock clock(line.today);
+            return PrintSettings(FindDataFolder(line.dataFolder), line.portfolio, clock.Today(), aOut);
         }
         if (command == "activity")
             return Activity(line, aOut);

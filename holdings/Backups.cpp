@@ -379,7 +379,10 @@ bool CheckDataFolderBackupFolder(Workspace &aWorkspace, Interaction &aInteractio
                                  bool aBackupOn)
 {
     GlobalSettings &settings = aWorkspace.Settings();
-    settings.SetDataFolderBackupFolder(aFolder);
+    // Only what differs is written, so the check that runs as the settings are loaded writes nothing while
+    // the stored values hold.
+    if (settings.DataFolderBackupFolder() != aFolder)
+        settings.SetDataFolderBackupFolder(aFolder);
     bool on = aBackupOn;
     if (on
         && !DataFolderBackupTargetAcceptable(aFolder, aWorkspace.Folder().Root(),
@@ -387,7 +390,8 @@ bool CheckDataFolderBackupFolder(Workspace &aWorkspace, Interaction &aInteractio
         aInteraction.ShowMessage(kBackupFolderRefused);
         on = false;
     }
-    settings.SetDataFolderBackup(on);
+    if (settings.DataFolderBackup() != on)
+        settings.SetDataFolderBackup(on);
     return on;
 }
 

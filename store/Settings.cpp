@@ -710,6 +710,136 @@ void GlobalSettings::SetMaxAnswerBytes(int aBytes)
     WriteChoice(file_, kSources, "MaxAnswerBytes", 1, std::numeric_limits<int>::max(), aBytes);
 }
 
+std::string GlobalSettings::FeedbackAddress() const
+{
+    return file_.ReadString(kSources, "FeedbackAddress", "");
+}
+
+void GlobalSettings::SetFeedbackAddress(std::string_view aAddress)
+{
+    file_.WriteString(kSources, "FeedbackAddress", aAddress);
+}
+
+std::string GlobalSettings::DonateAddress() const
+{
+    return file_.ReadString(kSources, "DonateAddress", "");
+}
+
+void GlobalSettings::SetDonateAddress(std::string_view aAddress)
+{
+    file_.WriteString(kSources, "DonateAddress", aAddress);
+}
+
+namespace {
+
+// The values in the form the settings files hold them.
+std::string Flag(bool aOn)
+{
+    return aOn ? "1" : "0";
+}
+
+std::string Days(double aDays)
+{
+    return FormatShortest(aDays);
+}
+
+} // namespace
+
+std::vector<SettingLine> GlobalSettingLines(const GlobalSettings &aSettings, Date aToday)
+{
+    std::vector<SettingLine> lines;
+    const auto add = [&lines](std::string_view aSection, std::string_view aKey, std::string aValue) {
+        lines.push_back({std::string(aSection), std::string(aKey), std::move(aValue)});
+    };
+    add(kGeneral, "LastPortfolio", aSettings.LastPortfolio());
+    add(kGeneral, "IncludedPortfolios", aSettings.IncludedPortfolios());
+    add(kGeneral, "Email", aSettings.Email());
+    add(kGeneral, "YourName", aSettings.YourName());
+    add(kGeneral, "CheckVersion", Flag(aSettings.CheckVersion()));
+    add(kGeneral, "AutoUpdateExchangeRate", Flag(aSettings.AutoUpdateExchangeRate()));
+    add(kGeneral, "ShowFinancialInBrowser", Flag(aSettings.ShowFinancialInBrowser()));
+    add(kGeneral, "IsraeliMode", Flag(aSettings.IsraeliMode()));
+    add(kGeneral, "DataFolderBackup", Flag(aSettings.DataFolderBackup()));
+    add(kGeneral, "DataFolderBackupFolder", aSettings.DataFolderBackupFolder());
+    add(kGeneral, "DateFormat", std::to_string(aSettings.DateFormat()));
+    add(kGeneral, "StartWith", std::to_string(aSettings.StartWith()));
+    add(kGeneral, "StartApplicationWith", std::to_string(aSettings.StartApplicationWith()));
+    add(kGeneral, "LastERDate", Days(ToSettingsDays(aSettings.LastERDate())));
+    add(kGeneral, "ExDay", Flag(aSettings.ExDay()));
+    add(kGeneral, "Tags", aSettings.Tags());
+    add(kGeneral, "YearsGrowthStockWindow", std::to_string(aSettings.YearsGrowthStockWindow()));
+    add(kGeneral, "CashPurpose", aSettings.CashPurpose());
+    add(kGeneral, "LastCorvinImportDate", Days(ToSettingsDays(aSettings.LastCorvinImportDate())));
+    add(kGeneral, "LastDRIPed", FormatShortDate(aSettings.LastDRIPed(aToday), aSettings.DateFormat()));
+    for (std::size_t page = 0; page < kTabKeys.size(); ++page)
+        add(kPortfolioTabs, kTabKeys[page], Flag(aSettings.PortfolioTabShown(static_cast<int>(page))));
+    if (const std::optional<std::string> before = aSettings.LastBeforeAllPortfolios())
+        add(kTemp, "LastBeforeAllPortfolios", *before);
+    const WindowPosition position = aSettings.ApplicationPosition();
+    if (position.left)
+        add(kApplicationPosition, "Left", std::to_string(*position.left));
+    if (position.top)
+        add(kApplicationPosition, "Top", std::to_string(*position.top));
+    add(kApplicationPosition, "Height", std::to_string(position.height));
+    add(kApplicationPosition, "Width", std::to_string(position.width));
+    add(kApplicationPosition, "Maximized", Flag(position.maximized));
+    for (const std::string &name : aSettings.SavedViewNames()) {
+        if (const std::optional<SavedView> view = aSettings.ReadSavedView(name)) {
+            const std::string section = std::string(kFilterPrefix) + name;
+            add(section, "Hint", view->hint);
+            add(section, "Code", view->code);
+        }
+    }
+    add(kSources, "RateService", aSettings.RateService());
+    add(kSources, "PriceService", aSettings.PriceService());
+    add(kSources, "DividendService", aSettings.DividendService());
+    add(kSources, "RequestTimeLimit", std::to_string(aSettings.RequestTimeLimit()));
+    add(kSources, "MaxAnswerBytes", std::to_string(aSettings.MaxAnswerBytes()));
+    add(kSources, "FeedbackAddress", aSettings.FeedbackAddress());
+    add(kSources, "DonateAddress", aSettings.DonateAddress());
+    return lines;
+}
+
+std::vector<SettingLine> PortfolioSettingLines(const PortfolioSettings &aSettings)
+{
+    std::vector<SettingLine> lines;
+    const auto add = [&lines](std::string_view aSection, std::string_view aKey, std::string aValue) {
+        lines.push_back({std::string(aSection), std::string(aKey), std::move(aValue)});
+    };
+    add(kGeneral, "AutoUpdatePortfolioPrice", Flag(aSettings.AutoUpdatePortfolioPrice()));
+    add(kGeneral, "AutoUpdateDiv", Flag(aSettings.AutoUpdateDiv()));
+    add(kGeneral, "LastDivCalc", Days(ToSettingsDays(aSettings.LastDivCalc())));
+    add(kGeneral, "AutoBackupPortfolio", std::to_string(aSettings.AutoBackupPortfolio()));
+    add(kGeneral, "TaxDeduction", FormatShortest(aSettings.TaxDeduction()));
+    add(kGeneral, "HideTotalsCents", Flag(aSettings.HideTotalsCents()));
+    add(kGeneral, "Gross", Flag(aSettings.Gross()));
+    add(kGeneral, "DashboardGross", Flag(aSettings.DashboardGross()));
+    add(kGeneral, "PortfolioCurrency", std::to_string(aSettings.PortfolioCurrency()));
+    add(kGeneral, "CashCurrency", std::to_string(aSettings.CashCurrency()));
+    add(kGeneral, "MyAssetsCurrency", std::to_string(aSettings.MyAssetsCurrency()));
+    add(kGeneral, "DashboardCurrency", std::to_string(aSettings.DashboardCurrency()));
+    add(kGeneral, "TTFCurrency", std::to_string(aSettings.TTFCurrency()));
+    add(kGeneral, "D4YCurrency", std::to_string(aSettings.D4YCurrency()));
+    add(kGeneral, "LastUpdatePrices", Days(ToSettingsDays(aSettings.LastUpdatePrices())));
+    add(kGeneral, "LastUpdateDividends", Days(ToSettingsDays(aSettings.LastUpdateDividends())));
+    if (const std::optional<double> drip = aSettings.DRIPCommissions())
+        add(kGeneral, "DRIPCommissions", FormatShortest(*drip));
+    add(kCommissions, "CommissionsPrice", Flag(aSettings.CommissionsPrice()));
+    add(kCommissions, "CommissionsPercent", Flag(aSettings.CommissionsPercent()));
+    add(kCommissions, "CommissionsFixed", Flag(aSettings.CommissionsFixed()));
+    add(kCommissions, "PricePerStockCommission", std::to_string(aSettings.PricePerStockCommission()));
+    add(kCommissions, "PriceMinimumCommission", FormatShortest(aSettings.PriceMinimumCommission()));
+    add(kCommissions, "PercentPerTransactionCommission",
+        FormatShortest(aSettings.PercentPerTransactionCommission()));
+    add(kCommissions, "PercentMinimumCommission", FormatShortest(aSettings.PercentMinimumCommission()));
+    add(kCommissions, "FixedCommission", FormatShortest(aSettings.FixedCommission()));
+    add(kCommissions, "FixedAdditionalCommission", FormatShortest(aSettings.FixedAdditionalCommission()));
+    add(kCommissions, "FixedAdditionalCommissionType",
+        std::to_string(aSettings.FixedAdditionalCommissionType()));
+    add(kCommissions, "CommissionsCurrency", std::to_string(aSettings.CommissionsCurrency()));
+    return lines;
+}
+
 PortfolioSettings::PortfolioSettings(const std::filesystem::path &aPortfolioFolder, FileSystemOps *aOps)
     : file_(DataFolder::Entry(aPortfolioFolder, kSettingsFileName), aOps)
 {}

@@ -182,11 +182,33 @@ public:
     void SetRequestTimeLimit(int aSeconds);
     int MaxAnswerBytes() const;
     void SetMaxAnswerBytes(int aBytes);
+    // [Sources]: the e-mail address "Send" writes the feedback to and the web address "Donate" opens; both
+    // empty by default, which keeps the feedback on this machine and hides "Donate".
+    std::string FeedbackAddress() const;
+    void SetFeedbackAddress(std::string_view aAddress);
+    std::string DonateAddress() const;
+    void SetDonateAddress(std::string_view aAddress);
 
 private:
     ProfileFile file_;
     std::filesystem::path programFolder_;
 };
+
+// One setting as the program reads it: its section, its key and its value with the default applied, in the
+// form the file holds (booleans 1 or 0, numbers in general format, dates as settings days).
+struct SettingLine
+{
+    std::string section;
+    std::string key;
+    std::string value;
+    friend bool operator==(const SettingLine &, const SettingLine &) = default;
+};
+
+// Every key of the global settings that the settings class reads, through its accessors, with defaults
+// applied: [General], [PortfolioTabs], [Temp] and [Application Position] (keys that are absent and have no
+// default are left out), the saved views, and the services and limits of [Sources]. The source addresses
+// whose defaults belong to the market readers are the caller's to add. aToday gives LastDRIPed's default.
+std::vector<SettingLine> GlobalSettingLines(const GlobalSettings &aSettings, Date aToday);
 
 // A portfolio's settings file, PortfolioFolder/"Settings.ini". Currency pickers read 0-7 (see
 // kPickerCurrencyCount); a stored number outside a choice's range reads as its default.
@@ -269,5 +291,9 @@ public:
 private:
     ProfileFile file_;
 };
+
+// Every key of a portfolio's settings with defaults applied, as GlobalSettingLines; DRIPCommissions only
+// when it is stored.
+std::vector<SettingLine> PortfolioSettingLines(const PortfolioSettings &aSettings);
 
 } // namespace perennia

@@ -223,12 +223,14 @@ void WriteWorkbook(const std::filesystem::path &aFile, const std::vector<Workboo
             for (size_t c = 0; c < sheet.columns.size(); ++c) {
                 const auto column = static_cast<lxw_col_t>(c);
                 Check(worksheet_set_column(out, column, column, sheet.columns[c].width, nullptr), aFile);
-                Check(worksheet_write_string(out, 0, column, sheet.columns[c].caption.c_str(),
-                                             formats.Text(true)),
-                      aFile);
+                if (sheet.captionRow)
+                    Check(worksheet_write_string(out, 0, column, sheet.columns[c].caption.c_str(),
+                                                 formats.Text(true)),
+                          aFile);
             }
-            worksheet_freeze_panes(out, 1, 0);
-            lxw_row_t row = 1;
+            if (sheet.captionRow)
+                worksheet_freeze_panes(out, 1, 0);
+            lxw_row_t row = sheet.captionRow ? 1 : 0;
             for (const std::vector<WorkbookCell> &cells : sheet.rows) {
                 for (size_t c = 0; c < cells.size() && c < sheet.columns.size(); ++c)
                     WriteCell(out, row, static_cast<lxw_col_t>(c), cells[c], sheet.columns[c], formats, false,

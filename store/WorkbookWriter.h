@@ -37,6 +37,9 @@ struct WorkbookSheet
     std::vector<std::vector<WorkbookCell>> rows;
     std::vector<WorkbookCell> footer;
     int dateFormat = 0;
+    // Without it the captions are left out and the rows start on the first line (a plain sheet whose
+    // first row is data like any other); the columns still give the widths and formats.
+    bool captionRow = true;
 };
 
 // The spreadsheet form of a NumberFormat pattern: its sections, placeholders and thousands separators kept,

@@ -1,10 +1,13 @@
 #include "ErrorReporter.h"
 
-#include <EmailAddress.h>
+#include "FeedbackFiles.h"
 
+#include <DataFolder.h>
+#include <EmailAddress.h>
 #include <Ports.h>
 #include <Workspace.h>
 
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 
@@ -25,11 +28,20 @@ GlobalSettings *OpenSettings(Workspace &aWorkspace)
 } // namespace
 
 ErrorReporter::ErrorReporter(Workspace &aWorkspace, Interaction &aInteraction,
-                             std::function<void(const std::string &)> aShowEmail)
+                             std::function<void(const std::string &)> aShowEmail, const Clock *aClock)
     : workspace_(aWorkspace)
     , interaction_(aInteraction)
     , showEmail_(std::move(aShowEmail))
+    , clock_(aClock)
 {}
+
+std::string ErrorReporter::ReportText(const ErrorReport &aReport)
+{
+    std::string text = "Subject: " + aReport.subject + "\n";
+    for (const auto &[name, value] : aReport.fields)
+        text += name + ": " + value + "\n";
+    return text + "\n" + aReport.message + "\n";
+}
 
 void ErrorReporter::BugReportHandler(std::string_view aMessage)
 {
@@ -60,8 +72,30 @@ void ErrorReporter::BugReportHandler(std::string_view aMessage)
         settings->SetEmail(email);
     if (showEmail_)
         showEmail_(email);
-    if (!feedback)
-        interaction_.ShowMessage(report.message);
+    std::string saved;
+    std::error_code noFolder;
+    if (clock_ != nullptr && std::filesystem::is_directory(workspace_.Folder().Root(), noFolder)) {
+        try {
+            saved = KeepFeedbackText(workspace_.Folder().Root(), feedback ? "feedback" : "error",
+                                     ReportText(report), clock_->NowLocal())
+                        .string();
+        } catch (const std::exception &error) {
+            saved.clear();
+            interaction_.ShowMessage(std::string("The report could not be saved: ") + error.what());
+        }
+    }
+    const std::string mailto
+        = settings != nullptr ? MailtoAddress(settings->FeedbackAddress(), report.subject, ReportText(report))
+                              : std::string();
+    std::string message = feedback ? std::string() : report.message;
+    if (mailto.empty() && !saved.empty())
+        message
+            += (message.empty() ? "Thank you. Your feedback was saved in " : "\n\nThe report was saved in ")
+               + saved;
+    if (!message.empty())
+        interaction_.ShowMessage(message);
+    if (!mailto.empty())
+        interaction_.OpenInBrowser(mailto);
     reports_.push_back(std::move(report));
 }
 

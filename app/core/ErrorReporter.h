@@ -8,6 +8,7 @@
 
 namespace perennia {
 
+class Clock;
 class Interaction;
 class Workspace;
 
@@ -23,19 +24,25 @@ struct ErrorReport
     std::string subject;
 };
 
-// Where every error that escapes an operation ends, and the user's feedback with it. Nothing is sent over
-// the network: a report is shown in a message box and kept.
+// Where every error that escapes an operation ends, and the user's feedback with it. Nothing leaves the
+// machine unseen: a report is kept as a text file in the data folder, and only the user's own mail program,
+// opened on a mailto: address, can send it on.
 class ErrorReporter
 {
 public:
-    // aShowEmail puts the confirmed address into the contact box; it may be empty.
+    // aShowEmail puts the confirmed address into the contact box; it may be empty. With aClock, reports are
+    // kept as text files in the data folder (named after the clock's local time); without, only in memory.
     ErrorReporter(Workspace &aWorkspace, Interaction &aInteraction,
-                  std::function<void(const std::string &)> aShowEmail = {});
+                  std::function<void(const std::string &)> aShowEmail = {}, const Clock *aClock = nullptr);
 
     // Unless the report is feedback (FeedbackPending), asks for the user's address until it is a valid one;
-    // Cancel drops the report. Records the address, shows the error and keeps the report. FeedbackPending
-    // is cleared in every case.
+    // Cancel drops the report. Records the address, shows the error and keeps the report. Then, when
+    // [Sources] FeedbackAddress holds an e-mail address, opens the mail program on a message to it with the
+    // report; otherwise says where the report was saved. FeedbackPending is cleared in every case.
     void BugReportHandler(std::string_view aMessage);
+
+    // The text a kept report holds: its fields, a blank line and the message.
+    static std::string ReportText(const ErrorReport &aReport);
 
     const std::vector<ErrorReport> &Reports() const { return reports_; }
 
@@ -43,6 +50,7 @@ private:
     Workspace &workspace_;
     Interaction &interaction_;
     std::function<void(const std::string &)> showEmail_;
+    const Clock *clock_;
     std::vector<ErrorReport> reports_;
 };
 

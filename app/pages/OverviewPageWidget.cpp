@@ -1,5 +1,7 @@
 #include "OverviewPageWidget.h"
 
+#include <SettingsSwitches.h>
+
 #include "CurrencyPicker.h"
 #include "MoneyAxis.h"
 #include "MoneyGauge.h"
@@ -243,10 +245,8 @@ void OverviewPageWidget::CurrencyChanged(int aIndex)
 
 void OverviewPageWidget::GrossToggled(bool aChecked)
 {
-    if (workspace_.LoadingSettings || !workspace_.HasPortfolio())
-        return;
-    workspace_.Portfolio().SetDashboardGross(aChecked);
-    Rebuild();
+    if (WriteSettingsSwitch(workspace_, SettingsSwitch::DashboardGross, aChecked))
+        Rebuild();
 }
 
 int OverviewPageWidget::Currency() const

@@ -1,5 +1,7 @@
 #include "ExchangeRatesBox.h"
 
+#include <SettingsSwitches.h>
+
 #include "QtText.h"
 
 #include <ExchangeRateCommands.h>
@@ -82,8 +84,7 @@ void ExchangeRatesBox::ShowLabels(const std::vector<RateLabel> &aLabels)
 
 void ExchangeRatesBox::cbAutoUpdateExchangeRateClick(bool aChecked)
 {
-    if (!workspace_.LoadingSettings)
-        workspace_.Settings().SetAutoUpdateExchangeRate(aChecked);
+    WriteSettingsSwitch(workspace_, SettingsSwitch::AutoUpdateExchangeRate, aChecked);
 }
 
 void ExchangeRatesBox::btnUpdateExchangeRatesClick()

@@ -12,16 +12,20 @@
 #include "WhenCanIPurchaseBox.h"
 
 #include <DividendHistory.h>
+#include <Ports.h>
 #include <Settings.h>
+#include <SettingsSwitches.h>
 #include <Workspace.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -30,6 +34,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "QtText.h"
+
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -144,6 +151,7 @@ QWidget *SettingsPage::BuildGeneralTab()
     auto *general = new QWidget;
     general->setObjectName(QStringLiteral("tsGeneral"));
     auto *generalLayout = new QVBoxLayout(general);
+    generalLayout->addWidget(BuildApplicationBox(general));
     auto *tabsBox = new QGroupBox(QStringLiteral("Tabs"), general);
     tabsBox->setObjectName(QStringLiteral("gbTabs"));
     auto *tabsLayout = new QGridLayout(tabsBox);
@@ -154,10 +162,8 @@ QWidget *SettingsPage::BuildGeneralTab()
         tabsLayout->addWidget(box, page % 5, page / 5);
         tabBoxes_.push_back(box);
         connect(box, &QCheckBox::toggled, this, [this, page](bool aShown) {
-            if (workspace_.LoadingSettings)
-                return;
-            workspace_.Settings().SetPortfolioTabShown(page, aShown);
-            emit DashboardPagesChanged();
+            if (WritePageShown(workspace_, page, aShown))
+                emit DashboardPagesChanged();
         });
     }
     generalLayout->addWidget(tabsBox);
@@ -182,6 +188,7 @@ QWidget *SettingsPage::BuildGeneralTab()
     connect(drip, &QPushButton::clicked, this, &SettingsPage::DripClicked);
     generalLayout->addWidget(stocks);
     generalLayout->addWidget(BuildVersionBox(general));
+    generalLayout->addWidget(BuildShortcutBox(general));
     generalLayout->addStretch(1);
     return general;
 }
@@ -201,12 +208,75 @@ QWidget *SettingsPage::BuildVersionBox(QWidget *aParent)
     layout->addWidget(cbCheckVersion_, 0, 0);
     layout->addWidget(checkNow, 0, 1);
     layout->addWidget(cbShowFinancialInBrowser_, 1, 0, 1, 2);
-    connect(cbCheckVersion_, &QCheckBox::clicked, this,
-            [this](bool aCheck) { workspace_.Settings().SetCheckVersion(aCheck); });
-    connect(cbShowFinancialInBrowser_, &QCheckBox::clicked, this,
-            [this](bool aShow) { workspace_.Settings().SetShowFinancialInBrowser(aShow); });
+    connect(cbCheckVersion_, &QCheckBox::toggled, this,
+            [this](bool aCheck) { WriteSettingsSwitch(workspace_, SettingsSwitch::CheckVersion, aCheck); });
+    connect(cbShowFinancialInBrowser_, &QCheckBox::toggled, this, [this](bool aShow) {
+        WriteSettingsSwitch(workspace_, SettingsSwitch::ShowFinancialInBrowser, aShow);
+    });
     connect(checkNow, &QPushButton::clicked, this, &SettingsPage::CheckNowClicked);
     return box;
+}
+
+QWidget *SettingsPage::BuildApplicationBox(QWidget *aParent)
+{
+    auto *box = new QGroupBox(QStringLiteral("Application"), aParent);
+    box->setObjectName(QStringLiteral("gbApplication"));
+    auto *layout = new QFormLayout(box);
+    cbStartWith_ = new QComboBox(box);
+    cbStartWith_->setObjectName(QStringLiteral("cbStartWith"));
+    for (const std::string_view entry : kStartWithEntries)
+        cbStartWith_->addItem(ToQString(entry));
+    cbDateFormat_ = new QComboBox(box);
+    cbDateFormat_->setObjectName(QStringLiteral("cbDateFormat"));
+    for (const std::string_view entry : kDateFormatEntries)
+        cbDateFormat_->addItem(ToQString(entry));
+    edtYourName_ = new QLineEdit(box);
+    edtYourName_->setObjectName(QStringLiteral("edtYourName"));
+    edtYourName_->setMaxLength(50);
+    edtYourName_->setToolTip(QStringLiteral("Used in the greeting"));
+    cbIsraeliMode_ = new QCheckBox(QStringLiteral("Support Israeli stock search"), box);
+    cbIsraeliMode_->setObjectName(QStringLiteral("cbIsraeliMode"));
+    layout->addRow(QStringLiteral("Start application with"), cbStartWith_);
+    layout->addRow(QStringLiteral("Date Format:"), cbDateFormat_);
+    layout->addRow(QStringLiteral("My name is:"), edtYourName_);
+    layout->addRow(cbIsraeliMode_);
+    connect(cbStartWith_, &QComboBox::currentIndexChanged, this,
+            [this](int aPosition) { WriteStartWith(workspace_, aPosition); });
+    connect(cbDateFormat_, &QComboBox::currentIndexChanged, this, [this](int aPosition) {
+        if (WriteDateFormat(workspace_, aPosition))
+            emit DateFormatChanged(aPosition);
+    });
+    connect(edtYourName_, &QLineEdit::textChanged, this,
+            [this](const QString &aName) { WriteYourName(workspace_, ToStdString(aName)); });
+    connect(cbIsraeliMode_, &QCheckBox::toggled, this, [this](bool aOn) {
+        if (WriteSettingsSwitch(workspace_, SettingsSwitch::IsraeliMode, aOn))
+            emit IsraeliModeChanged(aOn);
+    });
+    return box;
+}
+
+QWidget *SettingsPage::BuildShortcutBox(QWidget *aParent)
+{
+    auto *box = new QGroupBox(QStringLiteral("Desktop shortcut"), aParent);
+    box->setObjectName(QStringLiteral("gbDesktopShortcut"));
+    auto *layout = new QHBoxLayout(box);
+    auto *create = new QPushButton(QStringLiteral("Create now"), box);
+    create->setObjectName(QStringLiteral("btnCreateShortcut"));
+    layout->addWidget(create);
+    layout->addStretch(1);
+    connect(create, &QPushButton::clicked, this, [this] {
+        if (createShortcut_ && createShortcut_())
+            interaction_.ShowMessage("The shortcut was created");
+    });
+    box->hide();
+    gbDesktopShortcut_ = box;
+    return box;
+}
+
+void SettingsPage::SetShortcutCreator(std::function<bool()> aCreate)
+{
+    createShortcut_ = std::move(aCreate);
+    gbDesktopShortcut_->setVisible(static_cast<bool>(createShortcut_));
 }
 
 QWidget *SettingsPage::BuildPortfolioBox()
@@ -230,6 +300,23 @@ QWidget *SettingsPage::BuildPortfolioBox()
     connect(seTax_, &QDoubleSpinBox::valueChanged, this, &SettingsPage::seTaxChange);
     layout->addWidget(dividends);
 
+    auto *opening = new QGroupBox(QStringLiteral("When opening"), box);
+    opening->setObjectName(QStringLiteral("gbOpening"));
+    auto *openingLayout = new QVBoxLayout(opening);
+    cbAutoUpdateDiv_ = new QCheckBox(QStringLiteral("Update dividends when opening application"), opening);
+    cbAutoUpdateDiv_->setObjectName(QStringLiteral("cbAutoUpdateDiv"));
+    cbAutoUpdatePortfolioPrice_
+        = new QCheckBox(QStringLiteral("Update prices when opening application"), opening);
+    cbAutoUpdatePortfolioPrice_->setObjectName(QStringLiteral("cbAutoUpdatePortfolioPrice"));
+    openingLayout->addWidget(cbAutoUpdateDiv_);
+    openingLayout->addWidget(cbAutoUpdatePortfolioPrice_);
+    connect(cbAutoUpdateDiv_, &QCheckBox::toggled, this,
+            [this](bool aOn) { WriteSettingsSwitch(workspace_, SettingsSwitch::AutoUpdateDiv, aOn); });
+    connect(cbAutoUpdatePortfolioPrice_, &QCheckBox::toggled, this, [this](bool aOn) {
+        WriteSettingsSwitch(workspace_, SettingsSwitch::AutoUpdatePortfolioPrice, aOn);
+    });
+    layout->addWidget(opening);
+
     auto *display = new QGroupBox(QStringLiteral("Display"), box);
     display->setObjectName(QStringLiteral("gbDisplay"));
     auto *displayLayout = new QVBoxLayout(display);
@@ -237,10 +324,8 @@ QWidget *SettingsPage::BuildPortfolioBox()
     cbHideCents_->setObjectName(QStringLiteral("cbHideCents"));
     displayLayout->addWidget(cbHideCents_);
     connect(cbHideCents_, &QCheckBox::toggled, this, [this](bool aHide) {
-        if (workspace_.LoadingSettings || !workspace_.HasPortfolio())
-            return;
-        workspace_.Portfolio().SetHideTotalsCents(aHide);
-        emit MoneyFormatsChanged();
+        if (WriteSettingsSwitch(workspace_, SettingsSwitch::HideTotalsCents, aHide))
+            emit MoneyFormatsChanged();
     });
     layout->addWidget(display);
 
@@ -401,7 +486,13 @@ void SettingsPage::SelectPortfolioTab(const QString &aName)
 
 void SettingsPage::LoadSettings()
 {
+    // Putting the settings into the editors writes none of them back.
+    const bool wasLoading = std::exchange(workspace_.LoadingSettings, true);
     GlobalSettings &settings = workspace_.Settings();
+    cbStartWith_->setCurrentIndex(std::clamp(settings.StartWith(), 0, cbStartWith_->count() - 1));
+    cbDateFormat_->setCurrentIndex(std::clamp(settings.DateFormat(), 0, cbDateFormat_->count() - 1));
+    edtYourName_->setText(ToQString(settings.YourName()));
+    cbIsraeliMode_->setChecked(settings.IsraeliMode());
     for (int page = 0; page < static_cast<int>(tabBoxes_.size()); ++page)
         tabBoxes_[static_cast<size_t>(page)]->setChecked(settings.PortfolioTabShown(page));
     exchangeRates_->LoadSettings();
@@ -409,16 +500,21 @@ void SettingsPage::LoadSettings()
     backups_->LoadSettings();
     cbCheckVersion_->setChecked(settings.CheckVersion());
     cbShowFinancialInBrowser_->setChecked(settings.ShowFinancialInBrowser());
-    const QSignalBlocker quiet(seTax_);
-    seTax_->setValue(workspace_.Portfolio().TaxDeduction());
+    {
+        const QSignalBlocker quiet(seTax_);
+        seTax_->setValue(workspace_.Portfolio().TaxDeduction());
+    }
+    workspace_.LoadingSettings = wasLoading;
 }
 
 void SettingsPage::LoadPortfolioSettings()
 {
-    {
-        const QSignalBlocker quiet(cbHideCents_);
-        cbHideCents_->setChecked(workspace_.HasPortfolio() && workspace_.Portfolio().HideTotalsCents());
-    }
+    const bool wasLoading = std::exchange(workspace_.LoadingSettings, true);
+    cbHideCents_->setChecked(ReadSettingsSwitch(workspace_, SettingsSwitch::HideTotalsCents));
+    cbAutoUpdateDiv_->setChecked(ReadSettingsSwitch(workspace_, SettingsSwitch::AutoUpdateDiv));
+    cbAutoUpdatePortfolioPrice_->setChecked(
+        ReadSettingsSwitch(workspace_, SettingsSwitch::AutoUpdatePortfolioPrice));
+    workspace_.LoadingSettings = wasLoading;
     commissions_->LoadPortfolioSettings();
     backups_->LoadPortfolioSettings();
     timeToFreedom_->LoadSettings();

@@ -10,7 +10,9 @@
 #include <vector>
 
 class QCheckBox;
+class QComboBox;
 class QDoubleSpinBox;
+class QLineEdit;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -79,6 +81,9 @@ public:
     ExchangeRatesBox &ExchangeRateBox() const { return *exchangeRates_; }
     SourcesBox &Sources() const { return *sources_; }
     BackupBox &Backups() const { return *backups_; }
+    // "Create now" of "Desktop shortcut": what makes the shortcut, true when it was made. The box is shown
+    // only once something makes shortcuts.
+    void SetShortcutCreator(std::function<bool()> aCreate);
 
 signals:
     // A dashboard page was switched on or off.
@@ -107,10 +112,16 @@ signals:
     void MoneyFormatsChanged();
     // "Check Now": ask the update address for the latest version.
     void CheckNowClicked();
+    // "Date Format:" was changed and written: dates show in the new short date format.
+    void DateFormatChanged(int aFormat);
+    // "Support Israeli stock search" was clicked and written.
+    void IsraeliModeChanged(bool aOn);
 
 private:
     QWidget *BuildGeneralTab();
     QWidget *BuildVersionBox(QWidget *aParent);
+    QWidget *BuildApplicationBox(QWidget *aParent);
+    QWidget *BuildShortcutBox(QWidget *aParent);
     QWidget *BuildPortfolioBox();
     void pcPortfoliosChange(int aTab);
     void ShowCloseButtonOnActiveTab();
@@ -125,6 +136,14 @@ private:
     std::vector<QCheckBox *> tabBoxes_;
     QCheckBox *cbCheckVersion_ = nullptr;
     QCheckBox *cbShowFinancialInBrowser_ = nullptr;
+    QCheckBox *cbIsraeliMode_ = nullptr;
+    QComboBox *cbStartWith_ = nullptr;
+    QComboBox *cbDateFormat_ = nullptr;
+    QLineEdit *edtYourName_ = nullptr;
+    QWidget *gbDesktopShortcut_ = nullptr;
+    std::function<bool()> createShortcut_;
+    QCheckBox *cbAutoUpdateDiv_ = nullptr;
+    QCheckBox *cbAutoUpdatePortfolioPrice_ = nullptr;
     QWidget *portfolioBox_ = nullptr;
     QDoubleSpinBox *seTax_ = nullptr;
     QCheckBox *cbHideCents_ = nullptr;

@@ -414,7 +414,7 @@ TEST_F(UpdateCommandTest, RefusesWhatItCannotRun)
          2,
          "perennia-cli: --portfolio belongs to update, page, add, activity, calc, backup, backups, calendar, "
          "drip, "
-         "import-portfolio, export-portfolio, export and colour\n"},
+         "import-portfolio, export-portfolio, export, colour and settings\n"},
     };
     for (const Case &c : cases) {
         std::vector<std::string> arguments = {"--data", Data().string()};
