@@ -387,9 +387,9 @@ TEST_F(SettingsPageTest, EveryToolOfThePageIsInsideTheScrollingSettings)
         QWidget *widget = area->widget()->findChild<QWidget *>(QString::fromLatin1(name));
         EXPECT_NE(widget, nullptr) << name;
     }
-    // The desktop shortcut box shows once something makes shortcuts, and says when one was made.
+    // The main window gives the page its shortcut maker, so the box shows; it says when one was made.
     auto *shortcut = Find<QWidget>("gbDesktopShortcut");
-    EXPECT_TRUE(shortcut->isHidden());
+    EXPECT_FALSE(shortcut->isHidden());
     int made = 0;
     Find<SettingsPage>("pnlSettings")->SetShortcutCreator([&made] { return ++made == 2; });
     EXPECT_FALSE(shortcut->isHidden());
