@@ -217,6 +217,9 @@ void StartupSequence::LoadExchangeRates()
         rates_->SetSleeper(sleep_);
     if (services_.ratesReady)
         services_.ratesReady(*rates_);
+    // Until an update brings newer ones, the labels show the rates of the last day the history holds.
+    if (const auto stored = rates_->StoredRates(workspace_.Settings().LastERDate()))
+        window_.ShowRateLabels(RateLabels(&*stored));
     window_.ShowLastUpdateTimes();
     window_.LoadPortfolioSettingsIntoEditors();
 }

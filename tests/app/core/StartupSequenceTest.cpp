@@ -459,6 +459,30 @@ TEST_F(StartupSequenceTest, KeepsStoredExchangeRatesAndUpgradesOldPortfolioFiles
     EXPECT_EQ(workspace.cds.RecordCount(), 1u);
 }
 
+TEST_F(StartupSequenceTest, TheRateLabelsShowTheLastStoredDayWithoutAnUpdate)
+{
+    fs::create_directories(DataFolderPath() / "Income");
+    {
+        auto rates = MakeDataset("cdsERHistory");
+        for (const auto &[day, euro] :
+             {std::pair{DateFromCivil(2024, 3, 13), 0.91}, {DateFromCivil(2024, 3, 14), 0.9}}) {
+            rates->Append();
+            rates->Set("er_date", day);
+            rates->Set("EUR", euro);
+            rates->Post();
+        }
+        SaveDataSet(*rates, DataFolderPath() / "ERHistory.bin");
+        GlobalSettings settings(DataFolderPath(), folder.Path());
+        settings.SetLastERDate(DateFromCivil(2024, 3, 14));
+        settings.SetAutoUpdateExchangeRate(false);
+        settings.SetLastPortfolio("Income");
+    }
+    EXPECT_EQ(Start(), StartupSequence::Outcome::ShowWindow);
+    EXPECT_TRUE(web.Requests().empty());
+    EXPECT_THAT(window.rateLabels, testing::Contains("lblEUR 1.00 USD = 0.90000 EUR"));
+    EXPECT_EQ(window.rateLabels.size(), 7u);
+}
+
 TEST_F(StartupSequenceTest, TransactionsWithoutAPortfolioNameGetTheFoldersName)
 {
     MakePortfolio("Income", {"PG"});
