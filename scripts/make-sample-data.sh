@@ -158,6 +158,12 @@ LastDivCalc=$settings_day
 DashboardCurrency=${dashboard_currency[$i]}
 PortfolioCurrency=${dashboard_currency[$i]}
 MyAssetsCurrency=0
+LastUpdatePrices=$(( settings_day - 1 )).75
+LastUpdateDividends=$(( settings_day - 3 )).375
+
+[Commissions]
+CommissionsFixed=1
+FixedCommission=4.95
 EOF
 done
 
