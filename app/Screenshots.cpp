@@ -335,7 +335,7 @@ void SaveScreenerMenus(TfrmMain &aWindow, Writer &aWriter)
     std::string list;
     for (size_t row = 0; row < screener.RecordCount() && row < 9; row += 3)
         if (const auto *text = std::get_if<TextValue>(&screener.RecordAt(row)[static_cast<size_t>(ticker)]))
-            list += *text + "\n";
+            list += text->Str() + "\n";
     FilterSymbolsFromText(list, false, screener, aWindow.ScreenerView(), aWindow.GetClock().NowLocal(),
                           aWindow.Work().Settings().DateFormat());
     Settle();
