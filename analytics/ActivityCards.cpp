@@ -37,8 +37,8 @@ std::vector<ActivityCard> ActivityCards(const Dataset &aReport, const MoneyDispl
     for (const size_t row : order) {
         const Dataset::Record &record = aReport.RecordAt(row);
         const auto text = [&record](size_t aField) {
-            const auto *value = std::get_if<std::string>(&record[aField]);
-            return value != nullptr ? *value : std::string();
+            const auto *value = std::get_if<TextValue>(&record[aField]);
+            return value != nullptr ? value->Str() : std::string();
         };
         ActivityCard card;
         card.symbol = text(symbol);

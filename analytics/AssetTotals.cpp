@@ -43,7 +43,7 @@ Accumulated Accumulate(const Dataset &aDataset, std::span<const std::size_t> aRo
     for (const std::size_t row : aRows) {
         const Dataset::Record &record = aDataset.RecordAt(row);
         if (ticker >= 0) {
-            const auto *symbol = std::get_if<std::string>(&record[static_cast<std::size_t>(ticker)]);
+            const auto *symbol = std::get_if<TextValue>(&record[static_cast<std::size_t>(ticker)]);
             if (symbol && IsCashBySymbol(*symbol)) {
                 ++result.count;
                 ++result.numbers;

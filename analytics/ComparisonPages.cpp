@@ -35,11 +35,10 @@ Date DateOr0(const Value &aValue)
     return date != nullptr ? *date : Date{};
 }
 
-const std::string &TextOf(const Value &aValue)
+std::string_view TextOf(const Value &aValue)
 {
-    static const std::string empty;
-    const auto *text = std::get_if<std::string>(&aValue);
-    return text != nullptr ? *text : empty;
+    const auto *text = std::get_if<TextValue>(&aValue);
+    return text != nullptr ? text->View() : std::string_view();
 }
 
 std::string LegendOf(const std::string &aName)
@@ -122,7 +121,7 @@ std::vector<HistoryGridRow> BuildDividendsHistoryPage(Workspace &aWorkspace, Gri
     std::vector<std::vector<const Dataset::Record *>> buckets;
     std::string key;
     for (const Dataset::Record *record : records) {
-        const std::string &symbol = TextOf((*record)[ticker]);
+        const std::string_view symbol = TextOf((*record)[ticker]);
         key.resize(symbol.size());
         std::transform(symbol.begin(), symbol.end(), key.begin(), FoldCase);
         const auto [found, added] = bucketOf.try_emplace(key, buckets.size());
@@ -134,17 +133,17 @@ std::vector<HistoryGridRow> BuildDividendsHistoryPage(Workspace &aWorkspace, Gri
     struct Group
     {
         bool inSelected;
-        const std::string *symbol;
+        std::string_view symbol;
         size_t bucket;
     };
     std::vector<Group> groups;
     groups.reserve(buckets.size());
     for (const auto &[folded, bucket] : bucketOf)
-        groups.push_back({shown.count(folded) > 0, &TextOf((*buckets[bucket].front())[ticker]), bucket});
+        groups.push_back({shown.count(folded) > 0, TextOf((*buckets[bucket].front())[ticker]), bucket});
     std::sort(groups.begin(), groups.end(), [](const Group &aLeft, const Group &aRight) {
         if (aLeft.inSelected != aRight.inSelected)
             return aLeft.inSelected;
-        const int order = CompareNoCase(*aLeft.symbol, *aRight.symbol);
+        const int order = CompareNoCase(aLeft.symbol, aRight.symbol);
         return order != 0 ? order < 0 : aLeft.bucket < aRight.bucket;
     });
 
@@ -190,7 +189,7 @@ std::vector<PieSlice> BuildStocksDiversity(const Dataset &aHoldings)
     for (size_t i = 0; i < aHoldings.RecordCount(); ++i) {
         const Dataset::Record &record = aHoldings.RecordAt(i);
         if (const double worth = NumberOf(record[value]); worth > 0)
-            sums[TextOf(record[name])] += worth;
+            sums[std::string(TextOf(record[name]))] += worth;
     }
     return SlicesOf(sums);
 }
@@ -204,7 +203,7 @@ std::vector<SectorSlice> BuildSectorsDiversity(const Dataset &aHoldings)
     for (size_t i = 0; i < aHoldings.RecordCount(); ++i) {
         const Dataset::Record &record = aHoldings.RecordAt(i);
         if (const double worth = NumberOf(record[value]); worth > 0)
-            sums[TextOf(record[industry])][TextOf(record[ticker])] += worth;
+            sums[std::string(TextOf(record[industry]))][std::string(TextOf(record[ticker]))] += worth;
     }
     Sums sectorSums;
     for (const auto &[sector, symbols] : sums)

@@ -56,11 +56,10 @@ Date DateValueOf(const Value &aValue)
     return date != nullptr ? *date : Date{};
 }
 
-const std::string &TextOf(const Value &aValue)
+std::string_view TextOf(const Value &aValue)
 {
-    static const std::string empty;
-    const auto *text = std::get_if<std::string>(&aValue);
-    return text != nullptr ? *text : empty;
+    const auto *text = std::get_if<TextValue>(&aValue);
+    return text != nullptr ? text->View() : std::string_view();
 }
 
 class BusyScope

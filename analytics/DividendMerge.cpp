@@ -126,8 +126,8 @@ int RecordDividends(Dataset &aHistory, const std::vector<DownloadedDividend> &aD
         bySymbol.try_emplace(ToUpperAscii(dividend.ticker));
     for (size_t i = 0; i < aHistory.RecordCount(); ++i) {
         const Dataset::Record &row = aHistory.RecordAt(i);
-        const auto *text = std::get_if<std::string>(&row[ticker]);
-        const auto found = bySymbol.find(ToUpperAscii(text != nullptr ? *text : std::string()));
+        const auto *text = std::get_if<TextValue>(&row[ticker]);
+        const auto found = bySymbol.find(ToUpperAscii(text != nullptr ? text->Str() : std::string()));
         if (found == bySymbol.end())
             continue;
         const auto *isSpecial = std::get_if<bool>(&row[special]);

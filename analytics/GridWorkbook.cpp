@@ -115,7 +115,7 @@ WorkbookSheet ListSheet(std::string aName, const ListDescription &aList, const G
         const Dataset::Record &record = aDataset.RecordAt(aRows != nullptr ? (*aRows)[i] : i);
         std::optional<std::string> cash;
         if (ticker >= 0)
-            if (const auto *symbol = std::get_if<std::string>(&record[static_cast<size_t>(ticker)]);
+            if (const auto *symbol = std::get_if<TextValue>(&record[static_cast<size_t>(ticker)]);
                 symbol != nullptr && CurrencyIndex(*symbol) >= 0)
                 cash = *symbol;
         std::vector<WorkbookCell> cells;
@@ -184,8 +184,8 @@ WorkbookSheet PaymentMatrixSheet(const Dataset &aMatrix, int aCurrency, bool aHi
             WorkbookCell cell;
             if (const auto *number = std::get_if<double>(&value))
                 cell.value = *number;
-            else if (const auto *text = std::get_if<std::string>(&value))
-                cell.value = *text;
+            else if (const auto *text = std::get_if<TextValue>(&value))
+                cell.value = text->Str();
             cells.push_back(std::move(cell));
         }
         sheet.rows.push_back(std::move(cells));

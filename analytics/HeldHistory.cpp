@@ -28,12 +28,12 @@ HeldHoldings::HeldHoldings(const Dataset &aHoldings)
     const size_t tax = FieldPlace(aHoldings, "tax");
     const size_t frequency = FieldPlace(aHoldings, "dividend_frequency");
     const auto take = [&](const Dataset::Record &aRow) {
-        const auto *symbol = std::get_if<std::string>(&aRow[ticker]);
+        const auto *symbol = std::get_if<TextValue>(&aRow[ticker]);
         if (symbol == nullptr)
             return;
         HeldHolding holding;
         holding.ticker = *symbol;
-        if (const auto *name = std::get_if<std::string>(&aRow[company]))
+        if (const auto *name = std::get_if<TextValue>(&aRow[company]))
             holding.companyName = *name;
         holding.stocks = NumberOf(aRow[stocks]);
         holding.tax = NumberOf(aRow[tax]);

@@ -45,7 +45,7 @@ private:
 // One dividend history row as the pages read it; an empty date reads as day 0.
 struct HistoryEntry
 {
-    const std::string *ticker;
+    const TextValue *ticker;
     Date exDay;
     Date payDay;
     double amount = 0;
@@ -98,7 +98,7 @@ void ForHistoryRowsWhere(const Dataset &aHistory, Wanted aWanted, Visit aVisit)
         const auto *pay = std::get_if<Date>(&aRow[payDay]);
         if (!aWanted(ex != nullptr ? *ex : Date{}, pay != nullptr ? *pay : Date{}))
             return;
-        const auto *symbol = std::get_if<std::string>(&aRow[ticker]);
+        const auto *symbol = std::get_if<TextValue>(&aRow[ticker]);
         if (symbol == nullptr)
             return;
         const auto *isSpecial = std::get_if<bool>(&aRow[special]);

@@ -40,7 +40,7 @@ struct MonthlyPayment
     enum class Kind { Paid, ToPay, Projected };
     Kind kind = Kind::Paid;
     const HeldHolding *holding = nullptr;
-    const std::string *ticker = nullptr; // as the dividend history spells it
+    const TextValue *ticker = nullptr; // as the dividend history spells it
     // A projected payment's days are its holding's newest regular payment's days moved on by whole steps.
     Date exDay;
     Date payDay;

@@ -43,7 +43,7 @@ struct Holding
 
 struct HistoryRow
 {
-    const std::string *ticker;
+    std::string_view ticker;
     Date exDay;
     Date payDay;
     double amount;
@@ -65,7 +65,7 @@ NoCaseMap<Holding> ShownHoldings(const OverviewSources &aSources, OverviewFigure
     NoCaseMap<Holding> holdings;
     for (const size_t row : aSources.myAssets.ShownRows(cds)) {
         const Dataset::Record &record = cds.RecordAt(row);
-        const auto *symbol = std::get_if<std::string>(&record[ticker]);
+        const auto *symbol = std::get_if<TextValue>(&record[ticker]);
         if (symbol == nullptr)
             continue;
         Holding holding;
@@ -98,7 +98,7 @@ void ForHeldHistory(const Dataset &aHistory, NoCaseMap<Holding> &aHoldings, Visi
     const size_t special = FieldPlace(aHistory, "special");
     const size_t increase = FieldPlace(aHistory, "increase");
     const auto visit = [&](const Dataset::Record &aRow) {
-        const auto *symbol = std::get_if<std::string>(&aRow[ticker]);
+        const auto *symbol = std::get_if<TextValue>(&aRow[ticker]);
         if (symbol == nullptr)
             return true;
         const auto found = aHoldings.find(std::string_view(*symbol));
@@ -108,7 +108,7 @@ void ForHeldHistory(const Dataset &aHistory, NoCaseMap<Holding> &aHoldings, Visi
         const auto *pay = std::get_if<Date>(&aRow[payDay]);
         const auto *isSpecial = std::get_if<bool>(&aRow[special]);
         return aVisit(found->second,
-                      HistoryRow{symbol, ex != nullptr ? *ex : Date{}, pay != nullptr ? *pay : Date{},
+                      HistoryRow{symbol->View(), ex != nullptr ? *ex : Date{}, pay != nullptr ? *pay : Date{},
                                  NumberOf(aRow[amount]), isSpecial != nullptr && *isSpecial,
                                  NumberOf(aRow[increase])});
     };
@@ -154,9 +154,9 @@ struct DatedLine
     std::string text;
 };
 
-std::string Bracketed(Date aDate, const std::string &aTicker, int aDateFormat)
+std::string Bracketed(Date aDate, std::string_view aTicker, int aDateFormat)
 {
-    return "(" + FormatShortDate(aDate, aDateFormat) + ") " + aTicker;
+    return "(" + FormatShortDate(aDate, aDateFormat) + ") " + std::string(aTicker);
 }
 
 // Notes whether each held symbol's second newest row of the whole history is special: a decrease right
@@ -233,7 +233,7 @@ OverviewLists CheckWarnings(const OverviewSources &aSources, std::optional<int64
             return false;
         if (aRow.payDay < windowStart)
             return true;
-        const std::string &ticker = *aRow.ticker;
+        const std::string_view ticker = aRow.ticker;
         const Date yearLater = AddCalendarMonths(aRow.payDay, 12);
         const bool recent = today < yearLater;
         if (aHolding.seen) {
@@ -460,7 +460,7 @@ OverviewPage BuildOverviewPage(const OverviewSources &aSources)
             if (holding == nullptr)
                 continue;
             const DividendIndex::Payment &payment = (*order->payments[next.symbol])[next.payment];
-            count(*holding, HistoryRow{order->tickers[next.symbol], payment.exDay, payment.payDay,
+            count(*holding, HistoryRow{*order->tickers[next.symbol], payment.exDay, payment.payDay,
                                        payment.amount, payment.special, payment.increase});
         }
     } else {

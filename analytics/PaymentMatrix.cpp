@@ -317,7 +317,7 @@ MatrixCells::MatrixCells(const Dataset &aColoring)
     const size_t increase = FieldPlace(aColoring, "increase");
     const auto take = [&](const Dataset::Record &aRow) {
         MatrixCell cell;
-        if (const auto *text = std::get_if<std::string>(&aRow[symbol]))
+        if (const auto *text = std::get_if<TextValue>(&aRow[symbol]))
             cell.symbol = *text;
         cell.monthOf = static_cast<int>(NumberOf(aRow[monthOf]));
         cell.kind = static_cast<PaymentKind>(static_cast<int64_t>(NumberOf(aRow[pfp])));
@@ -367,7 +367,7 @@ MatrixFooter MatrixFooterTotals(const Dataset &aMatrix, const MatrixCells &aCell
     for (size_t row = 0; row < aMatrix.RecordCount(); ++row) {
         const Dataset::Record &record = aMatrix.RecordAt(row);
         ++footer.companies;
-        const auto *symbol = std::get_if<std::string>(&record[ticker]);
+        const auto *symbol = std::get_if<TextValue>(&record[ticker]);
         const auto found = symbol != nullptr ? bySymbol.find(Folded(*symbol)) : bySymbol.end();
         double yearTotal = 0;
         for (size_t i = 0; i < places.size(); ++i) {
@@ -467,7 +467,7 @@ std::optional<size_t> MatrixRowForKey(const Dataset &aMatrix, char aKey)
     const char wanted = FoldCase(aKey);
     for (const size_t field : {ticker, company})
         for (size_t row = 0; row < aMatrix.RecordCount(); ++row) {
-            const auto *text = std::get_if<std::string>(&aMatrix.RecordAt(row)[field]);
+            const auto *text = std::get_if<TextValue>(&aMatrix.RecordAt(row)[field]);
             if (text != nullptr && !text->empty() && FoldCase(text->front()) == wanted)
                 return row;
         }

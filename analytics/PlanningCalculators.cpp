@@ -46,7 +46,7 @@ std::unordered_map<std::string, Held> HeldSymbols(const Dataset &aCds)
     std::unordered_map<std::string, Held> held;
     for (size_t i = 0; i < aCds.RecordCount(); ++i) {
         const Dataset::Record &record = aCds.RecordAt(i);
-        const auto *symbol = std::get_if<std::string>(&record[ticker]);
+        const auto *symbol = std::get_if<TextValue>(&record[ticker]);
         if (symbol == nullptr)
             continue;
         Held holding;
@@ -344,8 +344,8 @@ BalanceResult RunPortfolioBalance(const CalculatorSources &aSources, BalanceMode
     const size_t industry = FieldPlace(cds, "industry");
     const double total = MarketValueTotal(cds, aSources.myAssets).value_or(0);
     const auto text = [](const Value &aValue) {
-        const auto *string = std::get_if<std::string>(&aValue);
-        return string != nullptr ? *string : std::string();
+        const auto *string = std::get_if<TextValue>(&aValue);
+        return string != nullptr ? string->Str() : std::string();
     };
     // Floor rounds toward minus infinity, so that any shortfall or excess of a fraction counts as a whole
     // unit; the noise of binary fractions (99.99999999999999 for 100) is taken off first.
@@ -426,8 +426,8 @@ CalculatorResult RunWhenCanIPurchase(const CalculatorSources &aSources, double a
     std::optional<double> cash;
     for (size_t i = 0; i < cds.RecordCount() && !cash; ++i) {
         const Dataset::Record &record = cds.RecordAt(i);
-        const auto *symbol = std::get_if<std::string>(&record[ticker]);
-        const auto *purpose = std::get_if<std::string>(&record[name]);
+        const auto *symbol = std::get_if<TextValue>(&record[ticker]);
+        const auto *purpose = std::get_if<TextValue>(&record[name]);
         if (symbol != nullptr && purpose != nullptr && EqualsNoCase(*symbol, "USD")
             && EqualsNoCase(*purpose, "US Dollar"))
             cash = NumberOf(record[invested]);
@@ -494,7 +494,7 @@ double DividendsForYear(const CalculatorSources &aSources, int aYear, int aCurre
     std::string key;
     ForEachRecord(history, [&](const Dataset::Record &aRow) {
         const auto *pay = std::get_if<Date>(&aRow[payDay]);
-        const auto *symbol = std::get_if<std::string>(&aRow[ticker]);
+        const auto *symbol = std::get_if<TextValue>(&aRow[ticker]);
         if (pay == nullptr || symbol == nullptr || CivilFromDate(*pay).year != aYear)
             return;
         key = ToLowerAscii(*symbol);

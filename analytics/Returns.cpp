@@ -492,7 +492,7 @@ std::vector<PositionHistory> CollectPositions(Workspace &aWorkspace, const GridV
     std::unordered_map<std::string, std::vector<size_t>> bySymbol;
     for (const size_t row : aMyAssets.ShownRows(cds)) {
         const Dataset::Record &record = cds.RecordAt(row);
-        const auto *symbol = std::get_if<std::string>(&record[ticker]);
+        const auto *symbol = std::get_if<TextValue>(&record[ticker]);
         if (symbol == nullptr || IsCashBySymbol(*symbol))
             continue;
         PositionHistory position;
@@ -514,7 +514,7 @@ std::vector<PositionHistory> CollectPositions(Workspace &aWorkspace, const GridV
     const size_t buyDate = FieldPlace(history, "buy_date");
     std::string key;
     const auto take = [&](const Dataset::Record &aRecord) {
-        const auto *text = std::get_if<std::string>(&aRecord[symbol]);
+        const auto *text = std::get_if<TextValue>(&aRecord[symbol]);
         if (text == nullptr)
             return;
         key.resize(text->size());

@@ -41,12 +41,12 @@ std::vector<ShownHolding> ShownHoldings(const RoiSources &aSources)
     std::vector<ShownHolding> holdings;
     for (const size_t row : aSources.myAssets.ShownRows(cds)) {
         const Dataset::Record &record = cds.RecordAt(row);
-        const auto *symbol = std::get_if<std::string>(&record[ticker]);
+        const auto *symbol = std::get_if<TextValue>(&record[ticker]);
         if (symbol == nullptr || IsCashBySymbol(*symbol))
             continue;
         ShownHolding holding;
         holding.ticker = *symbol;
-        if (const auto *text = std::get_if<std::string>(&record[name]))
+        if (const auto *text = std::get_if<TextValue>(&record[name]))
             holding.companyName = *text;
         if (const auto *code = std::get_if<int64_t>(&record[frequency]))
             holding.frequency = *code;
@@ -165,7 +165,7 @@ std::vector<RoiColumn> RoiChartColumns(const Dataset &aTotalReturns)
     for (size_t i = 0; i < aTotalReturns.RecordCount(); ++i) {
         const Dataset::Record &row = aTotalReturns.RecordAt(i);
         RoiColumn column;
-        if (const auto *text = std::get_if<std::string>(&row[symbol]))
+        if (const auto *text = std::get_if<TextValue>(&row[symbol]))
             column.symbol = *text;
         column.income = NumberOf(row[income]);
         column.invested = NumberOf(row[invested]);
@@ -187,7 +187,7 @@ std::vector<IncreaseColumn> IncreaseChartColumns(const Dataset &aIncreases)
     for (size_t i = 0; i < aIncreases.RecordCount(); ++i) {
         const Dataset::Record &row = aIncreases.RecordAt(i);
         IncreaseColumn column;
-        if (const auto *text = std::get_if<std::string>(&row[symbol]))
+        if (const auto *text = std::get_if<TextValue>(&row[symbol]))
             column.symbol = *text;
         column.oneYearBack = NumberOf(row[yminus1]);
         column.twoYearsBack = NumberOf(row[yminus2]);

@@ -30,7 +30,7 @@ void ForEveryRecord(const Dataset &aDataset, Visit aVisit)
 template<typename T>
 T *BucketOf(NoCaseMap<T> &aMap, const Value &aValue)
 {
-    const auto *text = std::get_if<std::string>(&aValue);
+    const auto *text = std::get_if<TextValue>(&aValue);
     if (text == nullptr)
         return nullptr;
     auto found = aMap.find(std::string_view(*text));
@@ -141,7 +141,7 @@ void DividendIndex::Rebuild()
     NoCaseMap<uint32_t> symbolPlaces;
     std::vector<std::vector<Payment> *> buckets; // by place; nodes of the map, so they stay where they are
     ForEveryRecord(history, [&](const Dataset::Record &aRow) {
-        const auto *ticker = std::get_if<std::string>(&aRow[tickerField]);
+        const auto *ticker = std::get_if<TextValue>(&aRow[tickerField]);
         if (ticker == nullptr)
             return;
         auto place = symbolPlaces.find(std::string_view(*ticker));

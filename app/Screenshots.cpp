@@ -188,10 +188,10 @@ void SaveStockWindow(TfrmMain &aWindow, Writer &aWriter)
     const auto symbolField = static_cast<size_t>(transactions.FieldIndex("symbol"));
     std::set<std::string> traded;
     for (size_t i = 0; i < transactions.RecordCount(); ++i)
-        if (const auto *symbol = std::get_if<std::string>(&transactions.RecordAt(i)[symbolField]))
+        if (const auto *symbol = std::get_if<TextValue>(&transactions.RecordAt(i)[symbolField]))
             traded.insert(ToUpperAscii(*symbol));
     for (size_t i = 0; i < holdings.RecordCount(); ++i) {
-        const auto *ticker = std::get_if<std::string>(&holdings.RecordAt(i)[tickerField]);
+        const auto *ticker = std::get_if<TextValue>(&holdings.RecordAt(i)[tickerField]);
         if (ticker == nullptr || !traded.contains(ToUpperAscii(*ticker)))
             continue;
         const std::unique_ptr<TfrmAddStock> window = aWindow.Stocks().CreateStockWindow(*ticker);
@@ -218,7 +218,7 @@ void SaveSymbolChangeWindow(TfrmMain &aWindow, Writer &aWriter)
         const Dataset::Record &row = holdings.RecordAt(i);
         const auto *kind = std::get_if<int64_t>(&row[static_cast<size_t>(holdings.FieldIndex("stock_type"))]);
         if (kind == nullptr || *kind != CASH)
-            ticker = std::get<std::string>(row[static_cast<size_t>(holdings.FieldIndex("ticker"))]);
+            ticker = std::get<TextValue>(row[static_cast<size_t>(holdings.FieldIndex("ticker"))]);
     }
     const SymbolChangeServices services{
         workspace,
@@ -383,8 +383,8 @@ void SaveScreenerMenus(TfrmMain &aWindow, Writer &aWriter)
     const int ticker = screener.FieldIndex("ticker");
     std::string list;
     for (size_t row = 0; row < screener.RecordCount() && row < 9; row += 3)
-        if (const auto *text = std::get_if<std::string>(&screener.RecordAt(row)[static_cast<size_t>(ticker)]))
-            list += *text + "\n";
+        if (const auto *text = std::get_if<TextValue>(&screener.RecordAt(row)[static_cast<size_t>(ticker)]))
+            list += text->Str() + "\n";
     FilterSymbolsFromText(list, false, screener, aWindow.ScreenerView(), aWindow.GetClock().NowLocal(),
                           aWindow.Work().Settings().DateFormat());
     Settle();

@@ -85,7 +85,7 @@ int Filter(const ScreenerRequest &aRequest, const Clock &aClock, std::ostream &a
     }
     const int ticker = screener.FieldIndex("ticker");
     for (const std::size_t row : view.ShownRows(screener))
-        aOut << std::get<std::string>(screener.RecordAt(row)[static_cast<std::size_t>(ticker)]) << "\n";
+        aOut << std::get<TextValue>(screener.RecordAt(row)[static_cast<std::size_t>(ticker)]) << "\n";
     return 0;
 }
 

@@ -65,8 +65,8 @@ void GenerateActivityReport(Workspace &aWorkspace, const ActivityCurrency &aCurr
             const auto *when = std::get_if<DateTime>(&record[dateField]);
             if (when == nullptr || !inPeriod(*when))
                 continue;
-            const auto *text = std::get_if<std::string>(&record[symbolField]);
-            const std::string symbol = text != nullptr ? *text : std::string();
+            const auto *text = std::get_if<TextValue>(&record[symbolField]);
+            const std::string symbol = text != nullptr ? text->Str() : std::string();
             const double total = NumberOf(record[totalField]);
             const double commissions = NumberOf(record[commissionsField]);
             const double shares = NumberOf(record[sharesField]);

@@ -34,11 +34,10 @@ std::string Key(std::string_view aTicker)
     return ToUpperAscii(aTicker);
 }
 
-const std::string &TextOf(const Value &aValue)
+std::string_view TextOf(const Value &aValue)
 {
-    static const std::string empty;
-    const auto *text = std::get_if<std::string>(&aValue);
-    return text != nullptr ? *text : empty;
+    const auto *text = std::get_if<TextValue>(&aValue);
+    return text != nullptr ? text->View() : std::string_view();
 }
 
 // The rows of a dataset by symbol (the first one the dataset shows of each), found again by bookmark

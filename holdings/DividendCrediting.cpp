@@ -24,7 +24,7 @@ std::unordered_map<std::string, double> HeldSymbols(const Dataset &aHoldings)
     std::unordered_map<std::string, double> held;
     for (size_t i = 0; i < aHoldings.RecordCount(); ++i) {
         const Dataset::Record &row = aHoldings.RecordAt(i);
-        const auto *ticker = std::get_if<std::string>(&row[tickerField]);
+        const auto *ticker = std::get_if<TextValue>(&row[tickerField]);
         if (ticker == nullptr)
             continue;
         const auto *tax = std::get_if<double>(&row[taxField]);
@@ -47,7 +47,7 @@ double ReceivedSince(Workspace &aWorkspace, HoldingCalculator &aCalculator, Date
     for (size_t i = 0; i < history.RecordCount(); ++i) {
         const Dataset::Record &row = history.RecordAt(i);
         const auto *payDay = std::get_if<Date>(&row[payDayField]);
-        const auto *ticker = std::get_if<std::string>(&row[tickerField]);
+        const auto *ticker = std::get_if<TextValue>(&row[tickerField]);
         if (payDay == nullptr || ticker == nullptr)
             continue;
         const DateTime paid = MakeDateTime(*payDay);

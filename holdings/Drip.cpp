@@ -59,12 +59,12 @@ void BuildDripList(Workspace &aWorkspace, HoldingCalculator &aCalculator, Date a
     const size_t kind = FieldPlace(holdings, "stock_type");
     for (size_t i = 0; i < holdings.RecordCount(); ++i) {
         const Dataset::Record &row = holdings.RecordAt(i);
-        const auto *symbol = std::get_if<std::string>(&row[ticker]);
+        const auto *symbol = std::get_if<TextValue>(&row[ticker]);
         const auto *type = std::get_if<int64_t>(&row[kind]);
         if (symbol == nullptr || (type != nullptr && *type == CASH))
             continue;
-        const auto *name = std::get_if<std::string>(&row[company]);
-        held.emplace(*symbol, name != nullptr ? *name : std::string());
+        const auto *name = std::get_if<TextValue>(&row[company]);
+        held.emplace(*symbol, name != nullptr ? name->Str() : std::string());
     }
 
     std::vector<DripRow> rows;
@@ -78,7 +78,7 @@ void BuildDripList(Workspace &aWorkspace, HoldingCalculator &aCalculator, Date a
         const auto *paid = std::get_if<Date>(&row[payDay]);
         if (paid == nullptr || *paid < from || *paid > aToday)
             continue;
-        const auto *symbol = std::get_if<std::string>(&row[historyTicker]);
+        const auto *symbol = std::get_if<TextValue>(&row[historyTicker]);
         const auto found = symbol != nullptr ? held.find(*symbol) : held.end();
         if (found == held.end())
             continue;

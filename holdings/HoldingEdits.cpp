@@ -166,7 +166,7 @@ bool HoldsExactly(const Dataset &aHoldings, std::string_view aTicker)
 {
     const size_t ticker = FieldPlace(aHoldings, "ticker");
     for (size_t i = 0; i < aHoldings.RecordCount(); ++i) {
-        const auto *text = std::get_if<std::string>(&aHoldings.RecordAt(i)[ticker]);
+        const auto *text = std::get_if<TextValue>(&aHoldings.RecordAt(i)[ticker]);
         if (text != nullptr && *text == aTicker)
             return true;
     }
@@ -182,7 +182,7 @@ size_t DeleteRowsOf(Dataset &aDataset, std::string_view aField,
     const size_t field = FieldPlace(aDataset, aField);
     size_t deleted = 0;
     for (size_t i = aDataset.RecordCount(); i-- > 0;) {
-        const auto *text = std::get_if<std::string>(&aDataset.RecordAt(i)[field]);
+        const auto *text = std::get_if<TextValue>(&aDataset.RecordAt(i)[field]);
         if (text == nullptr || !aValues.contains(*text))
             continue;
         aDataset.MoveTo(i);
@@ -221,7 +221,7 @@ std::vector<std::string> ScreenerSectors(const Dataset &aScreener)
     std::set<std::string> sectors;
     const size_t industry = FieldPlace(aScreener, "industry");
     for (size_t i = 0; i < aScreener.RecordCount(); ++i) {
-        const auto *text = std::get_if<std::string>(&aScreener.RecordAt(i)[industry]);
+        const auto *text = std::get_if<TextValue>(&aScreener.RecordAt(i)[industry]);
         if (text != nullptr && !text->empty())
             sectors.insert(*text);
     }
@@ -460,7 +460,7 @@ std::vector<std::string> SelectedTickers(const Dataset &aDataset, const GridView
     std::vector<std::string> tickers;
     const size_t ticker = FieldPlace(aDataset, "ticker");
     for (const size_t place : aView.SelectedRows(aDataset))
-        if (const auto *text = std::get_if<std::string>(&aDataset.RecordAt(place)[ticker]))
+        if (const auto *text = std::get_if<TextValue>(&aDataset.RecordAt(place)[ticker]))
             tickers.push_back(*text);
     if (tickers.empty() && aDataset.RecordCount() > 0)
         tickers.push_back(aDataset.AsString("ticker"));
@@ -473,7 +473,7 @@ std::vector<std::string> ListedHoldingTickers(const Dataset &aHoldings, GridView
     const size_t ticker = FieldPlace(aHoldings, "ticker");
     std::vector<std::string> tickers;
     for (const size_t row : aMyAssets.ShownRows(aHoldings))
-        if (const auto *text = std::get_if<std::string>(&aHoldings.RecordAt(row)[ticker]))
+        if (const auto *text = std::get_if<TextValue>(&aHoldings.RecordAt(row)[ticker]))
             tickers.push_back(*text);
     return tickers;
 }

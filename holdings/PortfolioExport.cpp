@@ -31,8 +31,8 @@ std::vector<std::string> PortfolioExportLines(const Dataset &aHistory, int aDate
     lines.reserve(aHistory.RecordCount());
     for (size_t i = 0; i < aHistory.RecordCount(); ++i) {
         const Dataset::Record &row = aHistory.RecordAt(i);
-        const auto *ticker = std::get_if<std::string>(&row[symbol]);
-        const std::string name = ticker != nullptr ? *ticker : std::string();
+        const auto *ticker = std::get_if<TextValue>(&row[symbol]);
+        const std::string name = ticker != nullptr ? ticker->Str() : std::string();
         if (std::any_of(kCurrencies.begin(), kCurrencies.end(),
                         [&name](const Currency &aCurrency) { return EqualsNoCase(aCurrency.code, name); }))
             continue;

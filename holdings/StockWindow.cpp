@@ -223,7 +223,7 @@ void StockWindow::LoadValues()
     {
         const FilterScope everyRow(screener, {});
         for (size_t i = 0; i < screener.RecordCount(); ++i) {
-            const auto *text = std::get_if<std::string>(&screener.RecordAt(i)[industry]);
+            const auto *text = std::get_if<TextValue>(&screener.RecordAt(i)[industry]);
             if (text == nullptr || text->empty())
                 continue;
             bool known = false;

@@ -40,7 +40,7 @@ std::optional<size_t> FindExactly(const Dataset &aDataset, std::string_view aFie
 {
     const size_t field = FieldPlace(aDataset, aField);
     for (size_t i = 0; i < aDataset.RecordCount(); ++i) {
-        const auto *text = std::get_if<std::string>(&aDataset.RecordAt(i)[field]);
+        const auto *text = std::get_if<TextValue>(&aDataset.RecordAt(i)[field]);
         if (text != nullptr && *text == aText)
             return i;
     }
@@ -109,7 +109,7 @@ size_t RewriteTransactions(Dataset &aHistory, const SymbolChangeRequest &aReques
     const size_t symbol = FieldPlace(aHistory, "symbol");
     std::vector<size_t> places;
     for (size_t i = 0; i < aHistory.RecordCount(); ++i) {
-        const auto *text = std::get_if<std::string>(&aHistory.RecordAt(i)[symbol]);
+        const auto *text = std::get_if<TextValue>(&aHistory.RecordAt(i)[symbol]);
         if (text != nullptr && *text == aRequest.fromSymbol)
             places.push_back(i);
     }
@@ -294,8 +294,8 @@ std::optional<CompanyIdentity> StoredIdentity(Workspace &aWorkspace, std::string
     const auto identityAt = [](const Dataset &aDataset, size_t aPlace) {
         const Dataset::Record &row = aDataset.RecordAt(aPlace);
         const auto text = [&](std::string_view aField) {
-            const auto *value = std::get_if<std::string>(&row[FieldPlace(aDataset, aField)]);
-            return value != nullptr ? *value : std::string();
+            const auto *value = std::get_if<TextValue>(&row[FieldPlace(aDataset, aField)]);
+            return value != nullptr ? value->Str() : std::string();
         };
         const auto *kind = std::get_if<int64_t>(&row[FieldPlace(aDataset, "stock_type")]);
         return CompanyIdentity{text("company_name"), text("industry"),

@@ -17,8 +17,8 @@ namespace {
 std::string TickerAt(const Dataset &aScreener, std::size_t aRow, int aField)
 {
     const Value &value = aScreener.RecordAt(aRow)[static_cast<std::size_t>(aField)];
-    const auto *text = std::get_if<std::string>(&value);
-    return text != nullptr ? *text : std::string();
+    const auto *text = std::get_if<TextValue>(&value);
+    return text != nullptr ? text->Str() : std::string();
 }
 
 } // namespace

@@ -66,8 +66,8 @@ std::string GetPortfolioSymbols(Dataset &aPortfolio)
     std::string symbols = ",";
     const int ticker = aPortfolio.FieldIndex("ticker");
     for (size_t i = 0; i < aPortfolio.RecordCount(); ++i) {
-        const auto *text = std::get_if<std::string>(&aPortfolio.RecordAt(i)[static_cast<size_t>(ticker)]);
-        symbols += (text != nullptr ? *text : std::string()) + ",";
+        const auto *text = std::get_if<TextValue>(&aPortfolio.RecordAt(i)[static_cast<size_t>(ticker)]);
+        symbols += (text != nullptr ? text->Str() : std::string()) + ",";
     }
     return symbols;
 }
@@ -228,10 +228,10 @@ private:
         const int stockCode = map.FieldIndex("stock_code");
         for (size_t i = 0; i < map.RecordCount(); ++i) {
             const Dataset::Record &row = map.RecordAt(i);
-            const auto *code = std::get_if<std::string>(&row[static_cast<size_t>(googleCode)]);
+            const auto *code = std::get_if<TextValue>(&row[static_cast<size_t>(googleCode)]);
             if (code != nullptr && *code == aTicker) {
-                const auto *number = std::get_if<std::string>(&row[static_cast<size_t>(stockCode)]);
-                return number != nullptr ? *number : std::string();
+                const auto *number = std::get_if<TextValue>(&row[static_cast<size_t>(stockCode)]);
+                return number != nullptr ? number->Str() : std::string();
             }
         }
         return {};
@@ -358,7 +358,7 @@ Dataset *BatchEngine::PrepareProcess(bool aForScreener, const GridView &aShown, 
         for (const size_t place : aShown.ShownRows(target)) {
             const Dataset::Record &row = target.RecordAt(place);
             if (!aForScreener && industry >= 0) {
-                const auto *text = std::get_if<std::string>(&row[static_cast<size_t>(industry)]);
+                const auto *text = std::get_if<TextValue>(&row[static_cast<size_t>(industry)]);
                 if (text != nullptr && *text == "Cash")
                     continue;
             }
@@ -396,8 +396,8 @@ void BatchEngine::Start(BatchMode aMode, Date aPurchaseDate, Dataset &aTarget, s
         const SymbolKind kind = type == ISRAELI ? SymbolKind::Israeli
                                 : type == ETF   ? SymbolKind::Fund
                                                 : SymbolKind::Regular;
-        const auto *text = std::get_if<std::string>(&row[ticker]);
-        tickers.push_back({text != nullptr ? *text : std::string(), kind});
+        const auto *text = std::get_if<TextValue>(&row[ticker]);
+        tickers.push_back({text != nullptr ? text->Str() : std::string(), kind});
     }
     if (steps_.prepare)
         steps_.prepare();

@@ -394,7 +394,7 @@ int CountRegularDividends(const Dataset &aHistory, std::string_view aTicker, int
     int count = 0;
     for (std::size_t i = 0; i < aHistory.RecordCount(); ++i) {
         const Dataset::Record &record = aHistory.RecordAt(i);
-        const auto *ticker = std::get_if<std::string>(&record[static_cast<std::size_t>(tickerField)]);
+        const auto *ticker = std::get_if<TextValue>(&record[static_cast<std::size_t>(tickerField)]);
         const auto *exDay = std::get_if<Date>(&record[static_cast<std::size_t>(exDayField)]);
         const auto *special = std::get_if<bool>(&record[static_cast<std::size_t>(specialField)]);
         if (ticker == nullptr || *ticker != aTicker || exDay == nullptr || (special != nullptr && *special))

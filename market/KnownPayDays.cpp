@@ -16,7 +16,7 @@ KnownPayDays KnownPayDays::FromHistory(const Dataset &aHistory)
         return known;
     for (std::size_t i = 0; i < aHistory.RecordCount(); ++i) {
         const Dataset::Record &record = aHistory.RecordAt(i);
-        const auto *symbol = std::get_if<std::string>(&record[static_cast<std::size_t>(ticker)]);
+        const auto *symbol = std::get_if<TextValue>(&record[static_cast<std::size_t>(ticker)]);
         const auto *ex = std::get_if<Date>(&record[static_cast<std::size_t>(exDay)]);
         const auto *pay = std::get_if<Date>(&record[static_cast<std::size_t>(payDay)]);
         if (symbol != nullptr && ex != nullptr && pay != nullptr)

@@ -572,7 +572,7 @@ public:
             return;
         }
         case ValueCoding::AnsiString: {
-            std::string bytes = Utf8ToWindows1252(Get<std::string>(aValue, "text"));
+            std::string bytes = Utf8ToWindows1252(Get<TextValue>(aValue, "text"));
             // The old facility writes an empty text as a single zero byte; its readers expect that.
             if (bytes.empty())
                 bytes.assign(1, '\0');
@@ -580,7 +580,7 @@ public:
             return;
         }
         case ValueCoding::UnicodeString:
-            WriteVarying(Utf8ToUtf16Le(Get<std::string>(aValue, "text")), "text");
+            WriteVarying(Utf8ToUtf16Le(Get<TextValue>(aValue, "text")), "text");
             return;
         case ValueCoding::VaryingBytes:
             WriteVarying(BlobBytes(aValue), "blob");
@@ -611,7 +611,7 @@ private:
 
     std::string_view BlobBytes(const Value &aValue) const
     {
-        if (const auto *text = std::get_if<std::string>(&aValue))
+        if (const auto *text = std::get_if<TextValue>(&aValue))
             return *text;
         return Get<Blob>(aValue, "a blob").bytes;
     }
@@ -706,7 +706,7 @@ struct RawRows
 
 size_t TextBytes(const Value &aValue)
 {
-    if (const auto *text = std::get_if<std::string>(&aValue))
+    if (const auto *text = std::get_if<TextValue>(&aValue))
         return text->size();
     if (const auto *blob = std::get_if<Blob>(&aValue))
         return blob->bytes.size();

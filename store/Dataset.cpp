@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <unordered_map>
 
@@ -18,8 +19,17 @@ struct Dataset::Row
     uint64_t seq = 0;
 };
 
+// Rows are kept in blocks that never move, so that a large table costs one allocation per record (its
+// values) instead of two; the place of a deleted row goes to the next new one.
+struct Dataset::RowStore
+{
+    std::deque<Row> rows;
+    std::vector<Row *> spare;
+};
+
 Dataset::Dataset(std::string aName)
     : name_(std::move(aName))
+    , store_(std::make_unique<RowStore>())
 {}
 
 Dataset::Dataset(std::string aName, std::vector<FieldDef> aFields, std::vector<IndexDef> aIndexes,
@@ -27,6 +37,7 @@ Dataset::Dataset(std::string aName, std::vector<FieldDef> aFields, std::vector<I
     : name_(std::move(aName))
     , fields_(std::move(aFields))
     , indexes_(std::move(aIndexes))
+    , store_(std::make_unique<RowStore>())
 {
     ResolveIndexes();
     if (!aActiveIndex.empty())
@@ -90,9 +101,9 @@ void Dataset::CreateDataset(std::vector<FieldDef> aFields)
         }
     }
     filter_.reset();
-    rows_.clear();
+    ClearRows();
     order_.clear();
-    view_.clear();
+    filtered_.clear();
     state_ = DatasetState::Browse;
     nextId_ = 1;
     First();
@@ -135,7 +146,7 @@ std::string Dataset::ActiveIndex() const
 
 size_t Dataset::RecordCount() const
 {
-    return view_.size();
+    return Shown().size();
 }
 
 void Dataset::CheckBrowseMode()
@@ -155,22 +166,22 @@ void Dataset::First()
 {
     CheckBrowseMode();
     pos_ = 0;
-    eof_ = view_.empty();
+    eof_ = Shown().empty();
     bof_ = true;
 }
 
 void Dataset::Last()
 {
     CheckBrowseMode();
-    pos_ = view_.empty() ? 0 : view_.size() - 1;
+    pos_ = Shown().empty() ? 0 : Shown().size() - 1;
     eof_ = true;
-    bof_ = view_.empty();
+    bof_ = Shown().empty();
 }
 
 void Dataset::Next()
 {
     CheckBrowseMode();
-    if (pos_ + 1 < view_.size()) {
+    if (pos_ + 1 < Shown().size()) {
         ++pos_;
         bof_ = false;
         eof_ = false;
@@ -182,7 +193,7 @@ void Dataset::Next()
 void Dataset::Prior()
 {
     CheckBrowseMode();
-    if (pos_ > 0 && pos_ <= view_.size()) {
+    if (pos_ > 0 && pos_ <= Shown().size()) {
         --pos_;
         eof_ = false;
         bof_ = false;
@@ -194,7 +205,7 @@ void Dataset::Prior()
 void Dataset::MoveTo(size_t aRecNo)
 {
     CheckBrowseMode();
-    if (aRecNo >= view_.size())
+    if (aRecNo >= Shown().size())
         throw DatasetError(name_ + ": no record at place " + std::to_string(aRecNo));
     pos_ = aRecNo;
     eof_ = false;
@@ -203,14 +214,14 @@ void Dataset::MoveTo(size_t aRecNo)
 
 const Dataset::Record &Dataset::RecordAt(size_t aRecNo) const
 {
-    if (aRecNo >= view_.size())
+    if (aRecNo >= Shown().size())
         throw DatasetError(name_ + ": no record at place " + std::to_string(aRecNo));
-    return view_[aRecNo]->values;
+    return Shown()[aRecNo]->values;
 }
 
 Dataset::Bookmark Dataset::GetBookmark() const
 {
-    return pos_ < view_.size() ? view_[pos_]->seq : kNoBookmark;
+    return pos_ < Shown().size() ? Shown()[pos_]->seq : kNoBookmark;
 }
 
 bool Dataset::GotoBookmark(Bookmark aBookmark)
@@ -220,7 +231,7 @@ bool Dataset::GotoBookmark(Bookmark aBookmark)
     if (row == nullptr)
         return false;
     const size_t position = ViewPosition(row);
-    if (position >= view_.size())
+    if (position >= Shown().size())
         return false;
     MoveTo(position);
     return true;
@@ -234,7 +245,7 @@ void Dataset::RequireEditing(std::string_view aWhat) const
 
 void Dataset::RequireCurrent(std::string_view aWhat) const
 {
-    if (pos_ >= view_.size())
+    if (pos_ >= Shown().size())
         throw DatasetError(name_ + ": " + std::string(aWhat) + " needs a current record, and there is none");
 }
 
@@ -243,7 +254,7 @@ const Dataset::Record &Dataset::CurrentValues() const
     if (state_ != DatasetState::Browse)
         return buffer_;
     RequireCurrent("reading a field");
-    return view_[pos_]->values;
+    return Shown()[pos_]->values;
 }
 
 void Dataset::Append()
@@ -264,8 +275,8 @@ void Dataset::Edit()
     if (state_ != DatasetState::Browse)
         return;
     RequireCurrent("Edit");
-    buffer_ = view_[pos_]->values;
-    editing_ = view_[pos_]->seq;
+    buffer_ = Shown()[pos_]->values;
+    editing_ = Shown()[pos_]->seq;
     modified_ = false;
     setInChange_.assign(fields_.size(), false);
     state_ = DatasetState::Edit;
@@ -316,11 +327,10 @@ void Dataset::Post()
             if (fields_[i].type == FieldType::Id)
                 nextId_ = std::max(nextId_, std::get<int64_t>(buffer_[i]) + 1);
         }
-        auto added = std::make_unique<Row>();
-        added->values = std::move(buffer_);
-        added->seq = nextSeq_++;
-        row = added.get();
-        rows_.push_back(std::move(added));
+        row = NewRow();
+        row->values = std::move(buffer_);
+        row->seq = nextSeq_++;
+        rows_.push_back(row);
     } else {
         // The record being edited, wherever the cursor is now.
         row = FindRow(editing_);
@@ -336,9 +346,9 @@ void Dataset::Post()
     state_ = DatasetState::Browse;
     InsertIntoView(row);
     const size_t position = ViewPosition(row);
-    if (position < view_.size())
+    if (position < Shown().size())
         MoveTo(position);
-    else if (pos_ >= view_.size())
+    else if (pos_ >= Shown().size())
         Last();
     Changed();
     if (AfterPost && suspended_ == 0)
@@ -353,17 +363,21 @@ void Dataset::Delete()
     }
     Cancel();
     RequireCurrent("Delete");
-    Row *row = view_[pos_];
-    view_.erase(view_.begin() + static_cast<std::ptrdiff_t>(pos_));
+    Row *row = Shown()[pos_];
+    if (filter_)
+        filtered_.erase(filtered_.begin() + static_cast<std::ptrdiff_t>(pos_));
     const auto inOrder = std::lower_bound(order_.begin(), order_.end(), row,
                                           [this](const Row *l, const Row *r) { return LessInOrder(l, r); });
     order_.erase(inOrder);
     // rows_ is in insertion order, which is the order of the sequence numbers.
     rows_.erase(std::lower_bound(rows_.begin(), rows_.end(), row->seq,
-                                 [](const auto &r, uint64_t aSeq) { return r->seq < aSeq; }));
-    if (pos_ >= view_.size()) {
-        pos_ = view_.empty() ? 0 : view_.size() - 1;
-        eof_ = view_.empty();
+                                 [](const Row *r, uint64_t aSeq) { return r->seq < aSeq; }));
+    row->values = Record();
+    row->seq = 0;
+    store_->spare.push_back(row);
+    if (pos_ >= Shown().size()) {
+        pos_ = Shown().empty() ? 0 : Shown().size() - 1;
+        eof_ = Shown().empty();
     }
     Changed();
     if (AfterDelete && suspended_ == 0)
@@ -389,9 +403,9 @@ void Dataset::AppendRecord(Record aValues)
 void Dataset::EmptyDataset()
 {
     Cancel();
-    rows_.clear();
+    ClearRows();
     order_.clear();
-    view_.clear();
+    filtered_.clear();
     First();
     Changed();
 }
@@ -410,7 +424,7 @@ std::string Dataset::GetText(std::string_view aField) const
 std::string Dataset::AsString(std::string_view aField) const
 {
     const Value &value = Get(aField);
-    if (const auto *text = std::get_if<std::string>(&value))
+    if (const auto *text = std::get_if<TextValue>(&value))
         return *text;
     return FormatValue(value);
 }
@@ -486,9 +500,12 @@ Value Dataset::Convert(int aField, Value aValue) const
             return aValue;
         throw mismatch();
     case FieldType::String:
-        if (auto *text = std::get_if<std::string>(&aValue))
-            return field.size > 0 ? CutToUtf16Units(std::move(*text), static_cast<size_t>(field.size))
-                                  : std::move(*text);
+        if (auto *text = std::get_if<TextValue>(&aValue)) {
+            // Every UTF-16 unit takes at least one UTF-8 byte, so text of no more bytes than the size fits.
+            if (field.size <= 0 || text->size() <= static_cast<size_t>(field.size))
+                return std::move(*text);
+            return TextValue(CutToUtf16Units(text->Str(), static_cast<size_t>(field.size)));
+        }
         throw mismatch();
     case FieldType::Boolean:
         if (std::holds_alternative<bool>(aValue))
@@ -513,7 +530,7 @@ Value Dataset::Convert(int aField, Value aValue) const
     case FieldType::Blob:
         if (std::holds_alternative<Blob>(aValue))
             return aValue;
-        if (auto *text = std::get_if<std::string>(&aValue))
+        if (auto *text = std::get_if<TextValue>(&aValue))
             return Blob{std::move(*text)};
         throw mismatch();
     case FieldType::Composite:
@@ -588,7 +605,7 @@ void Dataset::RebuildOrder()
     order_.clear();
     order_.reserve(rows_.size());
     for (const auto &row : rows_)
-        order_.push_back(row.get());
+        order_.push_back(row);
     const auto less = [this](const Row *l, const Row *r) {
         return LessInOrder(l, r);
     };
@@ -650,14 +667,14 @@ bool Dataset::SortByWholeNumberKey()
 
 void Dataset::RebuildView()
 {
+    filtered_.clear();
     if (!filter_) {
-        view_ = order_;
+        filtered_.shrink_to_fit();
         return;
     }
-    view_.clear();
     for (Row *row : order_) {
         if (Selects(row->values))
-            view_.push_back(row);
+            filtered_.push_back(row);
     }
 }
 
@@ -667,22 +684,23 @@ void Dataset::InsertIntoView(Row *aRow)
         return LessInOrder(l, r);
     };
     order_.insert(std::upper_bound(order_.begin(), order_.end(), aRow, less), aRow);
-    if (Selects(aRow->values))
-        view_.insert(std::upper_bound(view_.begin(), view_.end(), aRow, less), aRow);
+    if (filter_ && Selects(aRow->values))
+        filtered_.insert(std::upper_bound(filtered_.begin(), filtered_.end(), aRow, less), aRow);
 }
 
 Dataset::Row *Dataset::FindRow(uint64_t aSeq) const
 {
     const auto place = std::lower_bound(rows_.begin(), rows_.end(), aSeq,
                                         [](const auto &r, uint64_t aWanted) { return r->seq < aWanted; });
-    return place != rows_.end() && (*place)->seq == aSeq ? place->get() : nullptr;
+    return place != rows_.end() && (*place)->seq == aSeq ? *place : nullptr;
 }
 
 size_t Dataset::ViewPosition(const Row *aRow) const
 {
-    const auto place = std::lower_bound(view_.begin(), view_.end(), aRow,
+    const std::vector<Row *> &shown = Shown();
+    const auto place = std::lower_bound(shown.begin(), shown.end(), aRow,
                                         [this](const Row *l, const Row *r) { return LessInOrder(l, r); });
-    return place != view_.end() && *place == aRow ? static_cast<size_t>(place - view_.begin()) : view_.size();
+    return place != shown.end() && *place == aRow ? static_cast<size_t>(place - shown.begin()) : shown.size();
 }
 
 void Dataset::RemoveFromView(const Row *aRow)
@@ -693,9 +711,11 @@ void Dataset::RemoveFromView(const Row *aRow)
     const auto inOrder = std::lower_bound(order_.begin(), order_.end(), aRow, less);
     if (inOrder != order_.end() && *inOrder == aRow)
         order_.erase(inOrder);
+    if (!filter_)
+        return;
     const size_t position = ViewPosition(aRow);
-    if (position < view_.size())
-        view_.erase(view_.begin() + static_cast<std::ptrdiff_t>(position));
+    if (position < filtered_.size())
+        filtered_.erase(filtered_.begin() + static_cast<std::ptrdiff_t>(position));
 }
 
 void Dataset::CheckUnique(const Record &aValues, const Row *aSelf) const
@@ -728,8 +748,8 @@ void Dataset::CheckUnique(const Record &aValues, const Row *aSelf) const
             }
         } else {
             for (const auto &row : rows_) {
-                if (clash(row.get()))
-                    found = row.get();
+                if (clash(row))
+                    found = row;
             }
         }
         if (found != nullptr) {
@@ -761,11 +781,12 @@ bool Dataset::FindKey(const std::vector<Value> &aKey)
         }
         return 0;
     };
+    const std::vector<Row *> &shown = Shown();
     const auto place
-        = std::partition_point(view_.begin(), view_.end(), [&](const Row *r) { return compare(r) < 0; });
-    if (place == view_.end() || compare(*place) != 0)
+        = std::partition_point(shown.begin(), shown.end(), [&](const Row *r) { return compare(r) < 0; });
+    if (place == shown.end() || compare(*place) != 0)
         return false;
-    MoveTo(static_cast<size_t>(place - view_.begin()));
+    MoveTo(static_cast<size_t>(place - shown.begin()));
     return true;
 }
 
@@ -782,8 +803,8 @@ bool Dataset::Locate(const std::vector<std::string> &aFields, const std::vector<
     const auto matches = [&](const Record &aRecord) {
         for (size_t k = 0; k < indexes.size(); ++k) {
             const Value &have = aRecord[indexes[k]];
-            const auto *haveText = std::get_if<std::string>(&have);
-            const auto *wantText = std::get_if<std::string>(&aValues[k]);
+            const auto *haveText = std::get_if<TextValue>(&have);
+            const auto *wantText = std::get_if<TextValue>(&aValues[k]);
             if (aOptions.partialKey && haveText && wantText) {
                 const std::string_view prefix = std::string_view(*haveText).substr(0, wantText->size());
                 if ((aOptions.caseInsensitive ? CompareNoCase(prefix, *wantText) : prefix.compare(*wantText))
@@ -795,8 +816,8 @@ bool Dataset::Locate(const std::vector<std::string> &aFields, const std::vector<
         }
         return true;
     };
-    for (size_t i = 0; i < view_.size(); ++i) {
-        if (matches(view_[i]->values)) {
+    for (size_t i = 0; i < Shown().size(); ++i) {
+        if (matches(Shown()[i]->values)) {
             MoveTo(i);
             return true;
         }
@@ -868,7 +889,7 @@ void Dataset::RecalculateAll()
     const Bookmark current = GetBookmark();
     {
         auto suspension = SuspendEvents();
-        for (size_t i = 0; i < view_.size(); ++i) {
+        for (size_t i = 0; i < Shown().size(); ++i) {
             MoveTo(i);
             Edit();
             Post();
@@ -914,18 +935,35 @@ void Dataset::Changed()
         observer.notify();
 }
 
+Dataset::Row *Dataset::NewRow()
+{
+    if (!store_->spare.empty()) {
+        Row *row = store_->spare.back();
+        store_->spare.pop_back();
+        return row;
+    }
+    return &store_->rows.emplace_back();
+}
+
+void Dataset::ClearRows()
+{
+    rows_.clear();
+    store_->spare.clear();
+    store_->rows.clear();
+}
+
 void Dataset::AddRow(Record aValues)
 {
-    auto row = std::make_unique<Row>();
+    Row *row = NewRow();
     row->values = std::move(aValues);
     row->seq = nextSeq_++;
-    rows_.push_back(std::move(row));
+    rows_.push_back(row);
 }
 
 void Dataset::CopyDataFrom(const Dataset &aSource)
 {
     Cancel();
-    rows_.clear();
+    ClearRows();
     std::vector<int> map;
     for (const auto &field : fields_)
         map.push_back(aSource.FieldIndex(field.name));
@@ -1004,7 +1042,7 @@ void Dataset::MergeRecords(std::string_view aSetField, const std::vector<std::pa
         byIdentity.reserve(rows_.size());
         for (const auto &row : rows_)
             if (const auto *id = std::get_if<int64_t>(&row->values[static_cast<size_t>(identity)]))
-                byIdentity.emplace(*id, row.get());
+                byIdentity.emplace(*id, row);
         for (const auto &change : aSet) {
             const auto found = byIdentity.find(change.first);
             if (found == byIdentity.end())
@@ -1046,7 +1084,7 @@ void Dataset::TakePacketData(Packet aPacket)
     bool identical = aPacket.fields.size() == fields_.size();
     for (size_t i = 0; i < fields_.size(); ++i)
         identical = identical && map[i] == static_cast<int>(i) && sameType[i];
-    rows_.clear();
+    ClearRows();
     rows_.reserve(aPacket.rows.size());
     int64_t maxId = 0;
     for (auto &source : aPacket.rows) {

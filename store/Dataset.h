@@ -204,6 +204,7 @@ public:
 
 private:
     struct Row;
+    struct RowStore;
     struct Observer
     {
         int id;
@@ -227,6 +228,8 @@ private:
     size_t ViewPosition(const Row *aRow) const; // view_.size() when not in the view
     Row *FindRow(uint64_t aSeq) const;          // nullptr when no record has that sequence number
     void AddRow(Record aValues);
+    Row *NewRow();
+    void ClearRows();
     Value Convert(int aField, Value aValue) const;
     void Changed();
     void ResolveIndexes();
@@ -244,9 +247,12 @@ private:
     std::vector<ResolvedIndex> resolved_;
     int active_ = -1;
 
-    std::vector<std::unique_ptr<Row>> rows_; // insertion order
-    std::vector<Row *> order_;               // every row in index order
-    std::vector<Row *> view_;                // the rows the filter selects, in index order
+    std::unique_ptr<RowStore> store_; // where the rows live
+    std::vector<Row *> rows_;         // insertion order
+    std::vector<Row *> order_;        // every row in index order
+    std::vector<Row *> filtered_;     // while a filter is set: the rows it selects, in index order
+    // The rows the cursor walks: without a filter every row, so that a large table keeps one list of them.
+    const std::vector<Row *> &Shown() const { return filter_ ? filtered_ : order_; }
     uint64_t nextSeq_ = 1;
     uint64_t generation_ = 0;
     int64_t nextId_ = 1;

@@ -30,7 +30,7 @@ void AppendCsvValue(std::string &aOut, const FieldDef &aField, const Value &aVal
     }
     if (const auto *number = std::get_if<double>(&aValue); number && !std::isfinite(*number))
         refuse("the number " + FormatShortest(*number) + " is not finite");
-    if (const auto *text = std::get_if<std::string>(&aValue)) {
+    if (const auto *text = std::get_if<TextValue>(&aValue)) {
         if (aField.type == FieldType::String && aField.size > 0
             && Utf16Length(*text) > static_cast<size_t>(aField.size))
             refuse(QuoteForMessage(*text) + " is longer than the " + std::to_string(aField.size)
@@ -186,7 +186,7 @@ Packet CsvToPacket(const Dataset &aDataset, std::string_view aCsv)
                 throw std::invalid_argument(column() + error.what());
             }
             // Stored whole or refused: cutting it would change the data without a word.
-            if (const auto *text = std::get_if<std::string>(&value);
+            if (const auto *text = std::get_if<TextValue>(&value);
                 text && field.size > 0 && Utf16Length(*text) > static_cast<size_t>(field.size))
                 throw std::invalid_argument(column() + QuoteForMessage(*text) + " is longer than the "
                                             + std::to_string(field.size) + " characters of the field");

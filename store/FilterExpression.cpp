@@ -154,7 +154,7 @@ bool NumberOf(const Value &aValue, Number &aOut)
         aOut = Number::Real(ToSettingsDays(*dateTime));
     else if (const auto *time = std::get_if<TimeOfDay>(&aValue))
         aOut = Number::Real(static_cast<double>(time->msecs) / static_cast<double>(kMsecsPerDay));
-    else if (const auto *text = std::get_if<std::string>(&aValue))
+    else if (const auto *text = std::get_if<TextValue>(&aValue))
         return NumberFromText(*text, aOut);
     else
         return false;
@@ -163,7 +163,7 @@ bool NumberOf(const Value &aValue, Number &aOut)
 
 bool TextOf(const Value &aValue, std::string_view &aOut)
 {
-    const auto *text = std::get_if<std::string>(&aValue);
+    const auto *text = std::get_if<TextValue>(&aValue);
     if (text)
         aOut = *text;
     return text != nullptr;
@@ -183,7 +183,7 @@ bool InstantOf(const Value &aValue, bool aClock, int64_t &aOut)
         aOut = dateTime->msecs;
         return true;
     }
-    if (const auto *text = std::get_if<std::string>(&aValue))
+    if (const auto *text = std::get_if<TextValue>(&aValue))
         return InstantFromText(*text, aClock, aOut);
     return false;
 }

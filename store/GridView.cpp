@@ -92,7 +92,7 @@ std::string Quoted(std::string_view aText)
 
 std::string ExpressionValue(const Value &aValue)
 {
-    if (const auto *text = std::get_if<std::string>(&aValue))
+    if (const auto *text = std::get_if<TextValue>(&aValue))
         return Quoted(*text);
     if (const auto *flag = std::get_if<bool>(&aValue))
         return *flag ? "True" : "False";
@@ -207,7 +207,7 @@ public:
                 } else if constexpr (std::is_same_v<T, bool>) {
                     Item("bool");
                     Item(aItem ? "1" : "0");
-                } else if constexpr (std::is_same_v<T, std::string>) {
+                } else if constexpr (std::is_same_v<T, TextValue>) {
                     Item("text");
                     Item(aItem);
                 } else if constexpr (std::is_same_v<T, Date>) {

@@ -6,11 +6,57 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <type_traits>
 
 namespace perennia {
+
+TextValue::TextValue(std::string_view aText)
+{
+    if (aText.size() <= kInlineCapacity) {
+        bits_ = (uint64_t{aText.size()} << 1) | 1u;
+        if (!aText.empty())
+            std::memcpy(reinterpret_cast<char *>(&bits_) + 1, aText.data(), aText.size());
+        return;
+    }
+    auto *block = static_cast<HeapBlock *>(::operator new(offsetof(HeapBlock, bytes) + aText.size()));
+    block->size = aText.size();
+    std::memcpy(block->bytes, aText.data(), aText.size());
+    bits_ = reinterpret_cast<uint64_t>(block);
+}
+
+TextValue &TextValue::operator=(const TextValue &aOther)
+{
+    if (this != &aOther) {
+        TextValue copy(aOther);
+        std::swap(bits_, copy.bits_);
+    }
+    return *this;
+}
+
+TextValue &TextValue::operator=(TextValue &&aOther) noexcept
+{
+    if (this != &aOther) {
+        Release();
+        bits_ = std::exchange(aOther.bits_, kEmpty);
+    }
+    return *this;
+}
+
+void TextValue::Release() noexcept
+{
+    if (!Inline())
+        ::operator delete(reinterpret_cast<HeapBlock *>(bits_));
+    bits_ = kEmpty;
+}
+
+std::ostream &operator<<(std::ostream &aOut, const TextValue &aText)
+{
+    return aOut << aText.View();
+}
 
 std::string_view FieldTypeName(FieldType aType)
 {
@@ -63,11 +109,11 @@ std::string FormatValue(const Value &aValue)
         std::string operator()(int64_t aNumber) const { return std::to_string(aNumber); }
         std::string operator()(double aNumber) const { return FormatShortest(aNumber); }
         std::string operator()(bool aFlag) const { return aFlag ? "true" : "false"; }
-        std::string operator()(const std::string &aText) const { return aText; }
+        std::string operator()(const TextValue &aText) const { return aText.Str(); }
         std::string operator()(Date aDate) const { return FormatIsoDate(aDate); }
         std::string operator()(TimeOfDay aTime) const { return FormatIsoTime(aTime); }
         std::string operator()(DateTime aDateTime) const { return FormatIsoDateTime(aDateTime); }
-        std::string operator()(const Blob &aBlob) const { return aBlob.bytes; }
+        std::string operator()(const Blob &aBlob) const { return aBlob.bytes.Str(); }
     };
     return std::visit(Visitor{}, aValue);
 }
@@ -81,7 +127,7 @@ int Sign(double aDifference)
 
 // The switch in CompareValues relies on the order of Value's alternatives.
 static_assert(std::is_same_v<std::variant_alternative_t<1, Value>, int64_t>);
-static_assert(std::is_same_v<std::variant_alternative_t<4, Value>, std::string>);
+static_assert(std::is_same_v<std::variant_alternative_t<4, Value>, TextValue>);
 static_assert(std::is_same_v<std::variant_alternative_t<5, Value>, Date>);
 static_assert(std::is_same_v<std::variant_alternative_t<8, Value>, Blob>);
 
@@ -124,8 +170,8 @@ int CompareValues(const Value &aLeft, const Value &aRight, bool aCaseInsensitive
         case 3:
             return ThreeWay(std::get<bool>(aLeft), std::get<bool>(aRight));
         case 4: {
-            const auto &l = std::get<std::string>(aLeft);
-            const auto &r = std::get<std::string>(aRight);
+            const std::string_view l = std::get<TextValue>(aLeft).View();
+            const std::string_view r = std::get<TextValue>(aRight).View();
             if (aCaseInsensitive)
                 return CompareNoCase(l, r);
             const int result = l.compare(r);
@@ -138,7 +184,8 @@ int CompareValues(const Value &aLeft, const Value &aRight, bool aCaseInsensitive
         case 7:
             return ThreeWay(std::get<DateTime>(aLeft).msecs, std::get<DateTime>(aRight).msecs);
         case 8: {
-            const int result = std::get<Blob>(aLeft).bytes.compare(std::get<Blob>(aRight).bytes);
+            const int result
+                = std::get<Blob>(aLeft).bytes.View().compare(std::get<Blob>(aRight).bytes.View());
             return result < 0 ? -1 : (result > 0 ? 1 : 0);
         }
         default:
@@ -217,9 +264,9 @@ Value ParseValue(std::string_view aText, FieldType aType)
         if (const size_t bad = FindInvalidUtf8(aText); bad != std::string_view::npos)
             throw std::invalid_argument(QuoteForMessage(aText) + " is not UTF-8 text (byte "
                                         + std::to_string(bad + 1) + ")");
-        return std::string(aText);
+        return TextValue(aText);
     case FieldType::Blob:
-        return Blob{std::string(aText)};
+        return Blob{TextValue(aText)};
     case FieldType::Composite:
         return {};
     }

@@ -1,9 +1,14 @@
 #pragma once
 
+#include <bit>
+#include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 namespace perennia {
@@ -32,9 +37,92 @@ struct TimeOfDay
     friend auto operator<=>(TimeOfDay, TimeOfDay) = default;
 };
 
+// Text (or bytes) in one machine word: up to seven bytes are kept inside the word itself, longer text in
+// one heap block of its own. A record keeps one value per field, so the symbols and short names of the
+// large tables cost no allocation of their own and every value stays two words wide.
+class TextValue
+{
+public:
+    TextValue() noexcept = default;
+    TextValue(std::string_view aText);
+    TextValue(const std::string &aText)
+        : TextValue(std::string_view(aText))
+    {}
+    TextValue(const char *aText)
+        : TextValue(std::string_view(aText))
+    {}
+    TextValue(const TextValue &aOther)
+        : TextValue(aOther.View())
+    {}
+    TextValue(TextValue &&aOther) noexcept
+        : bits_(std::exchange(aOther.bits_, kEmpty))
+    {}
+    TextValue &operator=(const TextValue &aOther);
+    TextValue &operator=(TextValue &&aOther) noexcept;
+    ~TextValue() { Release(); }
+
+    size_t size() const noexcept { return Inline() ? (bits_ & 0xFFu) >> 1 : Block()->size; }
+    bool empty() const noexcept { return size() == 0; }
+    const char *data() const noexcept
+    {
+        return Inline() ? reinterpret_cast<const char *>(&bits_) + 1 : Block()->bytes;
+    }
+    std::string_view View() const noexcept { return {data(), size()}; }
+    std::string Str() const { return std::string(View()); }
+    const char *begin() const noexcept { return data(); }
+    const char *end() const noexcept { return data() + size(); }
+    char front() const noexcept { return *data(); }
+    char back() const noexcept { return data()[size() - 1]; }
+    char operator[](size_t aIndex) const noexcept { return data()[aIndex]; }
+
+    operator std::string_view() const noexcept { return View(); }
+    operator std::string() const { return Str(); }
+
+    friend bool operator==(const TextValue &aLeft, const TextValue &aRight) noexcept
+    {
+        return aLeft.View() == aRight.View();
+    }
+    friend bool operator==(const TextValue &aLeft, std::string_view aRight) noexcept
+    {
+        return aLeft.View() == aRight;
+    }
+    friend bool operator==(const TextValue &aLeft, const std::string &aRight) noexcept
+    {
+        return aLeft.View() == aRight;
+    }
+    friend bool operator==(const TextValue &aLeft, const char *aRight) noexcept
+    {
+        return aLeft.View() == aRight;
+    }
+    friend std::strong_ordering operator<=>(const TextValue &aLeft, const TextValue &aRight) noexcept
+    {
+        return aLeft.View() <=> aRight.View();
+    }
+
+private:
+    struct HeapBlock
+    {
+        size_t size;
+        char bytes[1];
+    };
+    // The low bit tells the two forms apart: set, the low byte holds the length times two and the next
+    // seven bytes the text; clear, the word is the address of a HeapBlock (allocations are aligned).
+    static constexpr uint64_t kEmpty = 1;
+    static constexpr size_t kInlineCapacity = 7;
+    static_assert(std::endian::native == std::endian::little, "the inline form keeps its length first");
+
+    bool Inline() const noexcept { return (bits_ & 1u) != 0; }
+    const HeapBlock *Block() const noexcept { return reinterpret_cast<const HeapBlock *>(bits_); }
+    void Release() noexcept;
+
+    uint64_t bits_ = kEmpty;
+};
+
+std::ostream &operator<<(std::ostream &aOut, const TextValue &aText);
+
 struct Blob
 {
-    std::string bytes;
+    TextValue bytes;
     friend bool operator==(const Blob &, const Blob &) = default;
 };
 
@@ -54,8 +142,8 @@ enum class FieldType {
 std::string_view FieldTypeName(FieldType aType);
 
 // One field value; monostate is the empty (null) value.
-using Value
-    = std::variant<std::monostate, int64_t, double, bool, std::string, Date, TimeOfDay, DateTime, Blob>;
+using Value = std::variant<std::monostate, int64_t, double, bool, TextValue, Date, TimeOfDay, DateTime, Blob>;
+static_assert(sizeof(Value) == 16, "a value is one word of payload and its kind");
 
 inline bool IsNull(const Value &aValue)
 {

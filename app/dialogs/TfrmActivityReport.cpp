@@ -147,8 +147,8 @@ void TfrmActivityReport::ShowReport()
         const Dataset::Record &record = report.RecordAt(row);
         const auto text = [&](const char *aField) {
             const auto *value
-                = std::get_if<std::string>(&record[static_cast<size_t>(report.FieldIndex(aField))]);
-            return value != nullptr ? *value : std::string();
+                = std::get_if<TextValue>(&record[static_cast<size_t>(report.FieldIndex(aField))]);
+            return value != nullptr ? value->Str() : std::string();
         };
         const auto number = [&](const char *aField) -> QString {
             const Value &value = record[static_cast<size_t>(report.FieldIndex(aField))];

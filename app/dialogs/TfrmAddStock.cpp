@@ -411,7 +411,7 @@ void TfrmAddStock::ShowTransactions()
     for (size_t i = 0; i < history.RecordCount(); ++i) {
         const Dataset::Record &row = history.RecordAt(i);
         const auto *when = std::get_if<DateTime>(&row[place("buy_date")]);
-        const auto *portfolio = std::get_if<std::string>(&row[place("portfolio")]);
+        const auto *portfolio = std::get_if<TextValue>(&row[place("portfolio")]);
         const int r = static_cast<int>(i);
         grdTransactions_->setItem(
             r, 0, Cell(when != nullptr ? FormatShortDate(DateOf(*when), dateFormat) : "", false));
@@ -419,7 +419,7 @@ void TfrmAddStock::ShowTransactions()
         grdTransactions_->setItem(r, 2, Cell(FormatFloat("$,0.00", number(row[place("total_price")]))));
         grdTransactions_->setItem(r, 3, Cell(FormatFloat("$,0.00", number(row[place("share_price")]))));
         grdTransactions_->setItem(r, 4, Cell(FormatFloat("$,0.000", number(row[place("commissions")]))));
-        grdTransactions_->setItem(r, 5, Cell(portfolio != nullptr ? *portfolio : "", false));
+        grdTransactions_->setItem(r, 5, Cell(portfolio != nullptr ? portfolio->Str() : std::string(), false));
     }
     grdTransactions_->setColumnHidden(5, !rules_->PortfolioColumnVisible());
     const TransactionFooters footers = rules_->Footers();

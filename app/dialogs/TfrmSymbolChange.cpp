@@ -83,7 +83,7 @@ TfrmSymbolChange::TfrmSymbolChange(const SymbolChangeServices &aServices, QWidge
     for (size_t i = 0; ticker >= 0 && i < holdings.RecordCount(); ++i) {
         const Dataset::Record &row = holdings.RecordAt(i);
         const auto *type = std::get_if<int64_t>(&row[static_cast<size_t>(kind)]);
-        if (const auto *text = std::get_if<std::string>(&row[static_cast<size_t>(ticker)]);
+        if (const auto *text = std::get_if<TextValue>(&row[static_cast<size_t>(ticker)]);
             text != nullptr && (type == nullptr || *type != CASH))
             cbFromSymbol_->addItem(ToQString(*text));
     }

@@ -266,9 +266,9 @@ void PaymentMatrixPage::Draw()
     grid_->setRowCount(static_cast<int>(matrix.RecordCount()));
     for (size_t row = 0; row < matrix.RecordCount(); ++row) {
         const Dataset::Record &record = matrix.RecordAt(row);
-        const auto *symbolText = std::get_if<std::string>(&record[static_cast<size_t>(ticker)]);
-        const std::string symbol = symbolText != nullptr ? *symbolText : std::string();
-        const auto *nameText = std::get_if<std::string>(&record[static_cast<size_t>(company)]);
+        const auto *symbolText = std::get_if<TextValue>(&record[static_cast<size_t>(ticker)]);
+        const std::string symbol = symbolText != nullptr ? symbolText->Str() : std::string();
+        const auto *nameText = std::get_if<TextValue>(&record[static_cast<size_t>(company)]);
         const auto put = [&](int aColumn, const QString &aText, const MatrixCellLook &aLook,
                              std::optional<double> aAmount) -> MatrixItem & {
             auto *item

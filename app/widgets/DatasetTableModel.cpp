@@ -92,10 +92,10 @@ CellLook DatasetTableModel::LookOf(const Dataset::Record &aRecord, size_t aColum
             row.removed = *flag;
     // A cash row (by its sector) holds its own currency; its symbol names it.
     const auto *sector
-        = field(sectorIndex_) != nullptr ? std::get_if<std::string>(field(sectorIndex_)) : nullptr;
+        = field(sectorIndex_) != nullptr ? std::get_if<TextValue>(field(sectorIndex_)) : nullptr;
     if (sector != nullptr && EqualsNoCase(*sector, "Cash")) {
         const auto *ticker
-            = field(tickerIndex_) != nullptr ? std::get_if<std::string>(field(tickerIndex_)) : nullptr;
+            = field(tickerIndex_) != nullptr ? std::get_if<TextValue>(field(tickerIndex_)) : nullptr;
         row.cashTicker = ticker != nullptr ? std::string_view(*ticker) : std::string_view();
     }
     const int index = fieldIndexes_[aColumn];

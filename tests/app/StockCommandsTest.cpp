@@ -122,9 +122,9 @@ TEST_F(StockCommandsTest, FilterSelectedSymbolShowsOnlyThatSymbolInTheScreener)
 
     const std::vector<size_t> shown = view.ShownRows(screener);
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(std::get<std::string>(
-                  screener.RecordAt(shown[0])[static_cast<size_t>(screener.FieldIndex("ticker"))]),
-              "PG");
+    EXPECT_EQ(
+        std::get<TextValue>(screener.RecordAt(shown[0])[static_cast<size_t>(screener.FieldIndex("ticker"))]),
+        "PG");
     EXPECT_EQ(view.FilterCaption(), "PG");
     EXPECT_TRUE(view.FindText().empty()) << "the filter takes the place of the find text";
 }

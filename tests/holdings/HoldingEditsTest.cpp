@@ -103,7 +103,7 @@ protected:
         std::vector<std::string> values;
         const auto place = static_cast<size_t>(aDataset.FieldIndex(aField));
         for (size_t i = 0; i < aDataset.RecordCount(); ++i)
-            values.push_back(std::get<std::string>(aDataset.RecordAt(i)[place]));
+            values.push_back(std::get<TextValue>(aDataset.RecordAt(i)[place]));
         return values;
     }
 

@@ -133,7 +133,7 @@ std::vector<std::pair<double, double>> Transactions(const Dataset &aHistory, con
     std::vector<std::pair<double, double>> rows;
     for (size_t i = 0; i < aHistory.TotalRecordCount(); ++i) {
         const Dataset::Record &row = aHistory.RecordAt(i);
-        if (std::get<std::string>(row[static_cast<size_t>(aHistory.FieldIndex("symbol"))]) == aSymbol)
+        if (std::get<TextValue>(row[static_cast<size_t>(aHistory.FieldIndex("symbol"))]) == aSymbol)
             rows.emplace_back(std::get<double>(row[static_cast<size_t>(aHistory.FieldIndex("shares"))]),
                               std::get<double>(row[static_cast<size_t>(aHistory.FieldIndex("total_price"))]));
     }

@@ -25,7 +25,7 @@ protected:
     {
         std::vector<std::string> tickers;
         for (const std::size_t row : view_.ShownRows(*screener_))
-            tickers.push_back(std::get<std::string>(screener_->RecordAt(row)[2]));
+            tickers.push_back(std::get<TextValue>(screener_->RecordAt(row)[2]));
         return tickers;
     }
 

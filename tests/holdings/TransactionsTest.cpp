@@ -74,7 +74,7 @@ protected:
         const auto total = static_cast<size_t>(history.FieldIndex("total_price"));
         for (size_t i = history.RecordCount(); i-- > 0;) {
             const Dataset::Record &row = history.RecordAt(i);
-            rows.emplace_back(std::get<std::string>(row[symbol]), std::get<double>(row[shares]),
+            rows.emplace_back(std::get<TextValue>(row[symbol]), std::get<double>(row[shares]),
                               std::get<double>(row[total]));
         }
         return rows;

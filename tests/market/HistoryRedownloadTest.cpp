@@ -99,7 +99,7 @@ protected:
         const Dataset &history = workspace_.cdsDividendHistory;
         const auto ticker = static_cast<std::size_t>(history.FieldIndex("ticker"));
         for (std::size_t i = 0; i < history.RecordCount(); ++i)
-            tickers.push_back(std::get<std::string>(history.RecordAt(i)[ticker]));
+            tickers.push_back(std::get<TextValue>(history.RecordAt(i)[ticker]));
         return tickers;
     }
     void WaitForEnd()

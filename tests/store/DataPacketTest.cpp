@@ -61,7 +61,7 @@ bool FitsType(const Value &aValue, FieldType aType)
     case FieldType::Boolean:
         return std::holds_alternative<bool>(aValue);
     case FieldType::String:
-        return std::holds_alternative<std::string>(aValue);
+        return std::holds_alternative<TextValue>(aValue);
     case FieldType::Date:
         return std::holds_alternative<Date>(aValue);
     case FieldType::Time:
@@ -306,14 +306,14 @@ TEST(CdsRowFacts, IconDataResolvesUnchangedBlobsThroughTheChangeLog)
         EXPECT_TRUE(IsNull(row[id])); // never assigned in any version
         ASSERT_TRUE(std::holds_alternative<Blob>(row[terms]));
         ASSERT_TRUE(std::holds_alternative<Blob>(row[icon]));
-        EXPECT_EQ(std::get<Blob>(row[icon]).bytes.substr(0, 4), "\x89PNG");
+        EXPECT_EQ(std::get<Blob>(row[icon]).bytes.View().substr(0, 4), "\x89PNG");
     }
     // Both rows were edited several times without touching the search terms: the text comes from the first
     // version, three and seven edits back.
     const auto termsOf = [&](std::string_view aDescription) {
         for (const auto &row : packet.rows) {
             if (row[description] == Value{std::string(aDescription)})
-                return std::get<Blob>(row[terms]).bytes;
+                return std::get<Blob>(row[terms]).bytes.Str();
         }
         return std::string("(missing)");
     };

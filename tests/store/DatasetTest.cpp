@@ -278,6 +278,51 @@ std::vector<std::string> Contents(Dataset &aDataset)
     return seen;
 }
 
+TEST(Dataset, DeletesAndAppendsWithAndWithoutAFilterKeepTheWalkAndTheFileOrderInStep)
+{
+    auto cds = MakeDataset("cds");
+    for (const char *ticker : {"E", "B", "D", "A", "C"})
+        AddHolding(*cds, ticker, ticker, ticker[0] == 'B' || ticker[0] == 'D' ? 0 : 1);
+    ASSERT_TRUE(cds->FindKey({std::string("D")}));
+    const Dataset::Bookmark d = cds->GetBookmark();
+
+    // Deleted without a filter; the new records take the deleted ones' places in memory, never their
+    // bookmarks, and go after the stored ones in the file.
+    cds->Delete();
+    ASSERT_TRUE(cds->FindKey({std::string("A")}));
+    cds->Delete();
+    EXPECT_EQ(cds->AsString("ticker"), "B") << "the cursor stays on the place of the deleted record";
+    AddHolding(*cds, "F", "F", 0);
+    AddHolding(*cds, "AA", "AA", 1);
+    EXPECT_FALSE(cds->GotoBookmark(d));
+    EXPECT_EQ(Walk(*cds, "ticker"), (std::vector<std::string>{"AA", "B", "C", "E", "F"}));
+    EXPECT_EQ(Contents(*cds), (std::vector<std::string>{"E=E", "B=B", "C=C", "F=F", "AA=AA"}));
+
+    // Under a filter the walk and the whole order change together.
+    cds->SetFilter("stocks <> 0");
+    EXPECT_EQ(Walk(*cds, "ticker"), (std::vector<std::string>{"AA", "C", "E"}));
+    ASSERT_TRUE(cds->FindKey({std::string("C")}));
+    cds->Delete();
+    EXPECT_EQ(cds->AsString("ticker"), "E");
+    AddHolding(*cds, "BB", "BB", 2);
+    AddHolding(*cds, "G", "G", 0);
+    EXPECT_EQ(cds->RecordCount(), 3u);
+    EXPECT_EQ(Walk(*cds, "ticker"), (std::vector<std::string>{"AA", "BB", "E"}));
+    ASSERT_TRUE(cds->FindKey({std::string("E")}));
+    cds->Edit();
+    cds->Set("stocks", 0.0);
+    cds->Post();
+    EXPECT_EQ(Walk(*cds, "ticker"), (std::vector<std::string>{"AA", "BB"}));
+
+    cds->ClearFilter();
+    EXPECT_EQ(Walk(*cds, "ticker"), (std::vector<std::string>{"AA", "B", "BB", "E", "F", "G"}));
+    EXPECT_EQ(Contents(*cds), (std::vector<std::string>{"E=E", "B=B", "F=F", "AA=AA", "BB=BB", "G=G"}));
+    cds->Last();
+    EXPECT_EQ(cds->AsString("ticker"), "G");
+    cds->Delete();
+    EXPECT_EQ(cds->AsString("ticker"), "F") << "deleting the last record leaves the cursor on the new last";
+}
+
 TEST(Dataset, EveryMoveWhileEditingPostsThePendingChangeOntoItsOwnRecord)
 {
     struct Move
