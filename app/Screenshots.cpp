@@ -24,8 +24,8 @@
 #include <AtomicFile.h>
 #include <BatchCommands.h>
 #include <BatchEngine.h>
-#include <DataFolder.h>
 #include <Csv.h>
+#include <DataFolder.h>
 #include <Dataset.h>
 #include <HoldingCalculator.h>
 #include <ListColumns.h>
