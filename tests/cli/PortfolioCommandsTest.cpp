@@ -31,20 +31,6 @@ using perennia::test::D;
 using test::Outcome;
 using test::RunCli;
 
-// What a spreadsheet reader makes of a workbook: xlsx2csv's CSV of its first sheet.
-std::string ReadBack(const fs::path &aWorkbook)
-{
-    const std::string command = "xlsx2csv '" + aWorkbook.string() + "'";
-    std::unique_ptr<FILE, int (*)(FILE *)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe)
-        return {};
-    std::string text;
-    char buffer[4096];
-    for (size_t read; (read = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
-        text.append(buffer, read);
-    return text;
-}
-
 // One part of the workbook's zip container.
 std::string Part(const fs::path &aWorkbook, const char *aName)
 {
@@ -234,7 +220,7 @@ TEST_F(PortfolioCommandsTest, WorkbooksKeepTheGridsCellsCaptionsAndFormats)
     const fs::path holdings = temp_.Path() / "holdings.xlsx";
     Outcome outcome = Cli({"export", "holdings", holdings.string()});
     ASSERT_EQ(outcome.code, 0) << outcome.err;
-    const std::string cells = ReadBack(holdings);
+    const std::string cells = perennia::test::SpreadsheetReadBack(holdings);
     const std::string header = cells.substr(0, cells.find('\n'));
     EXPECT_TRUE(header.starts_with("Symbol,Asset Name,Sector,Shares,Average Price,Last Price,Cost,Value"))
         << header;
@@ -258,22 +244,24 @@ TEST_F(PortfolioCommandsTest, WorkbooksKeepTheGridsCellsCaptionsAndFormats)
     SaveDataSet(*rates, Data() / "ERHistory.bin");
     outcome = Cli({"export", "holdings", holdings.string(), "--currency", "EUR"});
     ASSERT_EQ(outcome.code, 0) << outcome.err;
-    EXPECT_NE(ReadBack(holdings).find("\nKO,Cola Company,Beverages,10,5,30,50,300,"), std::string::npos)
-        << ReadBack(holdings);
+    EXPECT_NE(
+        perennia::test::SpreadsheetReadBack(holdings).find("\nKO,Cola Company,Beverages,10,5,30,50,300,"),
+        std::string::npos)
+        << perennia::test::SpreadsheetReadBack(holdings);
     EXPECT_NE(
         Part(holdings, "xl/styles.xml").find("formatCode=\"&quot;€&quot;#,##0.00;&quot;€-&quot;#,##0.00\""),
         std::string::npos);
 
     const fs::path screener = temp_.Path() / "screener.xlsx";
     ASSERT_EQ(Cli({"export", "screener", screener.string()}).code, 0);
-    const std::string screenerCells = ReadBack(screener);
+    const std::string screenerCells = perennia::test::SpreadsheetReadBack(screener);
     EXPECT_TRUE(screenerCells.starts_with("Shares,Last Price,Company,Symbol,")) << screenerCells;
     EXPECT_NE(screenerCells.find("\n10,60,Cola Company,KO,"), std::string::npos) << screenerCells;
 
     const fs::path matrix = temp_.Path() / "matrix.xlsx";
     outcome = Cli({"export", "matrix", matrix.string()});
     ASSERT_EQ(outcome.code, 0) << outcome.err;
-    EXPECT_EQ(ReadBack(matrix),
+    EXPECT_EQ(perennia::test::SpreadsheetReadBack(matrix),
               "Symbol,Company Name,January,February,March,April,May,June,July,August,September,"
               "October,November,December,Total,January,February\n");
 

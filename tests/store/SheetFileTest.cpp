@@ -20,20 +20,6 @@ namespace fs = std::filesystem;
 const fs::path kChampions
     = fs::path(PERENNIA_TEST_FIXTURES) / "workbooks" / "U.S.DividendChampions_2017-11.xlsx";
 
-// The first sheet of a workbook as CSV, read by a spreadsheet reader that is not ours.
-std::string ReadBack(const fs::path &aWorkbook)
-{
-    const std::string command = "xlsx2csv '" + aWorkbook.string() + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE *)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe)
-        return {};
-    std::string text;
-    char buffer[4096];
-    for (size_t read; (read = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
-        text.append(buffer, read);
-    return text;
-}
-
 void WriteText(const fs::path &aFile, const std::string &aText)
 {
     std::unique_ptr<FILE, int (*)(FILE *)> out(std::fopen(aFile.c_str(), "wb"), std::fclose);
@@ -100,7 +86,8 @@ TEST(SheetFile, SavesXlsxThatAnotherReaderReads)
     const fs::path file = folder.Path() / "sheet.xlsx";
     SaveSheetFile(file, SampleGrid());
     // No caption row is added: the first line is the sheet's own first row.
-    EXPECT_EQ(ReadBack(file), "Symbol,Shares,Note\nKO,12.5,\"pays, \"\"quarterly\"\"\"\n007,,\n,,-3\n");
+    EXPECT_EQ(test::SpreadsheetReadBack(file),
+              "Symbol,Shares,Note\nKO,12.5,\"pays, \"\"quarterly\"\"\"\n007,,\n,,-3\n");
 
     const SheetGrid loaded = LoadSheetFile(file);
     EXPECT_EQ(loaded.At(0, 0), CellValue(std::string("Symbol")));

@@ -19,19 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::D;
 
-std::string ReadBack(const fs::path &aWorkbook, const std::string &aOptions = {})
-{
-    const std::string command = "xlsx2csv " + aOptions + " '" + aWorkbook.string() + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE *)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe)
-        return {};
-    std::string text;
-    char buffer[4096];
-    for (size_t read; (read = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
-        text.append(buffer, read);
-    return text;
-}
-
 TEST(WorkbookWriter, DisplayFormatsBecomeSpreadsheetFormats)
 {
     const std::pair<const char *, const char *> cases[] = {
@@ -76,11 +63,11 @@ TEST(WorkbookWriter, AReaderSeesTheCaptionsRowsAndFooter)
     sheet.footer = {cell(std::string("3 Assets")), cell(1234.5), empty, empty};
     WriteWorkbook(file, {sheet});
     // The values stay numbers (the reader shows them plain), the days in the chosen order.
-    EXPECT_EQ(ReadBack(file, "--ignore-formats=float"), "Symbol,Cost,Paid,Yield\n"
-                                                        "KO,1234.5,2024/02/29,3.456\n"
-                                                        "\"N\"\"Q, Inc\",,,-1\n"
-                                                        "INF,,,0.5\n"
-                                                        "3 Assets,1234.5,,\n");
+    EXPECT_EQ(test::SpreadsheetReadBack(file, "--ignore-formats=float"), "Symbol,Cost,Paid,Yield\n"
+                                                                         "KO,1234.5,2024/02/29,3.456\n"
+                                                                         "\"N\"\"Q, Inc\",,,-1\n"
+                                                                         "INF,,,0.5\n"
+                                                                         "3 Assets,1234.5,,\n");
     // No temporary file is left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), fs::directory_iterator()), 1);
 }

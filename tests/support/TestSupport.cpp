@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace perennia::test {
@@ -87,6 +89,19 @@ TempFolder::~TempFolder()
 {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
+}
+
+std::string SpreadsheetReadBack(const std::filesystem::path &aWorkbook, const std::string &aOptions)
+{
+    const std::string command = "xlsx2csv " + aOptions + " '" + aWorkbook.string() + "' 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE *)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    if (!pipe)
+        return {};
+    std::string text;
+    char buffer[4096];
+    for (size_t read; (read = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
+        text.append(buffer, read);
+    return text;
 }
 
 } // namespace perennia::test

@@ -92,4 +92,8 @@ private:
     std::filesystem::path path_;
 };
 
+// What a spreadsheet reader that is not ours makes of a workbook: xlsx2csv's CSV of its first sheet, with
+// any options given ("--ignore-formats=float"); empty when the reader cannot be run.
+std::string SpreadsheetReadBack(const std::filesystem::path &aWorkbook, const std::string &aOptions = {});
+
 } // namespace perennia::test

@@ -349,14 +349,7 @@ TEST_F(SettingsPageTest, TheSpreadsheetLoadsAndSavesByExtension)
 
     const fs::path xlsx = folder.Path() / "out.xlsx";
     sheet->SaveFile(xlsx.string());
-    const std::string command = "xlsx2csv '" + xlsx.string() + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE *)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    ASSERT_TRUE(pipe);
-    std::string text;
-    char buffer[1024];
-    for (size_t read; (read = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
-        text.append(buffer, read);
-    EXPECT_EQ(text, "Symbol,Shares\nKO,10\nPEP,2.5\nMO,\n");
+    EXPECT_EQ(test::SpreadsheetReadBack(xlsx), "Symbol,Shares\nKO,10\nPEP,2.5\nMO,\n");
 
     EXPECT_TRUE(interaction.messages.empty());
     sheet->SaveFile((folder.Path() / "out.xls").string());
