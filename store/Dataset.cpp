@@ -628,40 +628,75 @@ bool Dataset::SortByWholeNumberKey()
         && type != FieldType::DateTime)
         return false;
     // order_ is in insertion order here, so a record's place in it breaks ties as its sequence number
-    // would, without reading the record again.
-    struct Keyed
-    {
-        int64_t key;
-        size_t place;
-        Row *row;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(order_.size());
-    for (Row *row : order_) {
-        const Value &value = row->values[field];
-        // Empty values come first in ascending order and, the comparison being turned around, last in
-        // descending order.
-        int64_t key = index.descending ? INT64_MAX : INT64_MIN;
-        if (!IsNull(value)) {
-            if (const auto *date = std::get_if<Date>(&value))
-                key = date->day;
-            else if (const auto *number = std::get_if<int64_t>(&value))
-                key = *number;
-            else if (const auto *dateTime = std::get_if<DateTime>(&value))
-                key = dateTime->msecs;
-            else
-                return false;
-            if (key <= INT64_MIN / 2 || key >= INT64_MAX / 2)
-                return false; // keep clear of the places of the empty values
-            key = index.descending ? -key : key;
+    // would, without reading the record again. Empty values come first in ascending order and, the
+    // comparison being turned around, last in descending order.
+    constexpr int64_t kEmpty = INT64_MIN;
+    const size_t count = order_.size();
+    std::vector<int64_t> keys(count);
+    std::vector<Row *> empty;
+    int64_t low = INT64_MAX;
+    int64_t high = INT64_MIN;
+    for (size_t i = 0; i < count; ++i) {
+        const Value &value = order_[i]->values[field];
+        if (IsNull(value)) {
+            keys[i] = kEmpty;
+            empty.push_back(order_[i]);
+            continue;
         }
-        keyed.push_back({key, keyed.size(), row});
+        int64_t key = 0;
+        if (const auto *date = std::get_if<Date>(&value))
+            key = date->day;
+        else if (const auto *number = std::get_if<int64_t>(&value))
+            key = *number;
+        else if (const auto *dateTime = std::get_if<DateTime>(&value))
+            key = dateTime->msecs;
+        else
+            return false;
+        if (key <= INT64_MIN / 2 || key >= INT64_MAX / 2)
+            return false;
+        keys[i] = index.descending ? -key : key;
+        low = std::min(low, keys[i]);
+        high = std::max(high, keys[i]);
     }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed &l, const Keyed &r) {
-        return l.key != r.key ? l.key < r.key : l.place < r.place;
-    });
-    for (size_t i = 0; i < keyed.size(); ++i)
-        order_[i] = keyed[i].row;
+    std::vector<Row *> sorted;
+    sorted.reserve(count);
+    if (!index.descending)
+        sorted.insert(sorted.end(), empty.begin(), empty.end());
+    const size_t filled = count - empty.size();
+    // Days of a history span a few thousand values for hundreds of thousands of records: counting them
+    // orders the records in two passes, keeping the insertion order of equal keys.
+    if (filled > 0 && static_cast<uint64_t>(high - low) < 4 * static_cast<uint64_t>(filled) + 1024) {
+        std::vector<uint32_t> starts(static_cast<size_t>(high - low) + 2, 0);
+        for (size_t i = 0; i < count; ++i)
+            if (keys[i] != kEmpty)
+                ++starts[static_cast<size_t>(keys[i] - low) + 1];
+        for (size_t k = 1; k < starts.size(); ++k)
+            starts[k] += starts[k - 1];
+        const size_t base = sorted.size();
+        sorted.resize(base + filled);
+        for (size_t i = 0; i < count; ++i)
+            if (keys[i] != kEmpty)
+                sorted[base + starts[static_cast<size_t>(keys[i] - low)]++] = order_[i];
+    } else if (filled > 0) {
+        struct Keyed
+        {
+            int64_t key;
+            size_t place;
+        };
+        std::vector<Keyed> keyed;
+        keyed.reserve(filled);
+        for (size_t i = 0; i < count; ++i)
+            if (keys[i] != kEmpty)
+                keyed.push_back({keys[i], i});
+        std::sort(keyed.begin(), keyed.end(), [](const Keyed &l, const Keyed &r) {
+            return l.key != r.key ? l.key < r.key : l.place < r.place;
+        });
+        for (const Keyed &entry : keyed)
+            sorted.push_back(order_[entry.place]);
+    }
+    if (index.descending)
+        sorted.insert(sorted.end(), empty.begin(), empty.end());
+    order_ = std::move(sorted);
     return true;
 }
 

@@ -622,37 +622,48 @@ namespace {
 // searches and insertions would land in the wrong place.
 TEST(Dataset, LoadedOrderAgreesWithTheOrderPostingKeeps)
 {
+    // 0 stands for an empty day, which the history may hold and the unique rate index may not. Days a few
+    // apart are ordered by counting them, days far apart by comparing them; repeated days (history only)
+    // keep the order they were read in, as posting them one by one would.
+    const std::vector<std::vector<int>> historyDays = {{738005, 0, 738001, 738009, 0, 738003},
+                                                       {738005, 738001, 738005, 0, 738001, 738005, 0},
+                                                       {738005, 0, 1, 3000000, 738001, 1, 0, 3000000}};
+    const std::vector<std::vector<int>> rateDays
+        = {{738005, 738001, 738009, 738003}, {738005, 1, 3000000, 738003}};
     for (const char *name : {"cdsDividendHistory", "cdsERHistory"}) {
-        auto dataset = MakeDataset(name);
-        const bool descending = dataset->Indexes().front().descending;
-        const std::string field = dataset->Indexes().front().fields.front();
-        Packet packet = dataset->ToPacket();
-        const int column = dataset->FieldIndex(field);
-        // 0 stands for an empty day, which the history may hold and the unique rate index may not.
-        const std::vector<int> days = descending ? std::vector<int>{738005, 0, 738001, 738009, 0, 738003}
-                                                 : std::vector<int>{738005, 738001, 738009, 738003};
-        for (size_t i = 0; i < days.size(); ++i) {
-            packet.rows.emplace_back(dataset->Fields().size());
-            packet.rows.back()[0] = static_cast<int64_t>(i + 1);
-            if (days[i] != 0)
-                packet.rows.back()[static_cast<size_t>(column)] = Date{days[i]};
-        }
-        dataset->TakePacketData(std::move(packet));
+        auto probe = MakeDataset(name);
+        const bool descending = probe->Indexes().front().descending;
+        for (const std::vector<int> &days : descending ? historyDays : rateDays) {
+            auto dataset = MakeDataset(name);
+            const std::string field = dataset->Indexes().front().fields.front();
+            Packet packet = dataset->ToPacket();
+            const int column = dataset->FieldIndex(field);
+            for (size_t i = 0; i < days.size(); ++i) {
+                packet.rows.emplace_back(dataset->Fields().size());
+                packet.rows.back()[0] = static_cast<int64_t>(i + 1);
+                if (days[i] != 0)
+                    packet.rows.back()[static_cast<size_t>(column)] = Date{days[i]};
+            }
+            dataset->TakePacketData(std::move(packet));
 
-        dataset->Append();
-        dataset->Set(field, Date{738004});
-        dataset->Post();
-        std::vector<Value> walked;
-        for (dataset->First(); !dataset->Eof(); dataset->Next())
-            walked.push_back(dataset->Get(field));
-        const bool ordered
-            = std::is_sorted(walked.begin(), walked.end(), [&](const Value &l, const Value &r) {
-                  const int result = CompareValues(l, r, false);
-                  return descending ? result > 0 : result < 0;
-              });
-        EXPECT_TRUE(ordered) << name;
-        EXPECT_TRUE(dataset->FindKey({Date{738003}})) << name;
-        EXPECT_TRUE(dataset->FindKey({Date{738004}})) << name;
+            dataset->Append();
+            dataset->Set(field, Date{738004});
+            dataset->Post();
+            std::vector<std::pair<Value, int64_t>> walked;
+            for (dataset->First(); !dataset->Eof(); dataset->Next())
+                walked.emplace_back(dataset->Get(field), dataset->AsInteger(dataset->Fields().front().name));
+            const bool ordered
+                = std::is_sorted(walked.begin(), walked.end(), [&](const auto &l, const auto &r) {
+                      const int result = CompareValues(l.first, r.first, false);
+                      if (result != 0)
+                          return descending ? result > 0 : result < 0;
+                      return l.second < r.second;
+                  });
+            EXPECT_TRUE(ordered) << name << " with " << days.size() << " days starting " << days.front();
+            EXPECT_EQ(walked.size(), days.size() + 1) << name;
+            EXPECT_TRUE(dataset->FindKey({Date{738005}})) << name;
+            EXPECT_TRUE(dataset->FindKey({Date{738004}})) << name;
+        }
     }
 }
 
