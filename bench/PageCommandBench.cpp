@@ -11,7 +11,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <sstream>
 #include <string>
@@ -53,6 +57,53 @@ void ActivityOfOneMonth(benchmark::State &aState)
     RunCommand(aState, {"activity", "2024-05-01", "2024-05-31"});
 }
 BENCHMARK(ActivityOfOneMonth)->Unit(benchmark::kMillisecond);
+
+// The same commands as a separate process, the way a person or a script runs them: process start, the
+// libraries, a fresh heap and the exit count too. The figure is the wall time; "max_rss_mb" is the
+// largest resident size of the command's process.
+void WholeProcess(benchmark::State &aState, std::vector<std::string> aWords)
+{
+    const BenchFolder &folder = BenchFolder::Shared(true);
+    std::vector<std::string> line{PERENNIA_CLI_PATH, "--data", folder.Root().string(), "--today",
+                                  "2024-06-15"};
+    line.insert(line.end(), aWords.begin(), aWords.end());
+    std::vector<char *> arguments;
+    for (std::string &word : line)
+        arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    double rss = 0;
+    for (auto _ : aState) {
+        pid_t child = 0;
+        if (posix_spawn(&child, arguments.front(), &actions, nullptr, arguments.data(), environ) != 0) {
+            aState.SkipWithError("cannot start perennia-cli");
+            break;
+        }
+        int status = 0;
+        rusage usage{};
+        if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            aState.SkipWithError("perennia-cli failed");
+            break;
+        }
+        rss = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    aState.counters["max_rss_mb"] = rss;
+}
+BENCHMARK_CAPTURE(WholeProcess, overview, std::vector<std::string>{"page", "overview"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(WholeProcess, roi, std::vector<std::string>{"page", "roi"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(WholeProcess, matrix, std::vector<std::string>{"page", "matrix"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(WholeProcess, activity, std::vector<std::string>{"activity", "2024-05-01", "2024-05-31"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Reading dividendshistory.bin into its dataset; "kept_mb" is what the loaded records hold on the heap.
 void LoadLargeHistory(benchmark::State &aState)
