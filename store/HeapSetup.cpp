@@ -17,9 +17,9 @@ void PrepareHeapForLargeData()
     constexpr std::size_t kMiB = std::size_t{1} << 20;
     constexpr std::size_t kHugePage = 2 * kMiB;
     // Blocks up to 64 MB (the bytes of a history file, the order of its records) stay on the heap, and up to
-    // 256 MB of freed memory stays there too; the heap grows 64 MB at a time.
+    // 64 MB of freed memory stays there too; the heap grows 64 MB at a time.
     mallopt(M_MMAP_THRESHOLD, static_cast<int>(64 * kMiB));
-    mallopt(M_TRIM_THRESHOLD, static_cast<int>(256 * kMiB));
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(64 * kMiB));
     mallopt(M_TOP_PAD, static_cast<int>(64 * kMiB));
 
     // Grow the heap once now and ask for huge pages on it. Pages are still only taken when first touched;
