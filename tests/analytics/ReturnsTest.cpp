@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include <optional>
 #include <string>
@@ -287,20 +288,34 @@ TEST(Returns, EachPeriodTakesTheTradesDividendsAndOpeningValueOfItsOwnRange)
     };
     const std::vector<PositionHistory> positions = PeriodsPortfolio();
     const Date today = D(2024, 6, 15);
+    // All periods at once share the work of the longest: each table must come out as the period's own.
+    const std::vector<ReturnsTable> together = ComputeReturns(positions, kReturnPeriods, today);
+    ASSERT_EQ(together.size(), std::size(kReturnPeriods));
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(PeriodName(c.period)) + " " + c.scope);
-        const ReturnsTable table = ComputeReturns(positions, c.period, today);
-        ASSERT_EQ(table.rows.size(), 4u);
-        const auto row = std::find_if(table.rows.begin(), table.rows.end(),
-                                      [&](const ScopeReturns &aRow) { return aRow.scope == c.scope; });
-        ASSERT_NE(row, table.rows.end());
-        ASSERT_EQ(row->mwr.has_value(), c.mwr.has_value());
-        ASSERT_EQ(row->twr.has_value(), c.twr.has_value());
-        if (c.mwr) {
-            EXPECT_NEAR(*row->mwr, *c.mwr, 1e-7);
+        const ReturnsTable alone = ComputeReturns(positions, c.period, today);
+        const ReturnsTable &shared = together[static_cast<size_t>(
+            std::find(std::begin(kReturnPeriods), std::end(kReturnPeriods), c.period)
+            - std::begin(kReturnPeriods))];
+        EXPECT_EQ(shared.period, c.period);
+        for (const ReturnsTable *table : {&alone, &shared}) {
+            ASSERT_EQ(table->rows.size(), 4u);
+            const auto row = std::find_if(table->rows.begin(), table->rows.end(),
+                                          [&](const ScopeReturns &aRow) { return aRow.scope == c.scope; });
+            ASSERT_NE(row, table->rows.end());
+            ASSERT_EQ(row->mwr.has_value(), c.mwr.has_value());
+            ASSERT_EQ(row->twr.has_value(), c.twr.has_value());
+            if (c.mwr) {
+                EXPECT_NEAR(*row->mwr, *c.mwr, 1e-7);
+            }
+            if (c.twr) {
+                EXPECT_NEAR(*row->twr, *c.twr, 1e-9);
+            }
         }
-        if (c.twr) {
-            EXPECT_NEAR(*row->twr, *c.twr, 1e-9);
+        for (size_t i = 0; i < alone.rows.size(); ++i) {
+            EXPECT_EQ(shared.rows[i].scope, alone.rows[i].scope);
+            EXPECT_EQ(shared.rows[i].mwr, alone.rows[i].mwr); // to the last bit
+            EXPECT_EQ(shared.rows[i].twr, alone.rows[i].twr);
         }
     }
 }
