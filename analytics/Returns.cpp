@@ -204,15 +204,16 @@ std::optional<double> IrrSolver::Solve(DiscountTables *aTables)
     const double span = (flows_.back().day.day - origin.day) / kDaysPerYear;
     if (span <= 0)
         return std::nullopt;
-    days_.clear();
     double scale = 0;
+    for (const CashFlow &flow : flows_)
+        scale += std::abs(flow.amount);
+    days_.clear();
     for (const CashFlow &flow : flows_) {
         const int32_t offset = flow.day.day - origin.day;
         if (!days_.empty() && days_.back().offset == offset)
             days_.back().amount += flow.amount;
         else
             days_.push_back({offset, offset / kDaysPerYear, flow.amount});
-        scale += std::abs(flow.amount);
     }
     const int32_t last = days_.back().offset;
     const auto table = [&](double aX) {
@@ -790,7 +791,9 @@ std::vector<PositionHistory> CollectPositions(Workspace &aWorkspace, const GridV
         position.symbol = *symbol;
         position.tax = NumberOf(record[tax]);
         position.lastPrice = NumberOf(record[lastPrice]);
-        for (const DividendIndex::Payment &payment : aDividends.PaymentsOf(*symbol))
+        const std::vector<DividendIndex::Payment> &payments = aDividends.PaymentsOf(*symbol);
+        position.payments.reserve(payments.size());
+        for (const DividendIndex::Payment &payment : payments)
             position.payments.push_back({payment.exDay, payment.payDay, payment.amount});
         bySymbol[ToLowerAscii(*symbol)].push_back(positions.size());
         positions.push_back(std::move(position));
