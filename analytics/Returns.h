@@ -122,4 +122,9 @@ std::vector<PositionHistory> CollectPositions(Workspace &aWorkspace, const GridV
 // today would otherwise be wrong.
 ReturnsTable ComputeReturns(std::span<const PositionHistory> aPositions, ReturnPeriod aPeriod, Date aToday);
 
+// The tables of several periods, in their order: each the very table ComputeReturns makes for it alone,
+// with the work the periods share done once.
+std::vector<ReturnsTable> ComputeReturns(std::span<const PositionHistory> aPositions,
+                                         std::span<const ReturnPeriod> aPeriods, Date aToday);
+
 } // namespace perennia

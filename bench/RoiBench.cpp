@@ -94,15 +94,16 @@ void Returns(benchmark::State &aState)
 }
 BENCHMARK(Returns)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
-// What `page roi` prints: the returns of all five periods from one collection of the positions.
+// What `page roi` prints: the returns of all five periods from one collection of the positions, the work
+// the periods share done once. Goal: under 50 ms.
 void ReturnsOfEveryPeriod(benchmark::State &aState)
 {
     Fixture fixture;
     for (auto _ : aState) {
         const std::vector<PositionHistory> positions
             = CollectPositions(fixture.workspace, fixture.myAssets, fixture.dividends);
-        for (const ReturnPeriod period : kReturnPeriods)
-            benchmark::DoNotOptimize(ComputeReturns(positions, period, kToday).rows.front().twr);
+        const std::vector<ReturnsTable> tables = ComputeReturns(positions, kReturnPeriods, kToday);
+        benchmark::DoNotOptimize(tables.back().rows.front().twr);
     }
 }
 BENCHMARK(ReturnsOfEveryPeriod)->Unit(benchmark::kMillisecond);

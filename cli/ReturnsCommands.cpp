@@ -38,13 +38,10 @@ void PrintRoiPage(const RoiSources &aSources, std::ostream &aOut)
     aOut << "# returns\n";
     const std::vector<PositionHistory> positions
         = CollectPositions(aSources.workspace, aSources.myAssets, *dividends);
-    const Date today = aSources.clock.Today();
-    for (const ReturnPeriod period : kReturnPeriods) {
-        const ReturnsTable table = ComputeReturns(positions, period, today);
+    for (const ReturnsTable &table : ComputeReturns(positions, kReturnPeriods, aSources.clock.Today()))
         for (const ScopeReturns &row : table.rows)
-            aOut << row.scope << "," << PeriodName(period) << "," << Field(row.mwr) << "," << Field(row.twr)
-                 << "\n";
-    }
+            aOut << row.scope << "," << PeriodName(table.period) << "," << Field(row.mwr) << ","
+                 << Field(row.twr) << "\n";
 }
 
 void PrintIncreasePage(const RoiSources &aSources, std::ostream &aOut)

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -214,6 +217,107 @@ TEST(Returns, PeriodsStartWhereTheirNamesSay)
         EXPECT_EQ(ParsePeriodName(PeriodName(c.period)), c.period);
     }
     EXPECT_FALSE(ParsePeriodName("2y").has_value());
+}
+
+// Three holdings whose trades and dividends fall on both sides of the periods' starts, to pin what each
+// period takes in. Today is 2024-06-15; the periods start 2024-01-01, 2023-06-15, 2021-06-15 and 2019-06-15.
+// A: 100 bought at 10 with 10 commission on 2019-01-02, 40 sold at 10 with 5 commission on 2022-01-03,
+//    0.25 a share paid in March 2020, June 2023 (its ex-day the day the 1-year period starts) and January
+//    2024 (its ex-day in December); worth 10 all along.
+// B: opened in the last year, 10 at 100 on 2023-07-03 and 10 more at 105 on 2024-01-01 (the day the year's
+//    period starts), 2.5 a share in February 2024 less 20 % tax; 110 today.
+// C: opened and closed inside three years, 50 at 20 on 2021-09-01 and sold at 22 a year later, 0.4 a share
+//    in March 2022 in between.
+std::vector<PositionHistory> PeriodsPortfolio()
+{
+    PositionHistory a;
+    a.symbol = "A";
+    a.lastPrice = 10;
+    a.trades = {Trade(D(2019, 1, 2), 100, 1000, 10), Trade(D(2022, 1, 3), -40, -400, 5)};
+    a.payments = {{D(2023, 12, 15), D(2024, 1, 12), 0.25},
+                  {D(2023, 6, 15), D(2023, 6, 29), 0.25},
+                  {D(2020, 3, 2), D(2020, 3, 16), 0.25}};
+    PositionHistory b;
+    b.symbol = "B";
+    b.tax = 20;
+    b.lastPrice = 110;
+    b.trades = {Trade(D(2023, 7, 3), 10, 1000), Trade(D(2024, 1, 1), 10, 1050)};
+    b.payments = {{D(2024, 2, 1), D(2024, 2, 15), 2.5}};
+    PositionHistory c;
+    c.symbol = "C";
+    c.lastPrice = 25;
+    c.trades = {Trade(D(2021, 9, 1), 50, 1000), Trade(D(2022, 9, 1), -50, -1100)};
+    c.payments = {{D(2022, 3, 1), D(2022, 3, 15), 0.4}};
+    return {a, b, c};
+}
+
+TEST(Returns, EachPeriodTakesTheTradesDividendsAndOpeningValueOfItsOwnRange)
+{
+    // The time-weighted ones multiplied out by hand: A over 5 years is 1020/1000 (the sale's commission
+    // and the 2020 dividend) × 630/600 (two dividends of 15 on 600); over 3 years the 2020 dividend falls
+    // before the start, 995/1000 × 630/600; over 1 year the dividend whose ex-day is the start is not
+    // the period's, 615/600, and this year's only payment went ex last year, 600/600 (while the
+    // money-weighted return counts it, paid this year). B's year chains 1050/1000 and 2240/2100 (20 shares at
+    // 110 plus a net 40, over 1050 held and 1050 bought on the start day). The portfolio's year is 600/600 ×
+    // 1665/1600 × 2840/2700; before it, C's shares are valued on the line from 20 to 22.
+    const struct
+    {
+        ReturnPeriod period;
+        const char *scope;
+        std::optional<double> mwr;
+        std::optional<double> twr;
+    } cases[] = {
+        {ReturnPeriod::ThisYear, "portfolio", 13.276767693997781, 5.185185185185185},
+        {ReturnPeriod::ThisYear, "A", 5.714759052343743, 0.0},
+        {ReturnPeriod::ThisYear, "B", 15.46803563355864, 6.666666666666667},
+        {ReturnPeriod::ThisYear, "C", std::nullopt, std::nullopt},
+        {ReturnPeriod::OneYear, "portfolio", 11.092981103663668, 9.458333333333334},
+        {ReturnPeriod::OneYear, "A", 5.163908665644301, 2.5},
+        {ReturnPeriod::OneYear, "B", 13.58273440580889, 12.0},
+        {ReturnPeriod::OneYear, "C", std::nullopt, std::nullopt},
+        {ReturnPeriod::ThreeYears, "portfolio", 7.4382264007324945, 19.81261861359127},
+        {ReturnPeriod::ThreeYears, "A", 1.2238086488343012, 4.475},
+        {ReturnPeriod::ThreeYears, "B", 13.58273440580889, 12.0},
+        {ReturnPeriod::ThreeYears, "C", 12.109360793702827, 12.0},
+        {ReturnPeriod::FiveYears, "portfolio", 5.365412567294292, 22.80793407893105},
+        {ReturnPeriod::FiveYears, "A", 1.2419104763020106, 7.1},
+        {ReturnPeriod::FiveYears, "C", 12.109360793702827, 12.0},
+        {ReturnPeriod::All, "portfolio", 4.816439825668006, 21.592013939535693},
+        {ReturnPeriod::All, "A", 0.8855874804646224, 6.03960396039604},
+        {ReturnPeriod::All, "B", 13.58273440580889, 12.0},
+    };
+    const std::vector<PositionHistory> positions = PeriodsPortfolio();
+    const Date today = D(2024, 6, 15);
+    // All periods at once share the work of the longest: each table must come out as the period's own.
+    const std::vector<ReturnsTable> together = ComputeReturns(positions, kReturnPeriods, today);
+    ASSERT_EQ(together.size(), std::size(kReturnPeriods));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(PeriodName(c.period)) + " " + c.scope);
+        const ReturnsTable alone = ComputeReturns(positions, c.period, today);
+        const ReturnsTable &shared = together[static_cast<size_t>(
+            std::find(std::begin(kReturnPeriods), std::end(kReturnPeriods), c.period)
+            - std::begin(kReturnPeriods))];
+        EXPECT_EQ(shared.period, c.period);
+        for (const ReturnsTable *table : {&alone, &shared}) {
+            ASSERT_EQ(table->rows.size(), 4u);
+            const auto row = std::find_if(table->rows.begin(), table->rows.end(),
+                                          [&](const ScopeReturns &aRow) { return aRow.scope == c.scope; });
+            ASSERT_NE(row, table->rows.end());
+            ASSERT_EQ(row->mwr.has_value(), c.mwr.has_value());
+            ASSERT_EQ(row->twr.has_value(), c.twr.has_value());
+            if (c.mwr) {
+                EXPECT_NEAR(*row->mwr, *c.mwr, 1e-7);
+            }
+            if (c.twr) {
+                EXPECT_NEAR(*row->twr, *c.twr, 1e-9);
+            }
+        }
+        for (size_t i = 0; i < alone.rows.size(); ++i) {
+            EXPECT_EQ(shared.rows[i].scope, alone.rows[i].scope);
+            EXPECT_EQ(shared.rows[i].mwr, alone.rows[i].mwr); // to the last bit
+            EXPECT_EQ(shared.rows[i].twr, alone.rows[i].twr);
+        }
+    }
 }
 
 // The table over a workspace: the shown holdings that are not cash, their transactions found by symbol
