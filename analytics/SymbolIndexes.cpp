@@ -2,7 +2,6 @@
 
 #include "DatasetScopes.h"
 
-#include <DataPacket.h>
 #include <Dataset.h>
 #include <Text.h>
 
@@ -11,19 +10,13 @@
 namespace perennia {
 namespace {
 
-// Every record of the dataset whatever its filter: in the order of its active index when it is not
-// filtered, else in the order the records were added (which the date sort below turns into index order).
+// Every record of the dataset whatever its filter, in the order of its active index, read where they are
+// kept: an index built under a filter is the one built without it.
 template<typename Visit>
 void ForEveryRecord(const Dataset &aDataset, Visit aVisit)
 {
-    if (!aDataset.Filtered()) {
-        for (size_t i = 0; i < aDataset.RecordCount(); ++i)
-            aVisit(aDataset.RecordAt(i));
-        return;
-    }
-    const Packet packet = aDataset.ToPacket();
-    for (const auto &row : packet.rows)
-        aVisit(row);
+    for (size_t i = 0; i < aDataset.TotalRecordCount(); ++i)
+        aVisit(aDataset.RecordInOrder(i));
 }
 
 // The bucket of a symbol, made on first sight; null for an empty field.
@@ -161,12 +154,12 @@ void DividendIndex::Rebuild()
                             NumberOf(aRow[amountField]), special != nullptr && *special,
                             NumberOf(aRow[increaseField])});
     });
-    // Read in the order of the "exday" index, each symbol's payments are in order already; only the
-    // rows of a filtered history need sorting, and then the order they were read in is not the index's.
+    // Read in the order of the "exday" index, each symbol's payments are in order already; only another
+    // active index leaves them to be sorted, and then the history's order is not the one told.
     const auto newerFirst = [](const Payment &aLeft, const Payment &aRight) {
         return aLeft.exDay > aRight.exDay;
     };
-    inOrder_ = !history.Filtered();
+    inOrder_ = true;
     for (auto &[ticker, payments] : byTicker_)
         if (!std::is_sorted(payments.begin(), payments.end(), newerFirst)) {
             std::stable_sort(payments.begin(), payments.end(), newerFirst);
@@ -174,13 +167,6 @@ void DividendIndex::Rebuild()
         }
     if (!inOrder_)
         order_.steps = {};
-    // Built from a filtered history, the index has no order to tell; its symbols are dropped from the
-    // order as well, which marks it to be built again once the history is shown whole (a filter is no
-    // change of the data, so the change count does not ask for that).
-    if (history.Filtered()) {
-        order_.tickers = {};
-        order_.payments = {};
-    }
     watch_.MarkFresh();
 }
 
@@ -188,10 +174,9 @@ const DividendIndex::HistoryOrder *DividendIndex::InHistoryOrder()
 {
     if (watch_.Stale())
         Rebuild();
+    // The order is the whole history's, which a walk of a filtered history does not meet.
     if (watch_.Watched().Filtered())
         return nullptr;
-    if (!inOrder_ && order_.tickers.empty() && !byTicker_.empty())
-        Rebuild();
     return inOrder_ ? &order_ : nullptr;
 }
 

@@ -219,6 +219,13 @@ const Dataset::Record &Dataset::RecordAt(size_t aRecNo) const
     return Shown()[aRecNo]->values;
 }
 
+const Dataset::Record &Dataset::RecordInOrder(size_t aPlace) const
+{
+    if (aPlace >= order_.size())
+        throw DatasetError(name_ + ": no record at place " + std::to_string(aPlace));
+    return order_[aPlace]->values;
+}
+
 Dataset::Bookmark Dataset::GetBookmark() const
 {
     return pos_ < Shown().size() ? Shown()[pos_]->seq : kNoBookmark;

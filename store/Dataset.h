@@ -82,6 +82,9 @@ public:
     size_t RecNo() const { return pos_; } // 0-based place of the current record
     void MoveTo(size_t aRecNo);
     const Record &RecordAt(size_t aRecNo) const; // a record the filter selects, by place
+    // Any record by its place in the active index's order (insertion order without one), whatever the
+    // filter hides: aPlace < TotalRecordCount(). For indexes kept over the whole table.
+    const Record &RecordInOrder(size_t aPlace) const;
 
     // A handle on the current record that survives reordering; null when there is none.
     // A deleted record's bookmark finds nothing, however long it is kept.

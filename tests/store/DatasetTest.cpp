@@ -28,6 +28,16 @@ std::vector<std::string> Walk(Dataset &aDataset, const std::string &aField)
     return seen;
 }
 
+// Every record in the active index's order, whatever the filter hides.
+std::vector<std::string> WholeOrder(const Dataset &aDataset, const std::string &aField)
+{
+    const auto field = static_cast<size_t>(aDataset.FieldIndex(aField));
+    std::vector<std::string> seen;
+    for (size_t i = 0; i < aDataset.TotalRecordCount(); ++i)
+        seen.push_back(FormatValue(aDataset.RecordInOrder(i)[field]));
+    return seen;
+}
+
 TEST(Dataset, CashBalancesInOneCurrencyLiveSideBySide)
 {
     auto cds = MakeDataset("cds");
@@ -313,6 +323,9 @@ TEST(Dataset, DeletesAndAppendsWithAndWithoutAFilterKeepTheWalkAndTheFileOrderIn
     cds->Set("stocks", 0.0);
     cds->Post();
     EXPECT_EQ(Walk(*cds, "ticker"), (std::vector<std::string>{"AA", "BB"}));
+    EXPECT_EQ(WholeOrder(*cds, "ticker"), (std::vector<std::string>{"AA", "B", "BB", "E", "F", "G"}))
+        << "the records the filter hides keep their places in the whole order";
+    EXPECT_THROW(cds->RecordInOrder(6), DatasetError);
 
     cds->ClearFilter();
     EXPECT_EQ(Walk(*cds, "ticker"), (std::vector<std::string>{"AA", "B", "BB", "E", "F", "G"}));
