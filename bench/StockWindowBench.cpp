@@ -183,8 +183,9 @@ private:
 
 // The window opened the way the program opens it, then the overview's use of the index. The first argument
 // says which histories are narrowed to another symbol when the window opens (0 none, 1 the dividends, 2 the
-// transactions, 3 both); with the second the outside lists change to yet another symbol between two
-// openings (that change itself is not timed).
+// transactions, 3 both). The second says what happens between two openings, untimed: 0 nothing, 1 the
+// outside lists narrow to yet another symbol, 2 that and a payment is edited, so that the index the
+// window reads is stale when it opens.
 void OpenStockWindowAsTheAppDoes(benchmark::State &aState)
 {
     AppWindow app;
