@@ -2,7 +2,6 @@
 
 #include "DatasetScopes.h"
 
-#include <DataPacket.h>
 #include <Dataset.h>
 #include <Text.h>
 
@@ -11,19 +10,13 @@
 namespace perennia {
 namespace {
 
-// Every record of the dataset whatever its filter: in the order of its active index when it is not
-// filtered, else in the order the records were added (which the date sort below turns into index order).
+// Every record of the dataset whatever its filter, in the order of its active index, read where they are
+// kept: an index built under a filter is the one built without it.
 template<typename Visit>
 void ForEveryRecord(const Dataset &aDataset, Visit aVisit)
 {
-    if (!aDataset.Filtered()) {
-        for (size_t i = 0; i < aDataset.RecordCount(); ++i)
-            aVisit(aDataset.RecordAt(i));
-        return;
-    }
-    const Packet packet = aDataset.ToPacket();
-    for (const auto &row : packet.rows)
-        aVisit(row);
+    for (size_t i = 0; i < aDataset.TotalRecordCount(); ++i)
+        aVisit(aDataset.RecordInOrder(i), i);
 }
 
 // The bucket of a symbol, made on first sight; null for an empty field.
@@ -52,7 +45,7 @@ void TransactionIndex::Rebuild()
     const size_t dateField = FieldPlace(transactions, "buy_date");
     const size_t sharesField = FieldPlace(transactions, "shares");
     bySymbol_.clear();
-    ForEveryRecord(transactions, [&](const Dataset::Record &aRow) {
+    ForEveryRecord(transactions, [&](const Dataset::Record &aRow, size_t) {
         std::vector<Entry> *entries = BucketOf(bySymbol_, aRow[symbolField]);
         if (entries == nullptr)
             return;
@@ -136,17 +129,33 @@ void DividendIndex::Rebuild()
     const size_t amountField = FieldPlace(history, "amount");
     const size_t specialField = FieldPlace(history, "special");
     const size_t increaseField = FieldPlace(history, "increase");
+    // The symbols' lists of the last build lend their memory to this one, so that a rebuild of a large
+    // history does not allocate and fault in all of it again.
+    std::vector<std::vector<Payment>> spare;
+    spare.reserve(byTicker_.size());
+    for (auto &[ticker, payments] : byTicker_) {
+        payments.clear();
+        spare.push_back(std::move(payments));
+    }
     byTicker_.clear();
-    order_ = {};
+    order_.tickers.clear();
+    order_.payments.clear();
+    order_.steps.clear();
+    order_.steps.reserve(history.TotalRecordCount());
     NoCaseMap<uint32_t> symbolPlaces;
     std::vector<std::vector<Payment> *> buckets; // by place; nodes of the map, so they stay where they are
-    ForEveryRecord(history, [&](const Dataset::Record &aRow) {
+    ForEveryRecord(history, [&](const Dataset::Record &aRow, size_t aPlace) {
         const auto *ticker = std::get_if<TextValue>(&aRow[tickerField]);
         if (ticker == nullptr)
             return;
         auto place = symbolPlaces.find(std::string_view(*ticker));
         if (place == symbolPlaces.end()) {
-            const auto bucket = byTicker_.emplace(*ticker, std::vector<Payment>{}).first;
+            std::vector<Payment> reused;
+            if (!spare.empty()) {
+                reused = std::move(spare.back());
+                spare.pop_back();
+            }
+            const auto bucket = byTicker_.emplace(*ticker, std::move(reused)).first;
             order_.tickers.push_back(&bucket->first);
             order_.payments.push_back(&bucket->second);
             buckets.push_back(&bucket->second);
@@ -159,14 +168,14 @@ void DividendIndex::Rebuild()
         order_.steps.push_back({place->second, static_cast<uint32_t>(payments.size())});
         payments.push_back({exDay != nullptr ? *exDay : Date{}, payDay != nullptr ? *payDay : Date{},
                             NumberOf(aRow[amountField]), special != nullptr && *special,
-                            NumberOf(aRow[increaseField])});
+                            NumberOf(aRow[increaseField]), static_cast<uint32_t>(aPlace)});
     });
-    // Read in the order of the "exday" index, each symbol's payments are in order already; only the
-    // rows of a filtered history need sorting, and then the order they were read in is not the index's.
+    // Read in the order of the "exday" index, each symbol's payments are in order already; only another
+    // active index leaves them to be sorted, and then the history's order is not the one told.
     const auto newerFirst = [](const Payment &aLeft, const Payment &aRight) {
         return aLeft.exDay > aRight.exDay;
     };
-    inOrder_ = !history.Filtered();
+    inOrder_ = true;
     for (auto &[ticker, payments] : byTicker_)
         if (!std::is_sorted(payments.begin(), payments.end(), newerFirst)) {
             std::stable_sort(payments.begin(), payments.end(), newerFirst);
@@ -174,13 +183,6 @@ void DividendIndex::Rebuild()
         }
     if (!inOrder_)
         order_.steps = {};
-    // Built from a filtered history, the index has no order to tell; its symbols are dropped from the
-    // order as well, which marks it to be built again once the history is shown whole (a filter is no
-    // change of the data, so the change count does not ask for that).
-    if (history.Filtered()) {
-        order_.tickers = {};
-        order_.payments = {};
-    }
     watch_.MarkFresh();
 }
 
@@ -188,11 +190,22 @@ const DividendIndex::HistoryOrder *DividendIndex::InHistoryOrder()
 {
     if (watch_.Stale())
         Rebuild();
+    // The order is the whole history's, which a walk of a filtered history does not meet.
     if (watch_.Watched().Filtered())
         return nullptr;
-    if (!inOrder_ && order_.tickers.empty() && !byTicker_.empty())
-        Rebuild();
     return inOrder_ ? &order_ : nullptr;
+}
+
+DividendIndex::Places DividendIndex::PlacesOf(std::string_view aTicker)
+{
+    Places found;
+    for (const Payment &payment : PaymentsOf(aTicker))
+        found.places.push_back(payment.place);
+    // Payments sorted by ex-day under another index than the history's are not in its order.
+    if (!inOrder_)
+        std::sort(found.places.begin(), found.places.end());
+    found.generation = watch_.Watched().Generation();
+    return found;
 }
 
 const std::vector<DividendIndex::Payment> &DividendIndex::PaymentsOf(std::string_view aTicker)

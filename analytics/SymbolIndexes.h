@@ -139,6 +139,7 @@ public:
         double amount = 0;
         bool special = false;
         double increase = 0;
+        uint32_t place = 0; // the record's place in the history's whole order (Dataset::RecordInOrder)
     };
 
     explicit DividendIndex(Dataset &aHistory);
@@ -146,6 +147,16 @@ public:
     // The symbol's payments; empty for a symbol without any. Symbols compare without regard to letter
     // case. The reference holds until the next call.
     const std::vector<Payment> &PaymentsOf(std::string_view aTicker);
+
+    // Where the symbol's payments are in the history's whole order, first to last, and the change count
+    // those places hold for: what Dataset::SetFilter needs to narrow the history to the symbol without
+    // evaluating a filter over every record.
+    struct Places
+    {
+        std::vector<uint32_t> places;
+        uint64_t generation = 0;
+    };
+    Places PlacesOf(std::string_view aTicker);
 
     // The whole history in the order its records are read (newest ex-day first), told by the index
     // instead of the records: each step names a symbol, by its place in `tickers` and `payments`, and

@@ -3,6 +3,9 @@
 #include <Calendar.h>
 #include <DataPacket.h>
 #include <Dataset.h>
+#include <DatasetScopes.h>
+#include <DividendHistory.h>
+#include <GridView.h>
 #include <HoldingCalculator.h>
 #include <HoldingEdits.h>
 #include <Ports.h>
@@ -95,6 +98,119 @@ void OpenStockWindow(benchmark::State &aState)
     }
 }
 BENCHMARK(OpenStockWindow)->Unit(benchmark::kMillisecond);
+
+// The main window's side of the stock window: the calculator attached to the holdings with the dividend
+// index its pages share, the My Assets list, and the histories as the dividend history page and the
+// transactions list may have left them, narrowed to another symbol.
+class AppWindow
+{
+public:
+    AppWindow()
+        : clock_(kToday)
+        , workspace_(folder_.Path(), folder_.Path())
+        , calculator_(workspace_, clock_, {})
+        , myAssets_(kPortfolioGrid)
+    {
+        workspace_.OpenGlobalSettings();
+        workspace_.Settings().SetLastPortfolio("Main");
+        workspace_.OpenPortfolio("Main");
+        Fill(workspace_);
+        calculator_.Attach();
+        workspace_.cds.RecalculateAll();
+        // The pages have read the history through the index before any window opens.
+        UsePages();
+    }
+
+    Workspace &Work() { return workspace_; }
+
+    // A change of the dividend history's data, as a payment edited or recorded: every index of it is
+    // stale afterwards.
+    void TouchDividends()
+    {
+        Dataset &history = workspace_.cdsDividendHistory;
+        history.First();
+        history.Edit();
+        history.Set("increase", history.Get("increase"));
+        history.Post();
+    }
+
+    // What the lists outside the window show: aOutside 1 narrows the dividend history, 2 the transactions,
+    // 3 both, to the symbol numbered aOther.
+    void NarrowOutside(int aOutside, int aOther)
+    {
+        const std::string other = Symbol(aOther);
+        if ((aOutside & 1) != 0)
+            workspace_.cdsDividendHistory.SetFilter(DividendHistoryFilter(other));
+        if ((aOutside & 2) != 0)
+            workspace_.cdsPurchaseHistory.SetFilter(PurchaseHistoryFilter(other));
+    }
+
+    // Opening the window of aSymbol as a double click on a holding does, reading what its grids show, and
+    // closing it.
+    void OpenAndClose(const std::string &aSymbol)
+    {
+        StockWindow window({workspace_, clock_, &calculator_, &myAssets_}, aSymbol);
+        benchmark::DoNotOptimize(window.Footers());
+        benchmark::DoNotOptimize(DividendCuts(workspace_.cdsDividendHistory));
+        window.CloseWithoutSaving();
+    }
+
+    // What the overview does with the index once the window is gone: the history walked in its order and
+    // the portfolio's growth.
+    double UsePages()
+    {
+        DividendIndex &dividends = calculator_.Dividends();
+        const DividendIndex::HistoryOrder *order = dividends.InHistoryOrder();
+        benchmark::DoNotOptimize(order);
+        const DivIncreaseSources sources{workspace_.cdsDividendHistory,
+                                         workspace_.cdsScreener,
+                                         workspace_.cds,
+                                         myAssets_,
+                                         clock_,
+                                         0,
+                                         nullptr,
+                                         &dividends};
+        return CalculateDivIncrease(sources, 10, {});
+    }
+
+private:
+    BenchFolder folder_;
+    BenchClock clock_;
+    Workspace workspace_;
+    HoldingCalculator calculator_;
+    GridView myAssets_;
+};
+
+// The window opened the way the program opens it, then the overview's use of the index. The first argument
+// says which histories are narrowed to another symbol when the window opens (0 none, 1 the dividends, 2 the
+// transactions, 3 both). The second says what happens between two openings, untimed: 0 nothing, 1 the
+// outside lists narrow to yet another symbol, 2 that and a payment is edited, so that the index the
+// window reads is stale when it opens.
+void OpenStockWindowAsTheAppDoes(benchmark::State &aState)
+{
+    AppWindow app;
+    const auto outside = static_cast<int>(aState.range(0));
+    const bool changing = aState.range(1) != 0;
+    app.NarrowOutside(outside, 1);
+    int next = 0;
+    double growth = 0;
+    for (auto _ : aState) {
+        if (changing) {
+            aState.PauseTiming();
+            app.NarrowOutside(outside, next + 7);
+            if (aState.range(1) == 2)
+                app.TouchDividends();
+            aState.ResumeTiming();
+        }
+        app.OpenAndClose(Symbol(next++));
+        growth += app.UsePages();
+    }
+    benchmark::DoNotOptimize(growth);
+}
+BENCHMARK(OpenStockWindowAsTheAppDoes)
+    ->ArgNames({"outside", "changing"})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
 
 // "Delete" on ten selected holdings: the holdings and their 400 transactions go, both files are written.
 void DeleteTenHoldings(benchmark::State &aState)

@@ -172,7 +172,7 @@ StockWindow::StockWindow(StockWindowContext aContext, std::string aSymbol)
     previousPurchaseFilter_ = workspace.cdsPurchaseHistory.FilterText();
     previousDividendFilter_ = workspace.cdsDividendHistory.FilterText();
     workspace.cdsPurchaseHistory.SetFilter(PurchaseHistoryFilter(symbol_));
-    workspace.cdsDividendHistory.SetFilter(DividendHistoryFilter(symbol_));
+    NarrowDividends();
     workspace.cdsDividendHistory.First();
     tags_ = ReadTagList(workspace.Settings().Tags());
     LoadValues();
@@ -189,6 +189,20 @@ StockWindow::~StockWindow()
     } catch (...) {
         // A destructor must not throw; a failed save was already reported by an explicit Close.
     }
+}
+
+void StockWindow::NarrowDividends()
+{
+    Dataset &history = context_.workspace.cdsDividendHistory;
+    const std::string filter = DividendHistoryFilter(symbol_);
+    // The calculator's index knows where the symbol's payments are, which spares evaluating the filter
+    // over the whole history; it compares symbols as the filter does.
+    if (context_.calculator == nullptr || symbol_.empty()) {
+        history.SetFilter(filter);
+        return;
+    }
+    const DividendIndex::Places found = context_.calculator->Dividends().PlacesOf(symbol_);
+    history.SetFilter(filter, found.places, found.generation);
 }
 
 std::string StockWindow::FormatNumber2(double aValue)
@@ -542,7 +556,7 @@ void StockWindow::FollowSymbolChange(const std::string &aNewSymbol, const std::s
     Workspace &workspace = context_.workspace;
     if (!aSplit) {
         symbol_ = aNewSymbol;
-        workspace.cdsDividendHistory.SetFilter(DividendHistoryFilter(symbol_));
+        NarrowDividends();
         workspace.cdsDividendHistory.First();
     }
     workspace.cdsPurchaseHistory.SetFilter(PurchaseHistoryFilter(symbol_));

@@ -193,6 +193,7 @@ private:
     void LoadValues();
     std::string SectorOrScreener() const;
     void DeleteDividends();
+    void NarrowDividends();
 
     StockWindowContext context_;
     std::string symbol_;

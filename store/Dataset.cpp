@@ -219,6 +219,13 @@ const Dataset::Record &Dataset::RecordAt(size_t aRecNo) const
     return Shown()[aRecNo]->values;
 }
 
+const Dataset::Record &Dataset::RecordInOrder(size_t aPlace) const
+{
+    if (aPlace >= order_.size())
+        throw DatasetError(name_ + ": no record at place " + std::to_string(aPlace));
+    return order_[aPlace]->values;
+}
+
 Dataset::Bookmark Dataset::GetBookmark() const
 {
     return pos_ < Shown().size() ? Shown()[pos_]->seq : kNoBookmark;
@@ -867,14 +874,37 @@ bool Dataset::Locate(std::string_view aField, const Value &aValue, LocateOptions
 
 void Dataset::SetFilter(std::string_view aExpression)
 {
+    ApplyFilter(aExpression, nullptr);
+}
+
+void Dataset::SetFilter(std::string_view aExpression, const std::vector<uint32_t> &aPlaces,
+                        uint64_t aGeneration)
+{
+    ApplyFilter(aExpression, aGeneration == generation_ ? &aPlaces : nullptr);
+}
+
+void Dataset::ApplyFilter(std::string_view aExpression, const std::vector<uint32_t> *aPlaces)
+{
     if (Trim(aExpression).empty()) {
         ClearFilter();
         return;
     }
     auto parsed = std::make_unique<FilterExpression>(FilterExpression::Parse(aExpression, fields_));
+    const uint64_t before = generation_;
     CheckBrowseMode();
     filter_ = std::move(parsed);
-    RebuildView();
+    // Places given for this very data are taken as they are; a pending change posted just now moved them.
+    const bool known = aPlaces != nullptr && generation_ == before
+                       && std::all_of(aPlaces->begin(), aPlaces->end(),
+                                      [this](uint32_t aPlace) { return aPlace < order_.size(); });
+    if (known) {
+        filtered_.clear();
+        filtered_.reserve(aPlaces->size());
+        for (const uint32_t place : *aPlaces)
+            filtered_.push_back(order_[place]);
+    } else {
+        RebuildView();
+    }
     First();
     // The filter changes what is shown, not the data: the change count stays, so that indexes built from
     // every record (the history's by symbol) survive a filter set and lifted again.

@@ -82,6 +82,9 @@ public:
     size_t RecNo() const { return pos_; } // 0-based place of the current record
     void MoveTo(size_t aRecNo);
     const Record &RecordAt(size_t aRecNo) const; // a record the filter selects, by place
+    // Any record by its place in the active index's order (insertion order without one), whatever the
+    // filter hides: aPlace < TotalRecordCount(). For indexes kept over the whole table.
+    const Record &RecordInOrder(size_t aPlace) const;
 
     // A handle on the current record that survives reordering; null when there is none.
     // A deleted record's bookmark finds nothing, however long it is kept.
@@ -139,6 +142,11 @@ public:
 
     // Filtering. A malformed expression throws FilterError and leaves the current filter in force.
     void SetFilter(std::string_view aExpression);
+    // SetFilter for a caller that already knows which records aExpression selects, by their places in
+    // RecordInOrder's order, ascending (an index kept by symbol knows them), so that the expression is
+    // not evaluated over every record. The places hold only for the data as it was at aGeneration; at any
+    // other change count the expression is evaluated as SetFilter does.
+    void SetFilter(std::string_view aExpression, const std::vector<uint32_t> &aPlaces, uint64_t aGeneration);
     void ClearFilter();
     bool Filtered() const { return filter_ != nullptr; }
     std::string FilterText() const;
@@ -223,6 +231,7 @@ private:
     void RebuildOrder();
     bool SortByWholeNumberKey();
     void RebuildView();
+    void ApplyFilter(std::string_view aExpression, const std::vector<uint32_t> *aPlaces);
     void InsertIntoView(Row *aRow);
     void RemoveFromView(const Row *aRow);
     size_t ViewPosition(const Row *aRow) const; // view_.size() when not in the view

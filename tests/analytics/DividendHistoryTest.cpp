@@ -453,6 +453,49 @@ TEST_F(DivIncreaseTest, KeptIndexFollowsTheHistoryAcrossAFilter)
     expectTheWalkOfTheRecords();
 }
 
+// Built while the history is narrowed to one symbol, the index is the one the whole history gives: every
+// symbol's payments in the same order (ties on the ex-day in the order they were recorded), and once the
+// filter is lifted the same walk of the history.
+TEST_F(DivIncreaseTest, AnIndexBuiltUnderAFilterIsTheWholeHistorysIndex)
+{
+    const std::vector<std::string> symbols = {"KO", "ko", "PEP", "MO"};
+    std::mt19937 random(7);
+    for (int i = 0; i < 300; ++i) {
+        test::Fields payment = {{"ticker", symbols[static_cast<size_t>(i) % symbols.size()]},
+                                {"amount", 0.01 * (i + 1)},
+                                {"special", i % 11 == 0}};
+        // Few ex-days, so that many payments of a symbol share one; now and then none at all.
+        if (i % 17 != 0)
+            payment["ex_day"] = Date{D(2020, 1, 1).day + static_cast<int>(random() % 40) * 30};
+        Add(*history_, payment);
+    }
+    DividendIndex whole(*history_);
+    whole.PaymentsOf("KO");
+    history_->SetFilter("ticker = 'MO'");
+    DividendIndex narrowed(*history_);
+    EXPECT_EQ(narrowed.InHistoryOrder(), nullptr) << "a filtered history must be walked";
+    for (const char *symbol : {"KO", "PEP", "MO"}) {
+        const std::vector<DividendIndex::Payment> expected = whole.PaymentsOf(symbol);
+        const std::vector<DividendIndex::Payment> &got = narrowed.PaymentsOf(symbol);
+        ASSERT_EQ(got.size(), expected.size()) << symbol;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].exDay, expected[i].exDay) << symbol << " payment " << i;
+            EXPECT_EQ(got[i].amount, expected[i].amount) << symbol << " payment " << i;
+            EXPECT_EQ(got[i].special, expected[i].special) << symbol << " payment " << i;
+        }
+    }
+    history_->ClearFilter();
+    const DividendIndex::HistoryOrder *order = narrowed.InHistoryOrder();
+    ASSERT_NE(order, nullptr);
+    ASSERT_EQ(order->steps.size(), history_->RecordCount());
+    for (size_t i = 0; i < order->steps.size(); ++i) {
+        const DividendIndex::HistoryOrder::Step &step = order->steps[i];
+        history_->MoveTo(i);
+        EXPECT_EQ((*order->payments[step.symbol])[step.payment].amount, history_->AsFloat("amount"))
+            << "step " << i;
+    }
+}
+
 // Random histories with symbols in mixed letter case, empty dates, special payments, repeated holdings,
 // cash and holdings without a sector: the by-symbol walk gives what the filtered walk gives, bit for bit.
 TEST_F(DivIncreaseTest, EqualsAFilteredWalkOfTheHistory)

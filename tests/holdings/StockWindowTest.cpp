@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <stdexcept>
 
 #include <string>
@@ -428,6 +429,97 @@ TEST_F(StockWindowTest, TheProjectionBasisIsRememberedAndChangesTheGrowth)
     EXPECT_NE(window->Projection().line, threeYears)
         << "ten years of history grow more slowly than the last three";
     EXPECT_EQ(window->Projection().line.rfind(std::string(kProjectionLine) + ": ", 0), 0u);
+}
+
+// The window shows the same whatever the lists outside it had narrowed the histories to, and whether or not
+// the history changed since its index was last read; closing puts the outside filters back, and the index
+// then tells the whole history's order again.
+TEST_F(StockWindowTest, TheFiguresAreTheSameWhateverFilterWasInForceAndItIsPutBack)
+{
+    for (int year = 2014; year <= 2024; ++year)
+        for (const char *ticker : {"KO", "PG"})
+            Add(workspace_.cdsDividendHistory,
+                {{"ticker", Value(ticker)},
+                 {"ex_day", D(year, 3, 1)},
+                 {"pay_day", D(year, 4, 1)},
+                 {"amount", (year % 3 == 0 ? 0.9 : 1.0) + 0.1 * (year - 2014) + (ticker[0] == 'P' ? 1 : 0)}});
+    for (const char *ticker : {"KO", "PG", "KO"})
+        Add(workspace_.cdsPurchaseHistory, {{"symbol", Value(ticker)},
+                                            {"shares", 10.0},
+                                            {"total_price", 600.0},
+                                            {"commissions", 5.0},
+                                            {"buy_date", MakeDateTime(D(2015, 1, 2))}});
+    struct Shown
+    {
+        std::string line;
+        std::vector<double> years;
+        std::vector<bool> cuts;
+        std::optional<double> shares;
+        std::optional<double> totalPrice;
+        size_t dividends = 0;
+        bool operator==(const Shown &) const = default;
+    };
+    Dataset &dividends = workspace_.cdsDividendHistory;
+    Dataset &transactions = workspace_.cdsPurchaseHistory;
+    const auto openAndRead = [&] {
+        auto window = Open();
+        Shown shown{window->Projection().line,    {},
+                    DividendCuts(dividends),      window->Footers().shares,
+                    window->Footers().totalPrice, dividends.RecordCount()};
+        for (const ProjectedYear &year : window->Projection().years)
+            shown.years.push_back(year.divValue);
+        window->CloseWithoutSaving();
+        return shown;
+    };
+    const Shown expected = openAndRead();
+    ASSERT_EQ(expected.dividends, 11u);
+    ASSERT_EQ(expected.shares, 20.0);
+    ASSERT_NE(expected.years.front(), 0.0);
+
+    struct Case
+    {
+        const char *name;
+        std::string dividendFilter;
+        std::string transactionFilter;
+        bool historyChanged; // a payment of another symbol recorded before the window opens
+    };
+    const Case cases[] = {
+        {"dividends narrowed outside", "ticker = 'PG'", "", false},
+        {"transactions narrowed outside", "", "symbol = 'PG'", false},
+        {"both narrowed, the history changed", "ticker = 'PG'", "symbol = 'PG'", true},
+        {"nothing narrowed, the history changed", "", "", true},
+        {"dividends narrowed to a symbol without any", "ticker = 'XOM'", "", true},
+    };
+    int added = 0;
+    for (const Case &c : cases) {
+        dividends.SetFilter(c.dividendFilter);
+        transactions.SetFilter(c.transactionFilter);
+        if (c.historyChanged)
+            Add(dividends, {{"ticker", Value("MO")},
+                            {"ex_day", D(2010, 1, 1 + added++)},
+                            {"pay_day", D(2010, 2, 1)},
+                            {"amount", 0.5}});
+        const size_t dividendsOutside = dividends.RecordCount();
+        const size_t transactionsOutside = transactions.RecordCount();
+        EXPECT_EQ(openAndRead(), expected) << c.name;
+        EXPECT_EQ(dividends.FilterText(), c.dividendFilter) << c.name;
+        EXPECT_EQ(transactions.FilterText(), c.transactionFilter) << c.name;
+        EXPECT_EQ(dividends.RecordCount(), dividendsOutside) << c.name;
+        EXPECT_EQ(transactions.RecordCount(), transactionsOutside) << c.name;
+
+        dividends.ClearFilter();
+        transactions.ClearFilter();
+        const DividendIndex::HistoryOrder *order = calculator_.Dividends().InHistoryOrder();
+        ASSERT_NE(order, nullptr) << c.name;
+        ASSERT_EQ(order->steps.size(), dividends.RecordCount()) << c.name;
+        for (size_t i = 0; i < order->steps.size(); ++i) {
+            const DividendIndex::HistoryOrder::Step &step = order->steps[i];
+            dividends.MoveTo(i);
+            EXPECT_EQ(*order->tickers[step.symbol], dividends.AsString("ticker")) << c.name << ", step " << i;
+            EXPECT_EQ((*order->payments[step.symbol])[step.payment].amount, dividends.AsFloat("amount"))
+                << c.name << ", step " << i;
+        }
+    }
 }
 
 } // namespace

@@ -28,6 +28,16 @@ std::vector<std::string> Walk(Dataset &aDataset, const std::string &aField)
     return seen;
 }
 
+// Every record in the active index's order, whatever the filter hides.
+std::vector<std::string> WholeOrder(const Dataset &aDataset, const std::string &aField)
+{
+    const auto field = static_cast<size_t>(aDataset.FieldIndex(aField));
+    std::vector<std::string> seen;
+    for (size_t i = 0; i < aDataset.TotalRecordCount(); ++i)
+        seen.push_back(FormatValue(aDataset.RecordInOrder(i)[field]));
+    return seen;
+}
+
 TEST(Dataset, CashBalancesInOneCurrencyLiveSideBySide)
 {
     auto cds = MakeDataset("cds");
@@ -266,6 +276,34 @@ TEST(Dataset, FilterSelectsRecordsAndABadExpressionChangesNothing)
     EXPECT_EQ(cds->RecordCount(), 4u);
 }
 
+// Places of the records a filter selects, found by the caller, are taken while the data is as it was when
+// they were found; after any change of it the expression is evaluated instead. Either way the filter then
+// follows edits as one set by its text does.
+TEST(Dataset, AFilterTakesTheRecordsItsCallerFoundOnlyForTheDataTheyWereFoundIn)
+{
+    auto cds = MakeDataset("cds"); // ordered by ticker
+    for (const char *ticker : {"PG", "KO", "MO", "T"})
+        AddHolding(*cds, ticker, ticker, ticker[0] == 'K' || ticker[0] == 'T' ? 0 : 1);
+    // MO and PG, at places 1 and 2 of the ticker order, are the records "stocks <> 0" selects.
+    ASSERT_EQ(FormatValue(cds->RecordInOrder(1)[static_cast<size_t>(cds->FieldIndex("ticker"))]), "MO");
+    const uint64_t found = cds->Generation();
+
+    cds->SetFilter("stocks <> 0", {1, 2}, found);
+    EXPECT_EQ(cds->AsString("ticker"), "MO") << "the cursor is on the first record selected";
+    EXPECT_EQ(Walk(*cds, "ticker"), (std::vector<std::string>{"MO", "PG"}));
+    EXPECT_EQ(cds->FilterText(), "stocks <> 0");
+    EXPECT_EQ(cds->Generation(), found) << "a filter is no change of the data";
+
+    // "AA" goes in first and moves every place on by one: the places found before are stale.
+    cds->ClearFilter();
+    AddHolding(*cds, "AA", "AA", 0);
+    cds->SetFilter("stocks <> 0", {1, 2}, found);
+    EXPECT_EQ(Walk(*cds, "ticker"), (std::vector<std::string>{"MO", "PG"}));
+
+    AddHolding(*cds, "XOM", "Exxon", 3);
+    EXPECT_EQ(Walk(*cds, "ticker"), (std::vector<std::string>{"MO", "PG", "XOM"}));
+}
+
 // Every record as "ticker=company_name" in insertion order, whatever the filter, index and cursor.
 std::vector<std::string> Contents(Dataset &aDataset)
 {
@@ -313,6 +351,9 @@ TEST(Dataset, DeletesAndAppendsWithAndWithoutAFilterKeepTheWalkAndTheFileOrderIn
     cds->Set("stocks", 0.0);
     cds->Post();
     EXPECT_EQ(Walk(*cds, "ticker"), (std::vector<std::string>{"AA", "BB"}));
+    EXPECT_EQ(WholeOrder(*cds, "ticker"), (std::vector<std::string>{"AA", "B", "BB", "E", "F", "G"}))
+        << "the records the filter hides keep their places in the whole order";
+    EXPECT_THROW(cds->RecordInOrder(6), DatasetError);
 
     cds->ClearFilter();
     EXPECT_EQ(Walk(*cds, "ticker"), (std::vector<std::string>{"AA", "B", "BB", "E", "F", "G"}));
