@@ -5,6 +5,7 @@
 #include <DataFiles.h>
 #include <DataFolder.h>
 #include <Dataset.h>
+#include <HeapSetup.h>
 #include <Schema.h>
 
 #include "LargeFolder.h"
@@ -108,6 +109,8 @@ BENCHMARK_CAPTURE(WholeProcess, activity, std::vector<std::string>{"activity", "
 // Reading dividendshistory.bin into its dataset; "kept_mb" is what the loaded records hold on the heap.
 void LoadLargeHistory(benchmark::State &aState)
 {
+    // With the heap set up as both programs set theirs up first thing.
+    PrepareHeapForLargeData();
     const BenchFolder &folder = BenchFolder::Shared(true);
     const auto file = folder.Root() / std::string(FileNames::kDividendHistory);
     double kept = 0;
