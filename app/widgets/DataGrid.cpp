@@ -55,6 +55,8 @@ void ConfigureRows(QTableView *aTable, int aLineHeight)
 constexpr int kNarrowestColumn = 20;
 // The room a total leaves at the two sides of its column.
 constexpr int kFooterPadding = 6;
+// How many cells of a column, those with the longest texts, are measured when its width is fitted.
+constexpr int kMeasuredCells = 24;
 
 // Columns can be moved and sorted by a click; captions sit on the left.
 void ConfigureHeader(QHeaderView *aHeader)
@@ -191,6 +193,38 @@ public:
         const int hidden = grid_.FrozenWidth() - horizontalHeader()->sectionViewportPosition(aIndex.column());
         if (hidden > 0)
             sideways->setValue(sideways->value() - hidden);
+    }
+
+    // The width a column's contents need, as QTableView measures it, over the cells that can need the most:
+    // measuring every cell of a long list through the style took a large part of a first start. A cell's
+    // text grows wider with its length (digits are equally wide), so the widest cells are among those with
+    // the longest texts; only those are measured.
+    int sizeHintForColumn(int aColumn) const override
+    {
+        const QAbstractItemModel *items = model();
+        if (items == nullptr)
+            return -1;
+        const int rows = items->rowCount(rootIndex());
+        if (rows <= kMeasuredCells)
+            return QTableView::sizeHintForColumn(aColumn);
+        ensurePolished();
+        std::vector<std::pair<qsizetype, int>> lengths; // (length of the text, row)
+        lengths.reserve(static_cast<size_t>(rows));
+        for (int row = 0; row < rows; ++row) {
+            if (!isRowHidden(row))
+                lengths.emplace_back(
+                    -items->index(row, aColumn, rootIndex()).data(Qt::DisplayRole).toString().size(), row);
+        }
+        const auto measured = lengths.begin() + std::min<std::ptrdiff_t>(kMeasuredCells, std::ssize(lengths));
+        std::partial_sort(lengths.begin(), measured, lengths.end());
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        int hint = 0;
+        for (auto cell = lengths.begin(); cell != measured; ++cell) {
+            const QModelIndex index = items->index(cell->second, aColumn, rootIndex());
+            hint = std::max(hint, itemDelegateForIndex(index)->sizeHint(option, index).width());
+        }
+        return showGrid() ? hint + 1 : hint;
     }
 
 protected:

@@ -304,6 +304,43 @@ TEST_F(ListModelTest, FittingTheColumnsToTheirContentsKeepsTheMainBandReadable)
     EXPECT_EQ(roomy.FrozenWidth(), free.FrozenWidth() + 100);
 }
 
+TEST_F(ListModelTest, ALongListIsFittedAsWideAsMeasuringEveryCellMakesIt)
+{
+    // Far more rows than the fitting measures; the widest texts lie late in the list, and a long text of
+    // narrow letters stands beside a shorter one of wide letters.
+    for (int i = 0; i < 150; ++i) {
+        std::string name = "Company " + std::to_string(i);
+        if (i == 131)
+            name = "WWWW MMMM WWWW MMMM WWWW Holdings";
+        if (i == 17)
+            name = "illi ilil llii iiil lili ilii llli iill";
+        Add("S" + std::to_string(i), name, i == 140 ? std::optional<double>(12345.678) : 0.5 + i / 100.0,
+            i % 3 == 0 ? std::optional<double>(i * 1.25) : std::nullopt,
+            i == 144 ? "A much longer note" : "");
+    }
+    screener->Edit();
+    screener->Set("last_price", 98765432.1);
+    screener->Post();
+    DataGrid grid(*screener, ScreenerList(), view);
+    QTableView everyCell;
+    everyCell.setModel(grid.Table()->model());
+    everyCell.setFont(grid.Table()->font());
+    everyCell.setShowGrid(grid.Table()->showGrid());
+    everyCell.horizontalHeader()->setResizeContentsPrecision(-1);
+    // What resizing a column to its contents asks of each view.
+    const QAbstractItemView &fitted = *grid.Table();
+    const QAbstractItemView &measured = everyCell;
+    int compared = 0;
+    for (int column = 0; column < grid.Table()->model()->columnCount(); ++column) {
+        if (grid.Table()->isColumnHidden(column))
+            continue;
+        EXPECT_EQ(fitted.sizeHintForColumn(column), measured.sizeHintForColumn(column))
+            << grid.Table()->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+        ++compared;
+    }
+    EXPECT_GT(compared, 5);
+}
+
 TEST_F(ListModelTest, AGrowingCountWidensItsColumnInTheMainBand)
 {
     DataGrid grid(*screener, ScreenerList(), view);
