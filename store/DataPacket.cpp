@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 
@@ -103,7 +104,32 @@ public:
         pos_ = aPosition;
     }
 
-    uint64_t Unsigned(size_t aWidth) { return FromLittleEndian(Bytes(aWidth)); }
+    // Reads aWidth bytes, of which the first eight make the value.
+    uint64_t Unsigned(size_t aWidth)
+    {
+        Need(aWidth);
+        const char *bytes = bytes_.data() + pos_;
+        pos_ += aWidth;
+        if constexpr (std::endian::native == std::endian::little) {
+            // The common widths in one load each: every field of every record is read through here.
+            switch (aWidth) {
+            case 1:
+                return static_cast<unsigned char>(*bytes);
+            case 2:
+                return Load<uint16_t>(bytes);
+            case 4:
+                return Load<uint32_t>(bytes);
+            case 8:
+                return Load<uint64_t>(bytes);
+            default:
+                break;
+            }
+        }
+        uint64_t value = 0;
+        for (size_t i = 0; i < aWidth && i < 8; ++i)
+            value |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+        return value;
+    }
 
     int64_t Signed(size_t aWidth)
     {
@@ -127,6 +153,14 @@ public:
     }
 
 private:
+    template<typename Whole>
+    static uint64_t Load(const char *aBytes)
+    {
+        Whole value;
+        std::memcpy(&value, aBytes, sizeof value);
+        return value;
+    }
+
     void Need(uint64_t aCount) const
     {
         if (aCount > Remaining())

@@ -1,6 +1,8 @@
 #include "NumberFormat.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,14 +44,28 @@ Decimal DecimalOf(double aMagnitude)
         result.point = 1;
         return result;
     }
+    // The digits the C library's "%.17e" writes, digit for digit (both round the exact binary value), at a
+    // fraction of its cost: every number shown in a list is formatted through here.
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*e", kSignificantDigits - 1, aMagnitude);
-    const std::string text = buffer;
-    const std::size_t e = text.find('e');
-    for (std::size_t i = 0; i < e; ++i)
-        if (text[i] >= '0' && text[i] <= '9')
-            result.digits += text[i];
-    result.point = std::atoi(text.c_str() + e + 1) + 1;
+    const char *const end = std::to_chars(buffer, buffer + sizeof buffer, aMagnitude,
+                                          std::chars_format::scientific, kSignificantDigits - 1)
+                                .ptr;
+    const char *const e = std::find(static_cast<const char *>(buffer), end, 'e');
+    result.digits.reserve(kSignificantDigits);
+    for (const char *c = buffer; c != e; ++c)
+        if (*c >= '0' && *c <= '9')
+            result.digits += *c;
+    int exponent = 0;
+    if (e != end) {
+        const char *digits = e + 1;
+        const bool negative = digits != end && *digits == '-';
+        if (digits != end && (*digits == '-' || *digits == '+'))
+            ++digits;
+        std::from_chars(digits, end, exponent);
+        if (negative)
+            exponent = -exponent;
+    }
+    result.point = exponent + 1;
     return result;
 }
 

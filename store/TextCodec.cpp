@@ -108,7 +108,9 @@ std::string Utf16LeToUtf8(std::string_view aBytes)
     };
     for (size_t i = 0; i < unitCount; ++i) {
         const char32_t unit = unitAt(i);
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
+        if (unit < 0x80) {
+            out += static_cast<char>(unit);
+        } else if (unit >= 0xD800 && unit <= 0xDBFF) {
             if (i + 1 < unitCount) {
                 const char32_t next = unitAt(i + 1);
                 if (next >= 0xDC00 && next <= 0xDFFF) {
