@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 namespace perennia {
 
@@ -378,7 +379,17 @@ std::string NumberFormat::Format(double aValue) const
 
 std::string FormatFloat(std::string_view aPattern, double aValue)
 {
-    return NumberFormat(aPattern).Format(aValue);
+    // A list formats thousands of cells through a handful of patterns: each thread parses each pattern once.
+    constexpr std::size_t kKeptPatterns = 64;
+    thread_local std::vector<NumberFormat> parsed;
+    for (const NumberFormat &format : parsed)
+        if (format.Pattern() == aPattern)
+            return format.Format(aValue);
+    NumberFormat format(aPattern);
+    if (parsed.size() == kKeptPatterns)
+        parsed.erase(parsed.begin());
+    parsed.push_back(std::move(format));
+    return parsed.back().Format(aValue);
 }
 
 std::string FloatToStr(double aValue)
