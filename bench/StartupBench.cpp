@@ -24,11 +24,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace perennia {
 namespace {
@@ -133,6 +138,66 @@ void Startup(benchmark::State &aState)
     benchmark::DoNotOptimize(growth);
 }
 BENCHMARK(Startup)->ArgName("large")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The program itself, as a separate process on a screen nobody sees, started on a copy of each folder and
+// ended as soon as its start-up is done: a screenshot run into a folder that cannot be made stops right
+// after the start-up, before anything is drawn. Process start, libraries, the window, the exit count too.
+// The figure is the wall time.
+void WholeProgramStartup(benchmark::State &aState)
+{
+    namespace fs = std::filesystem;
+    const BenchFolder &folder = BenchFolder::Shared(aState.range(0) != 0);
+    // The start-up writes into its folder (the screenshot run's web addresses, the day's backups).
+    const fs::path copy
+        = fs::temp_directory_path() / ("perennia-bench-program-" + std::to_string(::getpid()));
+    fs::remove_all(copy);
+    fs::copy(folder.Root(), copy, fs::copy_options::recursive);
+    std::vector<std::string> line{PERENNIA_APP_PATH,
+                                  "--data",
+                                  copy.string(),
+                                  "--today",
+                                  "2024-06-15",
+                                  "--screenshot",
+                                  "/proc/perennia-bench-no-folder"};
+    std::vector<char *> arguments;
+    for (std::string &word : line)
+        arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+    std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen"};
+    for (char **variable = environ; *variable != nullptr; ++variable)
+        if (std::string_view(*variable).substr(0, 16) != "QT_QPA_PLATFORM=")
+            environment.emplace_back(*variable);
+    std::vector<char *> variables;
+    for (std::string &variable : environment)
+        variables.push_back(variable.data());
+    variables.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    for (auto _ : aState) {
+        pid_t child = 0;
+        if (posix_spawn(&child, arguments.front(), &actions, nullptr, arguments.data(), variables.data())
+            != 0) {
+            aState.SkipWithError("cannot start the program");
+            break;
+        }
+        int status = 0;
+        // The screenshot run ends with 1 when it cannot make its folder; anything else is a failed start-up.
+        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 1) {
+            aState.SkipWithError("the program's start-up failed");
+            break;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    fs::remove_all(copy);
+}
+BENCHMARK(WholeProgramStartup)
+    ->ArgName("large")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The ten-year growth of the large portfolio alone, over its loaded datasets: with the index the holding
 // calculations keep (built on the first call), and with an index built for each call.
