@@ -8,15 +8,12 @@
 #include <HeapSetup.h>
 #include <Schema.h>
 
+#include "ChildProcess.h"
 #include "LargeFolder.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <malloc.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <sstream>
 #include <string>
@@ -68,29 +65,15 @@ void WholeProcess(benchmark::State &aState, std::vector<std::string> aWords)
     std::vector<std::string> line{PERENNIA_CLI_PATH, "--data", folder.Root().string(), "--today",
                                   "2024-06-15"};
     line.insert(line.end(), aWords.begin(), aWords.end());
-    std::vector<char *> arguments;
-    for (std::string &word : line)
-        arguments.push_back(word.data());
-    arguments.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     double rss = 0;
     for (auto _ : aState) {
-        pid_t child = 0;
-        if (posix_spawn(&child, arguments.front(), &actions, nullptr, arguments.data(), environ) != 0) {
-            aState.SkipWithError("cannot start perennia-cli");
-            break;
-        }
-        int status = 0;
-        rusage usage{};
-        if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const std::optional<bench::ChildExit> ended = bench::RunToEnd(line);
+        if (!ended || ended->code != 0) {
             aState.SkipWithError("perennia-cli failed");
             break;
         }
-        rss = static_cast<double>(usage.ru_maxrss) / 1024.0;
+        rss = ended->maxRssMb;
     }
-    posix_spawn_file_actions_destroy(&actions);
     aState.counters["max_rss_mb"] = rss;
 }
 BENCHMARK_CAPTURE(WholeProcess, overview, std::vector<std::string>{"page", "overview"})

@@ -20,19 +20,16 @@
 #include <StartupWindow.h>
 #include <Workspace.h>
 
+#include "ChildProcess.h"
 #include "LargeFolder.h"
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <random>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace perennia {
@@ -152,44 +149,21 @@ void WholeProgramStartup(benchmark::State &aState)
         = fs::temp_directory_path() / ("perennia-bench-program-" + std::to_string(::getpid()));
     fs::remove_all(copy);
     fs::copy(folder.Root(), copy, fs::copy_options::recursive);
-    std::vector<std::string> line{PERENNIA_APP_PATH,
-                                  "--data",
-                                  copy.string(),
-                                  "--today",
-                                  "2024-06-15",
-                                  "--screenshot",
-                                  "/proc/perennia-bench-no-folder"};
-    std::vector<char *> arguments;
-    for (std::string &word : line)
-        arguments.push_back(word.data());
-    arguments.push_back(nullptr);
-    std::vector<std::string> environment{"QT_QPA_PLATFORM=offscreen"};
-    for (char **variable = environ; *variable != nullptr; ++variable)
-        if (std::string_view(*variable).substr(0, 16) != "QT_QPA_PLATFORM=")
-            environment.emplace_back(*variable);
-    std::vector<char *> variables;
-    for (std::string &variable : environment)
-        variables.push_back(variable.data());
-    variables.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::vector<std::string> line{PERENNIA_APP_PATH,
+                                        "--data",
+                                        copy.string(),
+                                        "--today",
+                                        "2024-06-15",
+                                        "--screenshot",
+                                        "/proc/perennia-bench-no-folder"};
     for (auto _ : aState) {
-        pid_t child = 0;
-        if (posix_spawn(&child, arguments.front(), &actions, nullptr, arguments.data(), variables.data())
-            != 0) {
-            aState.SkipWithError("cannot start the program");
-            break;
-        }
-        int status = 0;
         // The screenshot run ends with 1 when it cannot make its folder; anything else is a failed start-up.
-        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 1) {
+        const std::optional<bench::ChildExit> ended = bench::RunToEnd(line, {"QT_QPA_PLATFORM=offscreen"});
+        if (!ended || ended->code != 1) {
             aState.SkipWithError("the program's start-up failed");
             break;
         }
     }
-    posix_spawn_file_actions_destroy(&actions);
     fs::remove_all(copy);
 }
 BENCHMARK(WholeProgramStartup)
