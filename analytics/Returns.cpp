@@ -592,19 +592,9 @@ SubPeriods SumSubPeriods(std::span<const Prepared *const> aPositions, std::optio
                 quiet = std::min(quiet, prices[point + 1].day);
                 if (day < prices[point].day)
                     continue; // still before the first known price
-                const PricePoint &left = prices[point];
-                const PricePoint &right = prices[point + 1];
-                for (; k < days.size() && days[k] < quiet; ++k)
-                    add(k, shares,
-                        left.price
-                            + (right.price - left.price) * static_cast<double>(days[k].day - left.day.day)
-                                  / (right.day.day - left.day.day),
-                        0, 0);
-            } else {
-                const double last = PriceOnLine(prices, point, day);
-                for (; k < days.size() && days[k] < quiet; ++k)
-                    add(k, shares, last, 0, 0);
             }
+            for (; k < days.size() && days[k] < quiet; ++k)
+                add(k, shares, PriceOnLine(prices, point, days[k]), 0, 0);
         }
         for (const Prepared::Received &dividend : position->dividends) {
             const size_t after = placeAfter(dividend.exDay);
