@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DatasetScopes.h"
+#include "SymbolIndexes.h"
 
 #include <DataPacket.h>
 #include <Dataset.h>
@@ -82,9 +83,10 @@ void ForHistoryInExDayOrder(const Dataset &aHistory, Visit aVisit)
 // aWanted(Date exDay, Date payDay) holds, newest ex-day first with ties in the order of the "exday" index:
 // the order a walk of the history filtered to the held symbols meets them, so that sums come out the same
 // to the last bit. aWanted sees only the two dates, so that a walk that needs few of the many rows reads
-// no more of the others.
+// no more of the others. With an index of the history that knows its order, the dates come from the
+// index and only the wanted records are read.
 template<typename Wanted, typename Visit>
-void ForHistoryRowsWhere(const Dataset &aHistory, Wanted aWanted, Visit aVisit)
+void ForHistoryRowsWhere(const Dataset &aHistory, DividendIndex *aIndex, Wanted aWanted, Visit aVisit)
 {
     const size_t ticker = FieldPlace(aHistory, "ticker");
     const size_t exDay = FieldPlace(aHistory, "ex_day");
@@ -93,23 +95,31 @@ void ForHistoryRowsWhere(const Dataset &aHistory, Wanted aWanted, Visit aVisit)
     const size_t special = FieldPlace(aHistory, "special");
     const size_t increase = FieldPlace(aHistory, "increase");
     const size_t calcDate = FieldPlace(aHistory, "calc_date");
-    const auto visit = [&](const Dataset::Record &aRow) {
-        const auto *ex = std::get_if<Date>(&aRow[exDay]);
-        const auto *pay = std::get_if<Date>(&aRow[payDay]);
-        if (!aWanted(ex != nullptr ? *ex : Date{}, pay != nullptr ? *pay : Date{}))
-            return;
+    const auto visitWanted = [&](const Dataset::Record &aRow, Date aExDay, Date aPayDay) {
         const auto *symbol = std::get_if<TextValue>(&aRow[ticker]);
         if (symbol == nullptr)
             return;
         const auto *isSpecial = std::get_if<bool>(&aRow[special]);
         const auto *calc = std::get_if<Date>(&aRow[calcDate]);
-        aVisit(HistoryEntry{symbol, ex != nullptr ? *ex : Date{}, pay != nullptr ? *pay : Date{},
-                            NumberOf(aRow[amount]), isSpecial != nullptr && *isSpecial,
-                            NumberOf(aRow[increase]),
+        aVisit(HistoryEntry{symbol, aExDay, aPayDay, NumberOf(aRow[amount]),
+                            isSpecial != nullptr && *isSpecial, NumberOf(aRow[increase]),
                             calc != nullptr ? std::optional<Date>(*calc) : std::nullopt});
     };
+    if (const DividendIndex::HistoryOrder *order = aIndex != nullptr ? aIndex->InHistoryOrder() : nullptr) {
+        for (const DividendIndex::HistoryOrder::Step &next : order->steps) {
+            const DividendIndex::Payment &payment = (*order->payments[next.symbol])[next.payment];
+            if (aWanted(payment.exDay, payment.payDay))
+                visitWanted(aHistory.RecordInOrder(payment.place), payment.exDay, payment.payDay);
+        }
+        return;
+    }
     ForHistoryInExDayOrder(aHistory, [&](const Dataset::Record &aRow) {
-        visit(aRow);
+        const auto *ex = std::get_if<Date>(&aRow[exDay]);
+        const auto *pay = std::get_if<Date>(&aRow[payDay]);
+        const Date exDate = ex != nullptr ? *ex : Date{};
+        const Date payDate = pay != nullptr ? *pay : Date{};
+        if (aWanted(exDate, payDate))
+            visitWanted(aRow, exDate, payDate);
         return true;
     });
 }

@@ -51,50 +51,51 @@ void ForMonthlyPayments(const MonthlySources &aSources, Date aProjectUntil,
     const auto placedAfterWindow = [&](Date aExDay, Date aPayDay) {
         return (aSources.exDay ? aExDay : aPayDay) > window;
     };
-    ForHistoryRowsWhere(workspace.cdsDividendHistory, placedAfterWindow, [&](const HistoryEntry &aRow) {
-        const Date d = aSources.exDay ? aRow.exDay : aRow.payDay;
-        const HeldHolding *holding = holdings.Find(*aRow.ticker, key);
-        if (holding == nullptr)
-            return;
-        MonthlyPayment payment;
-        payment.holding = holding;
-        payment.ticker = aRow.ticker;
-        payment.perShare = aRow.amount;
-        payment.factor = aSources.gross ? 1.0 : (100 - holding->tax) / 100;
-        payment.convertedAt = d;
-        const Date month = FirstOfMonth(d);
-        const double s = shares.SharesHeld(*aRow.ticker, MakeDateTime(aRow.exDay));
-        if (s != 0 && !(month < threeBack)) {
-            payment.kind = d > today ? MonthlyPayment::Kind::ToPay : MonthlyPayment::Kind::Paid;
-            payment.exDay = aRow.exDay;
-            payment.payDay = aRow.payDay;
-            payment.placed = d;
-            payment.month = month;
-            payment.shares = s;
-            aVisit(payment);
-        }
-        bool &done = projected[holding];
-        if (holding->stocks != 0 && !done && holding->frequency != 0 && !aRow.special) {
-            // Only a code with a positive step is projected; any other would never leave the loop.
-            if (IsProjectedFrequency(holding->frequency)) {
-                payment.kind = MonthlyPayment::Kind::Projected;
-                payment.shares = holding->stocks;
-                int steps = 0;
-                for (Date n = ProjectionStep(month, holding->frequency); n < aProjectUntil;
-                     n = ProjectionStep(n, holding->frequency)) {
-                    ++steps;
-                    // Moved from the recorded days in one go, so that a 31st does not drift to the 28th.
-                    const int months = steps * ProjectionMonths(holding->frequency);
-                    payment.exDay = AddCalendarMonths(aRow.exDay, months);
-                    payment.payDay = AddCalendarMonths(aRow.payDay, months);
-                    payment.placed = aSources.exDay ? payment.exDay : payment.payDay;
-                    payment.month = n;
-                    aVisit(payment);
-                }
+    ForHistoryRowsWhere(
+        workspace.cdsDividendHistory, nullptr, placedAfterWindow, [&](const HistoryEntry &aRow) {
+            const Date d = aSources.exDay ? aRow.exDay : aRow.payDay;
+            const HeldHolding *holding = holdings.Find(*aRow.ticker, key);
+            if (holding == nullptr)
+                return;
+            MonthlyPayment payment;
+            payment.holding = holding;
+            payment.ticker = aRow.ticker;
+            payment.perShare = aRow.amount;
+            payment.factor = aSources.gross ? 1.0 : (100 - holding->tax) / 100;
+            payment.convertedAt = d;
+            const Date month = FirstOfMonth(d);
+            const double s = shares.SharesHeld(*aRow.ticker, MakeDateTime(aRow.exDay));
+            if (s != 0 && !(month < threeBack)) {
+                payment.kind = d > today ? MonthlyPayment::Kind::ToPay : MonthlyPayment::Kind::Paid;
+                payment.exDay = aRow.exDay;
+                payment.payDay = aRow.payDay;
+                payment.placed = d;
+                payment.month = month;
+                payment.shares = s;
+                aVisit(payment);
             }
-            done = true;
-        }
-    });
+            bool &done = projected[holding];
+            if (holding->stocks != 0 && !done && holding->frequency != 0 && !aRow.special) {
+                // Only a code with a positive step is projected; any other would never leave the loop.
+                if (IsProjectedFrequency(holding->frequency)) {
+                    payment.kind = MonthlyPayment::Kind::Projected;
+                    payment.shares = holding->stocks;
+                    int steps = 0;
+                    for (Date n = ProjectionStep(month, holding->frequency); n < aProjectUntil;
+                         n = ProjectionStep(n, holding->frequency)) {
+                        ++steps;
+                        // Moved from the recorded days in one go, so that a 31st does not drift to the 28th.
+                        const int months = steps * ProjectionMonths(holding->frequency);
+                        payment.exDay = AddCalendarMonths(aRow.exDay, months);
+                        payment.payDay = AddCalendarMonths(aRow.payDay, months);
+                        payment.placed = aSources.exDay ? payment.exDay : payment.payDay;
+                        payment.month = n;
+                        aVisit(payment);
+                    }
+                }
+                done = true;
+            }
+        });
 }
 
 void BuildMonthlyPage(const MonthlySources &aSources)

@@ -43,12 +43,24 @@ struct Holding
 
 struct HistoryRow
 {
-    std::string_view ticker;
     Date exDay;
     Date payDay;
     double amount;
     bool special;
     double increase;
+    // The row's symbol as the row spells it: given, or read from its record when asked.
+    std::string_view ticker = {};
+    const Dataset *history = nullptr;
+    uint32_t place = 0;
+    size_t tickerField = 0;
+
+    std::string_view Ticker() const
+    {
+        if (history == nullptr)
+            return ticker;
+        const auto *symbol = std::get_if<TextValue>(&history->RecordInOrder(place)[tickerField]);
+        return symbol != nullptr ? symbol->View() : std::string_view();
+    }
 };
 
 // The held symbols, compared as the history filter compares them, with the holdings they belong to.
@@ -107,12 +119,47 @@ void ForHeldHistory(const Dataset &aHistory, NoCaseMap<Holding> &aHoldings, Visi
         const auto *ex = std::get_if<Date>(&aRow[exDay]);
         const auto *pay = std::get_if<Date>(&aRow[payDay]);
         const auto *isSpecial = std::get_if<bool>(&aRow[special]);
-        return aVisit(found->second,
-                      HistoryRow{symbol->View(), ex != nullptr ? *ex : Date{}, pay != nullptr ? *pay : Date{},
-                                 NumberOf(aRow[amount]), isSpecial != nullptr && *isSpecial,
-                                 NumberOf(aRow[increase])});
+        return aVisit(found->second, HistoryRow{ex != nullptr ? *ex : Date{}, pay != nullptr ? *pay : Date{},
+                                                NumberOf(aRow[amount]), isSpecial != nullptr && *isSpecial,
+                                                NumberOf(aRow[increase]), symbol->View()});
     };
     ForHistoryInExDayOrder(aHistory, visit);
+}
+
+// ForHeldHistory told by an index of the history when it knows the history's order: no record is read
+// unless a visitor asks for a row's symbol.
+template<typename Visit>
+void ForHeldHistory(const Dataset &aHistory, DividendIndex *aIndex, NoCaseMap<Holding> &aHoldings,
+                    Visit aVisit)
+{
+    const DividendIndex::HistoryOrder *order = aIndex != nullptr ? aIndex->InHistoryOrder() : nullptr;
+    if (order == nullptr) {
+        ForHeldHistory(aHistory, aHoldings, aVisit);
+        return;
+    }
+    std::vector<Holding *> holdingOf(order->tickers.size(), nullptr);
+    for (size_t i = 0; i < holdingOf.size(); ++i) {
+        const auto found = aHoldings.find(std::string_view(*order->tickers[i]));
+        if (found != aHoldings.end())
+            holdingOf[i] = &found->second;
+    }
+    const size_t tickerField = FieldPlace(aHistory, "ticker");
+    for (const DividendIndex::HistoryOrder::Step &next : order->steps) {
+        Holding *holding = holdingOf[next.symbol];
+        if (holding == nullptr)
+            continue;
+        const DividendIndex::Payment &payment = (*order->payments[next.symbol])[next.payment];
+        if (!aVisit(*holding, HistoryRow{payment.exDay,
+                                         payment.payDay,
+                                         payment.amount,
+                                         payment.special,
+                                         payment.increase,
+                                         {},
+                                         &aHistory,
+                                         payment.place,
+                                         tickerField}))
+            return;
+    }
 }
 
 int YearOf(Date aDate)
@@ -161,10 +208,10 @@ std::string Bracketed(Date aDate, std::string_view aTicker, int aDateFormat)
 
 // Notes whether each held symbol's second newest row of the whole history is special: a decrease right
 // after a special dividend is only the return to the regular amount.
-void NoteSecondNewestSpecial(const Dataset &aHistory, NoCaseMap<Holding> &aHoldings)
+void NoteSecondNewestSpecial(const Dataset &aHistory, DividendIndex *aIndex, NoCaseMap<Holding> &aHoldings)
 {
     size_t settled = 0;
-    ForHeldHistory(aHistory, aHoldings, [&](Holding &aHolding, const HistoryRow &aRow) {
+    ForHeldHistory(aHistory, aIndex, aHoldings, [&](Holding &aHolding, const HistoryRow &aRow) {
         if (++aHolding.rowsMet == 2) {
             aHolding.secondNewestSpecial = aRow.special;
             ++settled;
@@ -208,8 +255,10 @@ int64_t LongestPayLag(const Dataset &aHistory)
 
 namespace {
 
-// The lists; aLongestLag, when known, is LongestPayLag over the held rows in walk order.
-OverviewLists CheckWarnings(const OverviewSources &aSources, std::optional<int64_t> aLongestLag)
+// The lists; aLongestLag, when known, is LongestPayLag over the held rows in walk order. aIndex, when
+// given, is an index of the history that may tell its order.
+OverviewLists CheckWarnings(const OverviewSources &aSources, std::optional<int64_t> aLongestLag,
+                            DividendIndex *aIndex)
 {
     OverviewLists lists;
     auto holdings = ShownHoldings(aSources, nullptr);
@@ -220,20 +269,20 @@ OverviewLists CheckWarnings(const OverviewSources &aSources, std::optional<int64
     const CivilDate now = CivilFromDate(today);
     const Date windowStart = AddCalendarMonths(DateFromCivil(now.year, now.month, 1), -12);
     const Date yearAhead = AddCalendarMonths(today, 12);
-    NoteSecondNewestSpecial(history, holdings);
+    NoteSecondNewestSpecial(history, aIndex, holdings);
     const int64_t longestLag = aLongestLag ? *aLongestLag : LongestPayLag(history);
 
     std::vector<DatedLine> warnings;
     std::vector<DatedLine> increases;
     std::vector<DatedLine> expected;
     const int format = aSources.dateFormat;
-    ForHeldHistory(history, holdings, [&](Holding &aHolding, const HistoryRow &aRow) {
+    ForHeldHistory(history, aIndex, holdings, [&](Holding &aHolding, const HistoryRow &aRow) {
         // Newest ex-day first: from here on nothing is paid inside the window.
         if (int64_t{aRow.exDay.day} + longestLag < int64_t{windowStart.day})
             return false;
         if (aRow.payDay < windowStart)
             return true;
-        const std::string_view ticker = aRow.ticker;
+        const std::string_view ticker = aRow.Ticker();
         const Date yearLater = AddCalendarMonths(aRow.payDay, 12);
         const bool recent = today < yearLater;
         if (aHolding.seen) {
@@ -291,7 +340,7 @@ OverviewLists CheckWarnings(const OverviewSources &aSources, std::optional<int64
 
 OverviewLists CheckDividendWarnings(const OverviewSources &aSources)
 {
-    return CheckWarnings(aSources, std::nullopt);
+    return CheckWarnings(aSources, std::nullopt, aSources.dividends);
 }
 
 std::string UpdateDividendsProjection(Dataset &aGrowth, const OverviewFigures &aFigures, Date aToday)
@@ -375,7 +424,7 @@ OverviewPage BuildOverviewPage(const OverviewSources &aSources)
         step("Collecting portfolio tickers");
     auto holdings = ShownHoldings(aSources, &figures);
     if (holdings.empty()) {
-        page.lists = CheckWarnings(aSources, std::nullopt);
+        page.lists = CheckWarnings(aSources, std::nullopt, aSources.dividends);
         return page;
     }
     step("Calculating dividends");
@@ -448,26 +497,10 @@ OverviewPage BuildOverviewPage(const OverviewSources &aSources)
         return true;
     };
     // The index tells the history's order without reading its records again, when it has it.
-    if (const DividendIndex::HistoryOrder *order = dividends.InHistoryOrder()) {
-        std::vector<Holding *> holdingOf(order->tickers.size(), nullptr);
-        for (size_t i = 0; i < holdingOf.size(); ++i) {
-            const auto found = holdings.find(std::string_view(*order->tickers[i]));
-            if (found != holdings.end())
-                holdingOf[i] = &found->second;
-        }
-        for (const DividendIndex::HistoryOrder::Step &next : order->steps) {
-            Holding *holding = holdingOf[next.symbol];
-            if (holding == nullptr)
-                continue;
-            const DividendIndex::Payment &payment = (*order->payments[next.symbol])[next.payment];
-            count(*holding, HistoryRow{*order->tickers[next.symbol], payment.exDay, payment.payDay,
-                                       payment.amount, payment.special, payment.increase});
-        }
-    } else {
-        ForHeldHistory(workspace.cdsDividendHistory, holdings, count);
-    }
+    ForHeldHistory(workspace.cdsDividendHistory, &dividends, holdings, count);
 
-    page.lists = CheckWarnings(aSources, newestFirst ? std::optional<int64_t>(heldLag) : std::nullopt);
+    page.lists
+        = CheckWarnings(aSources, newestFirst ? std::optional<int64_t>(heldLag) : std::nullopt, &dividends);
 
     step("Calculating investments");
     const Date yesterday{today.day - 1};

@@ -135,7 +135,7 @@ void BuildPaymentMatrix(const MonthlySources &aSources)
     const auto placedInWindow = [&](Date aExDay, Date aPayDay) {
         return !((aSources.exDay ? aExDay : aPayDay) < window);
     };
-    ForHistoryRowsWhere(workspace.cdsDividendHistory, placedInWindow, [&](const HistoryEntry &aRow) {
+    ForHistoryRowsWhere(workspace.cdsDividendHistory, nullptr, placedInWindow, [&](const HistoryEntry &aRow) {
         const Date d = aSources.exDay ? aRow.exDay : aRow.payDay;
         const std::string &ticker = *aRow.ticker;
         const HeldHolding *holding = holdings.Find(ticker, key); // leaves the folded symbol in key

@@ -37,7 +37,7 @@ std::string SharesText(double aShares)
 } // namespace
 
 void GenerateActivityReport(Workspace &aWorkspace, const ActivityCurrency &aCurrency, DateTime aFrom,
-                            DateTime aTo, TSummaries &aSummary)
+                            DateTime aTo, TSummaries &aSummary, DividendIndex *aDividends)
 {
     Dataset &report = aWorkspace.cdsActivityReport;
     const int64_t after = aFrom.msecs - kMsecsPerDay;
@@ -94,29 +94,30 @@ void GenerateActivityReport(Workspace &aWorkspace, const ActivityCurrency &aCurr
     const auto eitherDayInPeriod = [&](Date aExDay, Date aPayDay) {
         return inPeriodDay(aExDay) || inPeriodDay(aPayDay);
     };
-    ForHistoryRowsWhere(aWorkspace.cdsDividendHistory, eitherDayInPeriod, [&](const HistoryEntry &aRow) {
-        const DateTime exDay = MakeDateTime(aRow.exDay);
-        const DateTime payDay = MakeDateTime(aRow.payDay);
-        const bool exIn = inPeriod(exDay);
-        const bool payIn = inPeriod(payDay);
-        if (!exIn && !payIn)
-            return;
-        const double s = shares.SharesHeld(*aRow.ticker, exDay);
-        if (s == 0)
-            return;
-        const std::string perShare
-            = FloatToStr(RoundToCents(aRow.amount)) + "$ (" + SharesText(s) + " shares)";
-        if (exIn)
-            rows.push_back({*aRow.ticker, "Ex day of " + perShare, exDay, conv(aRow.amount * s, exDay),
-                            std::nullopt, std::nullopt});
-        if (payIn) {
-            const HeldHolding *holding = holdings.Find(*aRow.ticker, key);
-            const double tax = holding != nullptr ? holding->tax : kUnheldTax;
-            aSummary.divs += aRow.amount * s;
-            rows.push_back({*aRow.ticker, "Pay day of " + perShare, payDay, conv(aRow.amount * s, exDay),
-                            conv(tax / 100 * aRow.amount * s, exDay), std::nullopt});
-        }
-    });
+    ForHistoryRowsWhere(
+        aWorkspace.cdsDividendHistory, aDividends, eitherDayInPeriod, [&](const HistoryEntry &aRow) {
+            const DateTime exDay = MakeDateTime(aRow.exDay);
+            const DateTime payDay = MakeDateTime(aRow.payDay);
+            const bool exIn = inPeriod(exDay);
+            const bool payIn = inPeriod(payDay);
+            if (!exIn && !payIn)
+                return;
+            const double s = shares.SharesHeld(*aRow.ticker, exDay);
+            if (s == 0)
+                return;
+            const std::string perShare
+                = FloatToStr(RoundToCents(aRow.amount)) + "$ (" + SharesText(s) + " shares)";
+            if (exIn)
+                rows.push_back({*aRow.ticker, "Ex day of " + perShare, exDay, conv(aRow.amount * s, exDay),
+                                std::nullopt, std::nullopt});
+            if (payIn) {
+                const HeldHolding *holding = holdings.Find(*aRow.ticker, key);
+                const double tax = holding != nullptr ? holding->tax : kUnheldTax;
+                aSummary.divs += aRow.amount * s;
+                rows.push_back({*aRow.ticker, "Pay day of " + perShare, payDay, conv(aRow.amount * s, exDay),
+                                conv(tax / 100 * aRow.amount * s, exDay), std::nullopt});
+            }
+        });
 
     RecordBatch batch(report);
     const size_t symbol = batch.Place("Symbol");

@@ -310,7 +310,8 @@ void OverviewPageWidget::Rebuild()
     sources.generateActivityReport = [this, &activity] {
         const DateTime now = clock_.NowLocal();
         TSummaries summaries;
-        GenerateActivityReport(workspace_, activity, DateTime{now.msecs - 30 * kMsecsPerDay}, now, summaries);
+        GenerateActivityReport(workspace_, activity, DateTime{now.msecs - 30 * kMsecsPerDay}, now, summaries,
+                               dividends_);
     };
     page_ = BuildOverviewPage(sources);
     lblLastImport_->setText(ToQString(

@@ -6,6 +6,7 @@
 
 #include <NumberFormat.h>
 #include <Rounding.h>
+#include <SymbolIndexes.h>
 #include <Text.h>
 
 #include <gtest/gtest.h>
@@ -315,19 +316,25 @@ TEST_F(ActivityReportTest, EqualsAPlainWalkOfTheHistoriesOnRandomPortfolios)
         const DateTime to = MakeDateTime(Date{today.day - pick(0, 60)}, pick(0, 23));
         const DateTime from{to.msecs - length * kMsecsPerDay - pick(0, 3) * kMsecsPerDay / 4};
 
-        TSummaries fast;
-        GenerateActivityReport(workspace_, {DayRate, "EUR"}, from, to, fast);
         TSummaries plain;
         std::vector<Reported> expected = PlainReport(workspace_, from, to, plain);
-        std::vector<Reported> reported = ReportedRows(workspace_.cdsActivityReport);
         // The list's own index decides the order of what it shows; what is in it must match.
         std::sort(expected.begin(), expected.end());
-        std::sort(reported.begin(), reported.end());
         ASSERT_FALSE(expected.empty()) << "round " << round;
-        EXPECT_EQ(reported, expected) << "round " << round;
-        EXPECT_EQ(fast.purchases, plain.purchases) << "round " << round;
-        EXPECT_EQ(fast.sales, plain.sales) << "round " << round;
-        EXPECT_EQ(fast.divs, plain.divs) << "round " << round;
+        // Walked by the records, and by an index of the history that tells its order.
+        DividendIndex index(workspace_.cdsDividendHistory);
+        ASSERT_NE(index.InHistoryOrder(), nullptr);
+        for (DividendIndex *dividends : {static_cast<DividendIndex *>(nullptr), &index}) {
+            TSummaries fast;
+            GenerateActivityReport(workspace_, {DayRate, "EUR"}, from, to, fast, dividends);
+            std::vector<Reported> reported = ReportedRows(workspace_.cdsActivityReport);
+            std::sort(reported.begin(), reported.end());
+            const std::string walk = dividends == nullptr ? "records" : "index";
+            EXPECT_EQ(reported, expected) << "round " << round << ", " << walk;
+            EXPECT_EQ(fast.purchases, plain.purchases) << "round " << round << ", " << walk;
+            EXPECT_EQ(fast.sales, plain.sales) << "round " << round << ", " << walk;
+            EXPECT_EQ(fast.divs, plain.divs) << "round " << round << ", " << walk;
+        }
     }
 }
 
