@@ -6,6 +6,7 @@
 #include <Text.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace perennia {
 namespace {
@@ -142,6 +143,12 @@ void DividendIndex::Rebuild()
     order_.payments.clear();
     order_.steps.clear();
     order_.steps.reserve(history.TotalRecordCount());
+    // First the symbol of every record and the size of every symbol's list, so that each list is made
+    // once at its size: growing them would copy and fault in about twice the memory.
+    constexpr uint32_t kNoSymbol = std::numeric_limits<uint32_t>::max();
+    const size_t total = history.TotalRecordCount();
+    std::vector<uint32_t> symbolOf(total, kNoSymbol);
+    std::vector<uint32_t> sizes;
     NoCaseMap<uint32_t> symbolPlaces;
     std::vector<std::vector<Payment> *> buckets; // by place; nodes of the map, so they stay where they are
     ForEveryRecord(history, [&](const Dataset::Record &aRow, size_t aPlace) {
@@ -159,16 +166,29 @@ void DividendIndex::Rebuild()
             order_.tickers.push_back(&bucket->first);
             order_.payments.push_back(&bucket->second);
             buckets.push_back(&bucket->second);
+            sizes.push_back(0);
             place = symbolPlaces.emplace(*ticker, static_cast<uint32_t>(buckets.size() - 1)).first;
         }
-        std::vector<Payment> &payments = *buckets[place->second];
+        symbolOf[aPlace] = place->second;
+        ++sizes[place->second];
+    });
+    for (size_t i = 0; i < buckets.size(); ++i)
+        buckets[i]->reserve(sizes[i]);
+    ForEveryRecord(history, [&](const Dataset::Record &aRow, size_t aPlace) {
+        const uint32_t symbol = symbolOf[aPlace];
+        if (symbol == kNoSymbol)
+            return;
+        std::vector<Payment> &payments = *buckets[symbol];
         const auto *exDay = std::get_if<Date>(&aRow[exDayField]);
         const auto *payDay = std::get_if<Date>(&aRow[payDayField]);
         const auto *special = std::get_if<bool>(&aRow[specialField]);
-        order_.steps.push_back({place->second, static_cast<uint32_t>(payments.size())});
-        payments.push_back({exDay != nullptr ? *exDay : Date{}, payDay != nullptr ? *payDay : Date{},
-                            NumberOf(aRow[amountField]), special != nullptr && *special,
-                            NumberOf(aRow[increaseField]), static_cast<uint32_t>(aPlace)});
+        order_.steps.push_back({symbol, static_cast<uint32_t>(payments.size())});
+        payments.push_back({.exDay = exDay != nullptr ? *exDay : Date{},
+                            .payDay = payDay != nullptr ? *payDay : Date{},
+                            .amount = NumberOf(aRow[amountField]),
+                            .increase = NumberOf(aRow[increaseField]),
+                            .place = static_cast<uint32_t>(aPlace),
+                            .special = special != nullptr && *special});
     });
     // Read in the order of the "exday" index, each symbol's payments are in order already; only another
     // active index leaves them to be sorted, and then the history's order is not the one told.

@@ -137,9 +137,9 @@ public:
         Date exDay;
         Date payDay;
         double amount = 0;
-        bool special = false;
         double increase = 0;
         uint32_t place = 0; // the record's place in the history's whole order (Dataset::RecordInOrder)
+        bool special = false;
     };
 
     explicit DividendIndex(Dataset &aHistory);
