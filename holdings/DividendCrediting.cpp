@@ -8,6 +8,7 @@
 #include <HoldingCalculator.h>
 #include <Ports.h>
 #include <Settings.h>
+#include <SymbolIndexes.h>
 #include <Text.h>
 #include <Workspace.h>
 
@@ -44,24 +45,37 @@ double ReceivedSince(Workspace &aWorkspace, HoldingCalculator &aCalculator, Date
     const auto payDayField = static_cast<size_t>(history.FieldIndex("pay_day"));
     const auto amountField = static_cast<size_t>(history.FieldIndex("amount"));
     double sum = 0;
-    for (size_t i = 0; i < history.RecordCount(); ++i) {
-        const Dataset::Record &row = history.RecordAt(i);
-        const auto *payDay = std::get_if<Date>(&row[payDayField]);
-        const auto *ticker = std::get_if<TextValue>(&row[tickerField]);
+    const auto credit = [&](const Dataset::Record &aRow) {
+        const auto *payDay = std::get_if<Date>(&aRow[payDayField]);
+        const auto *ticker = std::get_if<TextValue>(&aRow[tickerField]);
         if (payDay == nullptr || ticker == nullptr)
-            continue;
+            return;
         const DateTime paid = MakeDateTime(*payDay);
         if (paid <= aSince || paid > aNow)
-            continue;
+            return;
         const auto holding = held.find(ToLowerAscii(*ticker));
         if (holding == held.end())
-            continue;
-        const auto *exDay = std::get_if<Date>(&row[exDayField]);
-        const auto *amount = std::get_if<double>(&row[amountField]);
+            return;
+        const auto *exDay = std::get_if<Date>(&aRow[exDayField]);
+        const auto *amount = std::get_if<double>(&aRow[amountField]);
         const double shares
             = aCalculator.GetStocksNumber(*ticker, MakeDateTime(exDay != nullptr ? *exDay : Date{}));
         sum += (amount != nullptr ? *amount : 0.0) * shares * (100 - holding->second) / 100;
+    };
+    // The calculator's index of the history tells every pay day in the history's order, so only the
+    // records paid inside the period are read (an empty pay day reads there as day 0, and the record
+    // itself then tells it apart).
+    if (const DividendIndex::HistoryOrder *order = aCalculator.Dividends().InHistoryOrder()) {
+        for (const DividendIndex::HistoryOrder::Step &next : order->steps) {
+            const DividendIndex::Payment &payment = (*order->payments[next.symbol])[next.payment];
+            const DateTime paid = MakeDateTime(payment.payDay);
+            if (paid > aSince && paid <= aNow)
+                credit(history.RecordInOrder(payment.place));
+        }
+        return sum;
     }
+    for (size_t i = 0; i < history.RecordCount(); ++i)
+        credit(history.RecordAt(i));
     return sum;
 }
 

@@ -71,6 +71,11 @@ TEST_F(DividendCreditingTest, DividendsReceivedSinceTheLastRunAreAddedToTheDolla
     Pay("KO", D(2024, 6, 14), 0.5);  // paid yesterday
     Pay("KO", D(2024, 6, 16), 0.5);  // paid tomorrow
     Pay("PEP", D(2024, 6, 14), 9.0); // not held
+    // A payment without a pay day is never counted as received, whenever the last run was.
+    Add(workspace_.cdsDividendHistory,
+        {{"ticker", std::string("KO")}, {"ex_day", D(2024, 5, 1)}, {"amount", 100.0}, {"special", false}});
+    // The calculator's index tells the history's order, so the pay days are read from it.
+    ASSERT_NE(calculator_.Dividends().InHistoryOrder(), nullptr);
     EXPECT_DOUBLE_EQ(CreditReceivedDividends(workspace_, calculator_, clock_), 37.5);
     EXPECT_DOUBLE_EQ(Cash("price_bought"), 1037.5);
     EXPECT_DOUBLE_EQ(Cash("last_price"), 1037.5);
