@@ -69,6 +69,8 @@ public:
 
     // The dividend history by symbol, kept up to date with it, for other measures of the history.
     DividendIndex &Dividends() { return dividends_; }
+    // The purchase history by symbol, kept up to date with it.
+    TransactionIndex &Transactions() { return transactions_; }
 
 private:
     Workspace &workspace_;

@@ -439,7 +439,10 @@ OverviewPage BuildOverviewPage(const OverviewSources &aSources)
     // the program keeps one across builds.
     const KeptDividendIndex kept(aSources.dividends, workspace.cdsDividendHistory);
     DividendIndex &dividends = *kept;
-    TransactionIndex shares(workspace.cdsPurchaseHistory);
+    std::optional<TransactionIndex> ownShares;
+    TransactionIndex &shares = aSources.transactions != nullptr
+                                   ? *aSources.transactions
+                                   : ownShares.emplace(workspace.cdsPurchaseHistory);
     for (auto &[symbol, holding] : holdings)
         holding.shares = TransactionIndex::SharesCursor(shares.TransactionsOf(symbol));
     const NearYears nearYears(year);

@@ -13,6 +13,7 @@ namespace perennia {
 
 class Clock;
 class DividendIndex;
+class TransactionIndex;
 class GridView;
 class Workspace;
 
@@ -37,6 +38,9 @@ struct OverviewSources
     // Fills the page's activity cards (cdsActivityReport) with the last 30 days; the activity report
     // belongs to the holdings layer, so the caller supplies it. Empty: the cards are left as they are.
     std::function<void()> generateActivityReport = {};
+    // The purchase history by symbol as its owner keeps it (HoldingCalculator::Transactions()); without
+    // one, each build makes its own.
+    TransactionIndex *transactions = nullptr;
 };
 
 // The working figures of one build, in the dashboard currency except Commissions and CostBasis (dollars).

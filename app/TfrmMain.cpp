@@ -497,6 +497,7 @@ QWidget *TfrmMain::BuildPortfolioPanel()
                                        dashboard_->widget(0));
     overviewLayout->addWidget(overview_);
     overview_->SetDividendIndex(&calculator_->Dividends());
+    overview_->SetTransactionIndex(&calculator_->Transactions());
     overview_->SetInteraction(interaction_);
     connect(overview_, &OverviewPageWidget::OpenStockRequested, this, &TfrmMain::OpenStockFromListLine);
     connect(overview_, &OverviewPageWidget::RecheckRequested, this, &TfrmMain::RecheckWarningsClick);

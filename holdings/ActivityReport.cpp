@@ -13,6 +13,7 @@
 #include <Workspace.h>
 
 #include <cmath>
+#include <optional>
 
 namespace perennia {
 namespace {
@@ -37,7 +38,8 @@ std::string SharesText(double aShares)
 } // namespace
 
 void GenerateActivityReport(Workspace &aWorkspace, const ActivityCurrency &aCurrency, DateTime aFrom,
-                            DateTime aTo, TSummaries &aSummary, DividendIndex *aDividends)
+                            DateTime aTo, TSummaries &aSummary, DividendIndex *aDividends,
+                            TransactionIndex *aTransactions)
 {
     Dataset &report = aWorkspace.cdsActivityReport;
     const int64_t after = aFrom.msecs - kMsecsPerDay;
@@ -86,7 +88,8 @@ void GenerateActivityReport(Workspace &aWorkspace, const ActivityCurrency &aCurr
     }
 
     const HeldHoldings holdings(aWorkspace.cds);
-    TransactionIndex shares(purchases);
+    std::optional<TransactionIndex> ownShares;
+    TransactionIndex &shares = aTransactions != nullptr ? *aTransactions : ownShares.emplace(purchases);
     std::string key;
     const auto inPeriodDay = [&](Date aDay) {
         return inPeriod(MakeDateTime(aDay));

@@ -10,6 +10,7 @@
 namespace perennia {
 
 class DividendIndex;
+class TransactionIndex;
 class Workspace;
 
 // The sums of a run of the activity report, in dollars as stored: the totals of purchases, of sales
@@ -34,10 +35,12 @@ struct ActivityCurrency
 // transaction of the current portfolio (purchases, sales, and "Updated cash amount" for a currency), then
 // every ex-day and pay day of a dividend on shares held at its ex-day. Amounts are never negative; a pay
 // day's tax is the holding's, or 25 % for a symbol the portfolio no longer holds. The first row is made
-// current; the purchase and dividend histories keep their filters and current rows. aDividends, when
-// given, is an index of the dividend history kept by its owner: the walk then reads the dates from it.
+// current; the purchase and dividend histories keep their filters and current rows. aDividends and
+// aTransactions, when given, are indexes of the two histories kept by their owner: the walk then reads
+// the dividends' dates from the one and does not build the other.
 void GenerateActivityReport(Workspace &aWorkspace, const ActivityCurrency &aCurrency, DateTime aFrom,
-                            DateTime aTo, TSummaries &aSummary, DividendIndex *aDividends = nullptr);
+                            DateTime aTo, TSummaries &aSummary, DividendIndex *aDividends = nullptr,
+                            TransactionIndex *aTransactions = nullptr);
 
 // The "Summaries" box: "Purchases: $…", "Sales: $…" (the sum of sales without its sign) and
 // "Dividends: $…", two decimals with thousands separators, or none with aHideCents.

@@ -311,8 +311,9 @@ void OverviewPageWidget::Rebuild()
         const DateTime now = clock_.NowLocal();
         TSummaries summaries;
         GenerateActivityReport(workspace_, activity, DateTime{now.msecs - 30 * kMsecsPerDay}, now, summaries,
-                               dividends_);
+                               dividends_, transactions_);
     };
+    sources.transactions = transactions_;
     page_ = BuildOverviewPage(sources);
     lblLastImport_->setText(ToQString(
         LastImportText(workspace_.Settings().LastCorvinImportDate(), workspace_.Settings().DateFormat())));

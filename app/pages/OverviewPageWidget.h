@@ -28,6 +28,7 @@ namespace perennia {
 
 class Clock;
 class DividendIndex;
+class TransactionIndex;
 class GridView;
 class Interaction;
 class MoneyGauge;
@@ -50,6 +51,7 @@ public:
     void SetConverter(AmountConverter aConvert) { convert_ = std::move(aConvert); }
     // The history by symbol the program keeps, so that a build does not index it again.
     void SetDividendIndex(DividendIndex *aDividends) { dividends_ = aDividends; }
+    void SetTransactionIndex(TransactionIndex *aTransactions) { transactions_ = aTransactions; }
     // The progress window of a build and the messages of the import buttons; without one a build shows
     // no progress and the buttons say nothing.
     void SetInteraction(Interaction *aInteraction) { interaction_ = aInteraction; }
@@ -114,6 +116,7 @@ private:
     const GridView &myAssets_;
     AmountConverter convert_;
     DividendIndex *dividends_ = nullptr;
+    TransactionIndex *transactions_ = nullptr;
     Interaction *interaction_ = nullptr;
     OverviewPage page_;
     std::vector<ActivityCard> cards_;

@@ -60,13 +60,19 @@ protected:
                                             {"special", aSpecial},
                                             {"increase", aIncrease}});
     }
-    OverviewPage Build(bool aGross = false)
+    // With aDividends and aTransactions, the build uses those indexes as the program's kept ones.
+    OverviewPage Build(bool aGross = false, DividendIndex *aDividends = nullptr,
+                       TransactionIndex *aTransactions = nullptr)
     {
         const double rate = rate_;
-        return BuildOverviewPage(
-            {workspace_, myAssets_, clock_,
-             [rate](double aAmount, DateTime, std::string_view, bool) { return aAmount * rate; }, "EUR",
-             aGross, 0, 0});
+        OverviewSources sources{
+            workspace_, myAssets_,
+            clock_,     [rate](double aAmount, DateTime, std::string_view, bool) { return aAmount * rate; },
+            "EUR",      aGross,
+            0,          0,
+            aDividends};
+        sources.transactions = aTransactions;
+        return BuildOverviewPage(sources);
     }
 
     test::TempFolder temp_;
@@ -485,11 +491,14 @@ TEST_F(OverviewPageTest, FiguresAndListsEqualAPlainWalkOfTheHistoryOnRandomPortf
             for (int copies = pick(0, 10) == 0 ? 2 : 1; copies > 0; --copies)
                 Pay(symbol, exDay, payDay, amount, special, increase);
         }
+        // Indexes kept across builds, as the program keeps them, for the gross build.
+        DividendIndex dividends(workspace_.cdsDividendHistory);
+        TransactionIndex transactions(workspace_.cdsPurchaseHistory);
         for (const bool gross : {false, true}) {
             // A filter left on the history narrows nothing: every other round builds with one.
             if (round % 2 == 1)
                 workspace_.cdsDividendHistory.SetFilter("ticker='S1'");
-            const OverviewPage built = Build(gross);
+            const OverviewPage built = gross ? Build(gross, &dividends, &transactions) : Build(gross);
             workspace_.cdsDividendHistory.ClearFilter();
             const ReferenceBuild plain = PlainBuild(workspace_, today, gross);
             const OverviewFigures &a = built.figures;

@@ -321,12 +321,14 @@ TEST_F(ActivityReportTest, EqualsAPlainWalkOfTheHistoriesOnRandomPortfolios)
         // The list's own index decides the order of what it shows; what is in it must match.
         std::sort(expected.begin(), expected.end());
         ASSERT_FALSE(expected.empty()) << "round " << round;
-        // Walked by the records, and by an index of the history that tells its order.
+        // Walked by the records, and by kept indexes of the two histories (the dividends' tells its order).
         DividendIndex index(workspace_.cdsDividendHistory);
         ASSERT_NE(index.InHistoryOrder(), nullptr);
+        TransactionIndex transactions(workspace_.cdsPurchaseHistory);
         for (DividendIndex *dividends : {static_cast<DividendIndex *>(nullptr), &index}) {
             TSummaries fast;
-            GenerateActivityReport(workspace_, {DayRate, "EUR"}, from, to, fast, dividends);
+            GenerateActivityReport(workspace_, {DayRate, "EUR"}, from, to, fast, dividends,
+                                   dividends != nullptr ? &transactions : nullptr);
             std::vector<Reported> reported = ReportedRows(workspace_.cdsActivityReport);
             std::sort(reported.begin(), reported.end());
             const std::string walk = dividends == nullptr ? "records" : "index";
