@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 namespace perennia {
@@ -469,11 +470,14 @@ std::vector<int> DividendYears(const CalculatorSources &aSources)
     const Dataset &transactions = aSources.workspace.cdsPurchaseHistory;
     const size_t buyDate = FieldPlace(transactions, "buy_date");
     const int current = CivilFromDate(aSources.clock.Today()).year;
-    int oldest = current;
+    // The year of the earliest transaction is the earliest of their years: one date to convert.
+    std::optional<DateTime> earliest;
     ForEachRecord(transactions, [&](const Dataset::Record &aRow) {
-        if (const auto *when = std::get_if<DateTime>(&aRow[buyDate]))
-            oldest = std::min(oldest, CivilFromDate(DateOf(*when)).year);
+        if (const auto *when = std::get_if<DateTime>(&aRow[buyDate]);
+            when != nullptr && (!earliest || *when < *earliest))
+            earliest = *when;
     });
+    const int oldest = earliest ? std::min(current, CivilFromDate(DateOf(*earliest)).year) : current;
     std::vector<int> years;
     for (int year = oldest; year <= current; ++year)
         years.push_back(year);

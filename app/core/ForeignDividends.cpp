@@ -4,6 +4,7 @@
 #include <Ports.h>
 #include <Workspace.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace perennia {
@@ -45,7 +46,14 @@ int ReconvertForeignDividends(Workspace &aWorkspace, const Clock &aClock, const 
         }
     } restore{history, previousFilter};
 
-    history.SetFilter("calc_date IS NOT NULL");
+    // The records with a calc_date are found by reading that one field rather than by evaluating the
+    // filter over the whole history.
+    const auto calcDate = static_cast<size_t>(history.FieldIndex("calc_date"));
+    std::vector<uint32_t> announced;
+    for (size_t place = 0; place < history.TotalRecordCount(); ++place)
+        if (!IsNull(history.RecordInOrder(place)[calcDate]))
+            announced.push_back(static_cast<uint32_t>(place));
+    history.SetFilter("calc_date IS NOT NULL", announced, history.Generation());
     // Records leave the selection as they become final, so they are visited by identity, in index order.
     const int idField = history.FieldIndex("ID");
     std::vector<Value> ids;
