@@ -4,6 +4,7 @@
 #include <GridView.h>
 #include <Text.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -71,10 +72,19 @@ std::optional<double> SumOf(const Accumulated &aValues)
 
 bool IsCashBySymbol(std::string_view aSymbol)
 {
-    for (const std::string_view code : kCurrencyCodes)
-        if (aSymbol.size() >= code.size() && EqualsNoCase(aSymbol.substr(aSymbol.size() - code.size()), code))
-            return true;
-    return false;
+    // Every code has three letters: the symbol's last three are folded once and looked for among them.
+    constexpr size_t kCodeLength = 3;
+    static_assert(std::all_of(kCurrencyCodes.begin(), kCurrencyCodes.end(),
+                              [](std::string_view aCode) { return aCode.size() == kCodeLength; }));
+    if (aSymbol.size() < kCodeLength)
+        return false;
+    std::array<char, kCodeLength> tail{};
+    for (size_t i = 0; i < kCodeLength; ++i) {
+        const char letter = aSymbol[aSymbol.size() - kCodeLength + i];
+        tail[i] = letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+    }
+    const std::string_view folded(tail.data(), tail.size());
+    return std::find(kCurrencyCodes.begin(), kCurrencyCodes.end(), folded) != kCurrencyCodes.end();
 }
 
 bool IsCashBySector(std::string_view aIndustry)
