@@ -29,8 +29,9 @@ void PrepareHeapForLargeData()
     if (probe == nullptr)
         return;
     const auto begin = reinterpret_cast<std::uintptr_t>(probe);
-    const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    // Freeing the block trims the heap back to its pad: the advice covers what is left.
     std::free(probe);
+    const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
     const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
     const std::uintptr_t last = end & ~(kHugePage - 1);
     if (end != static_cast<std::uintptr_t>(-1) && last > first)
