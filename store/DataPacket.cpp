@@ -508,32 +508,41 @@ Date CheckedDate(int64_t aDay)
     return Date{static_cast<int32_t>(aDay)};
 }
 
-Value ReadValue(ByteReader &aReader, const ColumnCoding &aColumn)
+// Reads one value into aOut, which holds none yet: built where it stays, as a table of hundreds of
+// thousands of records needs it, instead of moved there.
+void ReadValueInto(ByteReader &aReader, const ColumnCoding &aColumn, Value &aOut)
 {
     switch (aColumn.coding) {
     case ValueCoding::SignedInt:
-        return aReader.Signed(aColumn.width);
+        aOut.emplace<int64_t>(aReader.Signed(aColumn.width));
+        return;
     case ValueCoding::UnsignedInt: {
         const uint64_t number = aReader.Unsigned(aColumn.width);
         if (number > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
             throw ImpossibleValue{"the unsigned value " + std::to_string(number)
                                   + " is beyond the largest this program can hold"};
-        return static_cast<int64_t>(number);
+        aOut.emplace<int64_t>(static_cast<int64_t>(number));
+        return;
     }
     case ValueCoding::Boolean:
-        return aReader.Unsigned(aColumn.width) != 0;
+        aOut.emplace<bool>(aReader.Unsigned(aColumn.width) != 0);
+        return;
     case ValueCoding::Float:
         if (aColumn.width == 4)
-            return double{std::bit_cast<float>(aReader.U32())};
-        return std::bit_cast<double>(aReader.Unsigned(8));
+            aOut.emplace<double>(double{std::bit_cast<float>(aReader.U32())});
+        else
+            aOut.emplace<double>(std::bit_cast<double>(aReader.Unsigned(8)));
+        return;
     case ValueCoding::Date:
-        return CheckedDate(aReader.Signed(4));
+        aOut.emplace<Date>(CheckedDate(aReader.Signed(4)));
+        return;
     case ValueCoding::Time: {
         const int64_t msecs = aReader.Signed(4);
         if (msecs < 0 || msecs >= kMsecsPerDay)
             throw ImpossibleValue{"the time " + std::to_string(msecs)
                                   + " ms is not within one day (0 to 86399999 ms)"};
-        return TimeOfDay{static_cast<int32_t>(msecs)};
+        aOut.emplace<TimeOfDay>(TimeOfDay{static_cast<int32_t>(msecs)});
+        return;
     }
     case ValueCoding::DateTime: {
         const double msecs = std::bit_cast<double>(aReader.Unsigned(8));
@@ -541,7 +550,8 @@ Value ReadValue(ByteReader &aReader, const ColumnCoding &aColumn)
               && msecs < static_cast<double>((kLastDay + 1) * kMsecsPerDay)))
             throw ImpossibleValue{"the date-time " + FormatShortest(msecs)
                                   + " ms is not between 0001-01-01 and 9999-12-31"};
-        return DateTime{std::llround(msecs)};
+        aOut.emplace<DateTime>(DateTime{std::llround(msecs)});
+        return;
     }
     case ValueCoding::AnsiString: {
         // The code page of every file of the old facility is Windows-1252 (LCID 1033 or 2057); short texts
@@ -549,18 +559,21 @@ Value ReadValue(ByteReader &aReader, const ColumnCoding &aColumn)
         std::string_view bytes = aReader.Bytes(aReader.Unsigned(aColumn.width));
         while (!bytes.empty() && bytes.back() == '\0')
             bytes.remove_suffix(1);
-        return Windows1252ToUtf8(bytes);
+        aOut.emplace<TextValue>(Windows1252ToUtf8(bytes));
+        return;
     }
     case ValueCoding::UnicodeString:
-        return Utf16LeToUtf8(aReader.Bytes(aReader.Unsigned(aColumn.width)));
+        aOut.emplace<TextValue>(Utf16LeToUtf8(aReader.Bytes(aReader.Unsigned(aColumn.width))));
+        return;
     case ValueCoding::VaryingBytes:
-        return Blob{std::string(aReader.Bytes(aReader.Unsigned(aColumn.width)))};
+        aOut.emplace<Blob>(Blob{std::string(aReader.Bytes(aReader.Unsigned(aColumn.width)))});
+        return;
     case ValueCoding::FixedBytes:
-        return Blob{std::string(aReader.Bytes(aColumn.width))};
+        aOut.emplace<Blob>(Blob{std::string(aReader.Bytes(aColumn.width))});
+        return;
     case ValueCoding::Composite:
         break;
     }
-    return {};
 }
 
 std::string_view ValueKindName(const Value &aValue)
@@ -892,7 +905,7 @@ Packet DecodePacket(std::string_view aBytes)
             const unsigned bits = (static_cast<unsigned char>(map[c / 4]) >> (2 * (c % 4))) & 3u;
             if (bits == kPresent) {
                 try {
-                    values[c] = ReadValue(reader, codings[c]);
+                    ReadValueInto(reader, codings[c], values[c]);
                 } catch (const ImpossibleValue &impossible) {
                     ThrowDamaged("record " + std::to_string(r + 1) + ", column "
                                  + QuoteForMessage(packet.fields[c].name) + ": " + impossible.what);
