@@ -1134,8 +1134,8 @@ void TfrmMain::ReapplyConditionalFormatting()
 void TfrmMain::RestoreGridLayouts(bool aStoredLayoutsExist)
 {
     if (!aStoredLayoutsExist) {
-        grdScreener_->FitColumnsToContents();
-        grdMyAssets_->FitColumnsToContents();
+        grdScreener_->FitColumnsWhenShown();
+        grdMyAssets_->FitColumnsWhenShown();
         return;
     }
     grdScreener_->ApplyLayout(

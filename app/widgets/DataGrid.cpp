@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace perennia {
 
@@ -443,8 +444,11 @@ DataGrid::DataGrid(Dataset &aDataset, const ListDescription &aList, GridView &aV
     connect(header, &QHeaderView::sectionResized, this, [this] {
         SyncFrozenColumns();
         RepaintStrips();
-        if (!applying_)
-            emit LayoutChangedByUser();
+        if (applying_)
+            return;
+        // The widths a person set are not fitted over afterwards.
+        fitWhenShown_ = false;
+        emit LayoutChangedByUser();
     });
     connect(header, &QHeaderView::sectionClicked, this, &DataGrid::SectionClicked);
     // A new money display or date format changes the totals' texts as well as the cells'.
@@ -628,6 +632,7 @@ void DataGrid::SectionMoved(int, int aOldVisual, int aNewVisual)
 {
     if (applying_)
         return;
+    fitWhenShown_ = false;
     if (!BandsInOrder()) {
         // A column stays inside its band, and bands do not move.
         QHeaderView *header = table_->horizontalHeader();
@@ -651,8 +656,10 @@ void DataGrid::SectionClicked(int aLogical)
     emit LayoutChangedByUser();
 }
 
-GridLayout DataGrid::Layout() const
+GridLayout DataGrid::Layout()
 {
+    if (std::exchange(fitWhenShown_, false))
+        FitColumnsToContents();
     const QHeaderView *header = table_->horizontalHeader();
     GridLayout layout;
     layout.name = List().layoutName;
@@ -673,6 +680,7 @@ GridLayout DataGrid::Layout() const
 
 void DataGrid::ApplyLayout(const GridLayout &aLayout)
 {
+    fitWhenShown_ = false;
     applying_ = true;
     QHeaderView *header = table_->horizontalHeader();
     int place = 0;
@@ -743,8 +751,24 @@ void DataGrid::FitBandToWidth(size_t aBand, int aWidth)
         header->resizeSection(columns[i], widths[i]);
 }
 
+void DataGrid::FitColumnsWhenShown()
+{
+    if (isVisible())
+        FitColumnsToContents();
+    else
+        fitWhenShown_ = true;
+}
+
+void DataGrid::showEvent(QShowEvent *aEvent)
+{
+    QWidget::showEvent(aEvent);
+    if (std::exchange(fitWhenShown_, false))
+        FitColumnsToContents();
+}
+
 void DataGrid::FitColumnsToContents()
 {
+    fitWhenShown_ = false;
     applying_ = true;
     table_->resizeColumnsToContents();
     QHeaderView *header = table_->horizontalHeader();

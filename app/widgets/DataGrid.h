@@ -51,10 +51,15 @@ public:
     const ListDescription &List() const;
 
     // The layout a person sees: columns in display order with width, visibility and sorting, band widths.
-    GridLayout Layout() const;
+    // A fit waiting for the list to be shown is made first.
+    GridLayout Layout();
     // Shows the columns in the layout's order with its widths, visibility and sorting.
     void ApplyLayout(const GridLayout &aLayout);
     void FitColumnsToContents();
+    // FitColumnsToContents now if the list is on screen, else when it is first shown (or its Layout() is
+    // read): measuring the cells of long lists nobody looks at yet would only delay the start. A layout
+    // applied meanwhile takes its place, and so does a column moved or resized meanwhile.
+    void FitColumnsWhenShown();
 
     // The header captions of the shown columns, in display order.
     std::vector<std::string> ShownCaptions() const;
@@ -93,6 +98,9 @@ public:
 signals:
     // A column was moved or resized or the sorting changed by the person using the list.
     void LayoutChangedByUser();
+
+protected:
+    void showEvent(QShowEvent *aEvent) override;
 
 private:
     class BandStrip;
@@ -136,6 +144,7 @@ private:
     FooterStrip *footer_;
     std::vector<std::string> footerTexts_;
     bool applying_ = false;
+    bool fitWhenShown_ = false;
     // While the list itself sets its current row and selection, which is no person's move.
     bool showingMarks_ = false;
     int viewObserver_ = 0;

@@ -304,6 +304,54 @@ TEST_F(ListModelTest, FittingTheColumnsToTheirContentsKeepsTheMainBandReadable)
     EXPECT_EQ(roomy.FrozenWidth(), free.FrozenWidth() + 100);
 }
 
+TEST_F(ListModelTest, AListNotOnScreenIsFittedWhenShownOrWhenItsLayoutIsRead)
+{
+    Add("BRK.B", "Berkshire Hathaway Incorporated, Class B Common Stock, held for the long run", 0.1, 8.0,
+        "");
+    const auto widths = [](DataGrid &aGrid) {
+        std::vector<int> sizes;
+        const QHeaderView *header = aGrid.Table()->horizontalHeader();
+        for (int logical = 0; logical < header->count(); ++logical)
+            sizes.push_back(header->sectionSize(logical));
+        return sizes;
+    };
+    GridView fittedView{"fitted"};
+    DataGrid fitted(*screener, ScreenerList(), fittedView);
+    fitted.FitColumnsToContents();
+
+    // Hidden, the list keeps its widths until it is shown, and is then fitted as at once.
+    GridView shownView{"shown"};
+    DataGrid shown(*screener, ScreenerList(), shownView);
+    const std::vector<int> before = widths(shown);
+    ASSERT_NE(before, widths(fitted));
+    shown.FitColumnsWhenShown();
+    EXPECT_EQ(widths(shown), before);
+    shown.show();
+    EXPECT_EQ(widths(shown), widths(fitted));
+
+    // Its layout, read before it was ever shown (saved at the end, written into a workbook), is the fitted
+    // one.
+    GridView readView{"read"};
+    DataGrid read(*screener, ScreenerList(), readView);
+    read.FitColumnsWhenShown();
+    EXPECT_EQ(read.Layout(), fitted.Layout());
+
+    // A layout applied meanwhile is the one shown, as on a list that never waited for a fit.
+    GridLayout stored = fitted.Layout();
+    for (ColumnLayout &column : stored.columns)
+        column.width += 37;
+    GridView plainView{"plain"};
+    DataGrid plain(*screener, ScreenerList(), plainView);
+    plain.ApplyLayout(stored);
+    GridView appliedView{"applied"};
+    DataGrid applied(*screener, ScreenerList(), appliedView);
+    applied.FitColumnsWhenShown();
+    applied.ApplyLayout(stored);
+    applied.show();
+    EXPECT_EQ(widths(applied), widths(plain));
+    EXPECT_NE(widths(applied), widths(fitted));
+}
+
 TEST_F(ListModelTest, ALongListIsFittedAsWideAsMeasuringEveryCellMakesIt)
 {
     // Far more rows than the fitting measures; the widest texts lie late in the list, and a long text of
