@@ -33,6 +33,7 @@ private:
     void Serve(int aConnection);
 
     int listener_ = -1;
+    int wake_ = -1;
     int port_ = 0;
     std::atomic<std::chrono::milliseconds> delay_{std::chrono::milliseconds(0)};
     std::atomic<bool> stopping_{false};
