@@ -779,6 +779,8 @@ void DataGrid::FitColumnsToContents()
     for (size_t band = 0; band < List().bands.size(); ++band)
         FitBandToWidth(band, List().bands[band].width);
     applying_ = false;
+    // Each total still fits its column, whenever the fit is made.
+    UpdateFooter();
     SyncFrozenColumns();
     RepaintStrips();
 }

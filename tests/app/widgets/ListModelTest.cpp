@@ -482,6 +482,42 @@ TEST_F(ListModelTest, AListWithoutFixedBandsHasNoFrozenTable)
     EXPECT_EQ(grid.FrozenWidth(), 0);
 }
 
+// Totals wider than every value of their column (nine holdings of $9,000 make $81,000): a fit made when the
+// list is first shown leaves each total its whole width, sign and all.
+TEST(HoldingsDisplayTest, AFitMadeWhenTheListIsShownKeepsEveryTotalWhole)
+{
+    auto holdings = MakeDataset("cds");
+    for (int i = 0; i < 9; ++i) {
+        holdings->Append();
+        holdings->Set("ticker", "S" + std::to_string(i));
+        holdings->Set("stocks", 1.0);
+        holdings->Set("price_bought", 9000.0);
+        holdings->Set("last_price", 9000.0);
+        holdings->Set("total_invested", 9000.0);
+        holdings->Set("total_current_value", 9000.0);
+        holdings->Post();
+    }
+    GridView view{"portfolio"};
+    DataGrid grid(*holdings, MyAssetsList(false), view);
+    grid.FitColumnsWhenShown();
+    grid.show();
+    const QHeaderView *header = grid.Table()->horizontalHeader();
+    const QWidget *strip = grid.findChild<QWidget *>(QStringLiteral("Footer"));
+    ASSERT_NE(strip, nullptr);
+    const std::vector<std::string> totals = grid.FooterTexts();
+    int checked = 0;
+    for (size_t i = 0; i < grid.List().footer.size() && i < totals.size(); ++i) {
+        const int logical = grid.Model().ColumnOfField(grid.List().footer[i].field);
+        if (logical < 0 || header->isSectionHidden(logical) || totals[i].empty())
+            continue;
+        ++checked;
+        EXPECT_GE(header->sectionSize(logical) - 6,
+                  strip->fontMetrics().horizontalAdvance(QString::fromStdString(totals[i])))
+            << totals[i];
+    }
+    EXPECT_GE(checked, 2);
+}
+
 TEST(HoldingsDisplayTest, MoneyTakesTheListsCurrencyAndGainsAndPayDatesTheirColours)
 {
     auto holdings = MakeDataset("cds");
