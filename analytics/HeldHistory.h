@@ -107,7 +107,7 @@ void ForHistoryRowsWhere(const Dataset &aHistory, DividendIndex *aIndex, Wanted 
     };
     if (const DividendIndex::HistoryOrder *order = aIndex != nullptr ? aIndex->InHistoryOrder() : nullptr) {
         for (const DividendIndex::HistoryOrder::Step &next : order->steps) {
-            const DividendIndex::Payment &payment = (*order->payments[next.symbol])[next.payment];
+            const DividendIndex::Payment &payment = order->PaymentOf(next);
             if (aWanted(payment.exDay, payment.payDay))
                 visitWanted(aHistory.RecordInOrder(payment.place), payment.exDay, payment.payDay);
         }

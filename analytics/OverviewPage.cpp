@@ -148,7 +148,7 @@ void ForHeldHistory(const Dataset &aHistory, DividendIndex *aIndex, NoCaseMap<Ho
         Holding *holding = holdingOf[next.symbol];
         if (holding == nullptr)
             continue;
-        const DividendIndex::Payment &payment = (*order->payments[next.symbol])[next.payment];
+        const DividendIndex::Payment &payment = order->PaymentOf(next);
         if (!aVisit(*holding, HistoryRow{payment.exDay,
                                          payment.payDay,
                                          payment.amount,

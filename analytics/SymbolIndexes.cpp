@@ -142,11 +142,11 @@ void DividendIndex::Rebuild()
     order_.tickers.clear();
     order_.payments.clear();
     order_.steps.clear();
-    order_.steps.reserve(history.TotalRecordCount());
     // First the symbol of every record and the size of every symbol's list, so that each list is made
     // once at its size: growing them would copy and fault in about twice the memory.
     constexpr uint32_t kNoSymbol = std::numeric_limits<uint32_t>::max();
     const size_t total = history.TotalRecordCount();
+    order_.steps.reserve(total);
     std::vector<uint32_t> symbolOf(total, kNoSymbol);
     std::vector<uint32_t> sizes;
     NoCaseMap<uint32_t> symbolPlaces;

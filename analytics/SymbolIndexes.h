@@ -172,6 +172,9 @@ public:
             uint32_t payment;
         };
         std::vector<Step> steps;
+
+        // The payment a step names.
+        const Payment &PaymentOf(const Step &aStep) const { return (*payments[aStep.symbol])[aStep.payment]; }
     };
     // Null when the history is filtered or its records are not read newest ex-day first: the records
     // must then be walked. The pointer holds until the next call.

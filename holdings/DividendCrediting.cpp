@@ -67,7 +67,7 @@ double ReceivedSince(Workspace &aWorkspace, HoldingCalculator &aCalculator, Date
     // itself then tells it apart).
     if (const DividendIndex::HistoryOrder *order = aCalculator.Dividends().InHistoryOrder()) {
         for (const DividendIndex::HistoryOrder::Step &next : order->steps) {
-            const DividendIndex::Payment &payment = (*order->payments[next.symbol])[next.payment];
+            const DividendIndex::Payment &payment = order->PaymentOf(next);
             const DateTime paid = MakeDateTime(payment.payDay);
             if (paid > aSince && paid <= aNow)
                 credit(history.RecordInOrder(payment.place));

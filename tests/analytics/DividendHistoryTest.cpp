@@ -431,7 +431,7 @@ TEST_F(DivIncreaseTest, KeptIndexFollowsTheHistoryAcrossAFilter)
             const auto &step = order->steps[i];
             history_->MoveTo(i);
             EXPECT_EQ(*order->tickers[step.symbol], history_->AsString("ticker"));
-            EXPECT_EQ((*order->payments[step.symbol])[step.payment].exDay, history_->AsDate("ex_day"));
+            EXPECT_EQ(order->PaymentOf(step).exDay, history_->AsDate("ex_day"));
         }
     };
     expectTheWalkOfTheRecords();
@@ -491,8 +491,7 @@ TEST_F(DivIncreaseTest, AnIndexBuiltUnderAFilterIsTheWholeHistorysIndex)
     for (size_t i = 0; i < order->steps.size(); ++i) {
         const DividendIndex::HistoryOrder::Step &step = order->steps[i];
         history_->MoveTo(i);
-        EXPECT_EQ((*order->payments[step.symbol])[step.payment].amount, history_->AsFloat("amount"))
-            << "step " << i;
+        EXPECT_EQ(order->PaymentOf(step).amount, history_->AsFloat("amount")) << "step " << i;
     }
 }
 

@@ -516,8 +516,7 @@ TEST_F(StockWindowTest, TheFiguresAreTheSameWhateverFilterWasInForceAndItIsPutBa
             const DividendIndex::HistoryOrder::Step &step = order->steps[i];
             dividends.MoveTo(i);
             EXPECT_EQ(*order->tickers[step.symbol], dividends.AsString("ticker")) << c.name << ", step " << i;
-            EXPECT_EQ((*order->payments[step.symbol])[step.payment].amount, dividends.AsFloat("amount"))
-                << c.name << ", step " << i;
+            EXPECT_EQ(order->PaymentOf(step).amount, dividends.AsFloat("amount")) << c.name << ", step " << i;
         }
     }
 }
